@@ -1,0 +1,56 @@
+# Build helpers shared by every folder. Each folder globs its own sources, so adding a
+# file never means editing a list elsewhere.
+
+# Warnings for our own code, as errors.
+add_library(rx_warnings INTERFACE)
+target_compile_options(rx_warnings INTERFACE
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# add_unit_tests(<target> <libraries...>): tests/*.cpp of the current folder become one
+# GoogleTest program <target>, registered with CTest.
+function(add_unit_tests target)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${target} ${test_sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main rx_warnings)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "RX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# add_system_library(<target> [DEPS <libraries...>]): the *.cpp files of the current
+# folder as one static library of the system, with its tests in tests/.
+function(add_system_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC winsim ${ARG_DEPS} PRIVATE rx_warnings)
+  add_unit_tests(${target}_tests ${target})
+endfunction()
+
+# add_standin(<target> <Windows file name> SHARED|EXECUTABLE [DEPS <libraries...>]): one of
+# the maker's closed components, built under its Windows file name into bin/.
+function(add_standin target file_name kind)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(kind STREQUAL "SHARED")
+    add_library(${target} MODULE ${sources})
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name})
+  else()
+    add_executable(${target} ${sources})
+    set_target_properties(${target} PROPERTIES SUFFIX "" OUTPUT_NAME ${file_name})
+  endif()
+  target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(add_present_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

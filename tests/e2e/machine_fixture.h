@@ -1,0 +1,34 @@
+// A fresh simulated machine in a temporary folder for one test, and helpers that run the
+// built programs on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e
+{
+struct RunResult
+{
+    int status = -1;     // the host exit status (the low byte of a simulated exit code)
+    std::string output;  // stdout and stderr together
+};
+
+class MachineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder of the built programs (bin/ of the build).
+    static std::filesystem::path BinDir();
+    // Runs a built program of bin/ with arguments, on this test's machine.
+    RunResult Run(const std::string& program, const std::vector<std::string>& args);
+    // Runs `winsim <args>` on this test's machine.
+    RunResult Winsim(const std::vector<std::string>& args) { return Run("winsim", args); }
+
+    std::filesystem::path m_prefix;
+};
+} // namespace e2e

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "winnt.h"
+#include "windef.h"
+#include "winerror.h"
+#include "minwinbase.h"

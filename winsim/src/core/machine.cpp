@@ -1,0 +1,229 @@
+#include "core/machine.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace winsim::machine
+{
+namespace
+{
+std::vector<const char*>& Schemas()
+{
+    static std::vector<const char*> schemas;
+    return schemas;
+}
+
+std::filesystem::path ComputePrefix()
+{
+    if (const char* p = std::getenv("WINSIM_PREFIX"); p && *p)
+        return std::filesystem::absolute(p);
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/tmp") / ".winsim";
+}
+
+void Check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DbError{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
+
+struct Connection
+{
+    sqlite3* db = nullptr;
+    int depth = 0; // nesting of Transaction objects on this thread
+    ~Connection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
+thread_local Connection t_connection;
+} // namespace
+
+const std::filesystem::path& Prefix()
+{
+    static const std::filesystem::path prefix = [] {
+        auto p = ComputePrefix();
+        std::error_code ec;
+        std::filesystem::create_directories(p / "drive_c", ec);
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+        return p;
+    }();
+    return prefix;
+}
+
+std::filesystem::path DriveRoot(char letter)
+{
+    char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter + 32) : letter;
+    return Prefix() / (std::string("drive_") + lower);
+}
+
+bool RegisterSchema(const char* ddl)
+{
+    Schemas().push_back(ddl);
+    return true;
+}
+
+sqlite3* Db()
+{
+    if (t_connection.db)
+        return t_connection.db;
+    sqlite3* db = nullptr;
+    auto file = (Prefix() / "machine.db").string();
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK)
+    {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw DbError{rc, message};
+    }
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
+                 nullptr, nullptr);
+    t_connection.db = db;
+    for (const char* ddl : Schemas())
+    {
+        char* err = nullptr;
+        rc = sqlite3_exec(db, ddl, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK)
+        {
+            std::string message = err ? err : "schema";
+            sqlite3_free(err);
+            throw DbError{rc, message};
+        }
+    }
+    return db;
+}
+
+void Exec(std::string_view sql)
+{
+    std::string text(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(Db(), text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK)
+    {
+        std::string message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError{rc, message};
+    }
+}
+
+Transaction::Transaction()
+{
+    Db();
+    m_outer = t_connection.depth == 0;
+    if (m_outer)
+        Exec("BEGIN IMMEDIATE");
+    ++t_connection.depth;
+}
+
+Transaction::~Transaction()
+{
+    --t_connection.depth;
+    if (m_outer && !m_done)
+        sqlite3_exec(t_connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit()
+{
+    if (m_outer && !m_done)
+        Exec("COMMIT");
+    m_done = true;
+}
+
+Statement::Statement(std::string_view sql)
+{
+    sqlite3* db = Db();
+    Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr), db);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement& Statement::Bind(int index, long long value)
+{
+    Check(sqlite3_bind_int64(m_stmt, index, value), Db());
+    return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view utf8)
+{
+    Check(sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT), Db());
+    return *this;
+}
+
+Statement& Statement::Bind(int index, std::u16string_view utf16)
+{
+    Check(sqlite3_bind_text16(m_stmt, index, utf16.data(), static_cast<int>(utf16.size() * 2), SQLITE_TRANSIENT),
+          Db());
+    return *this;
+}
+
+Statement& Statement::BindBlob(int index, const void* data, size_t size)
+{
+    static const char kEmpty = 0;
+    Check(sqlite3_bind_blob(m_stmt, index, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT), Db());
+    return *this;
+}
+
+Statement& Statement::BindNull(int index)
+{
+    Check(sqlite3_bind_null(m_stmt, index), Db());
+    return *this;
+}
+
+bool Statement::Step()
+{
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    Check(rc, Db());
+    return false;
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+long long Statement::Int(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+std::string Statement::Text(int column) const
+{
+    const unsigned char* p = sqlite3_column_text(m_stmt, column);
+    int n = sqlite3_column_bytes(m_stmt, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+std::u16string Statement::Text16(int column) const
+{
+    const void* p = sqlite3_column_text16(m_stmt, column);
+    int n = sqlite3_column_bytes16(m_stmt, column);
+    return p ? std::u16string(static_cast<const char16_t*>(p), static_cast<size_t>(n) / 2) : std::u16string();
+}
+
+std::string Statement::Blob(int column) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, column);
+    int n = sqlite3_column_bytes(m_stmt, column);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+bool Statement::IsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+} // namespace winsim::machine

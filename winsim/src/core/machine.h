@@ -1,0 +1,87 @@
+// The simulated machine's folder and its database.
+//
+// A machine is a host folder named by WINSIM_PREFIX (default ~/.winsim). It holds
+// machine.db, the SQLite database (WAL) with everything durable that the machine's processes
+// share (registry, service status, sessions, event log, journal), and the drives (C:\ is
+// drive_c/). Each thread talks to the database through a connection of its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace winsim::machine
+{
+// The machine folder, created with drive_c/ on first use.
+const std::filesystem::path& Prefix();
+// Host folder of a drive letter ('C' maps to drive_c/).
+std::filesystem::path DriveRoot(char letter);
+
+// This thread's connection to machine.db, opened (and its schema created) on first use.
+sqlite3* Db();
+
+// Registers DDL that every connection runs when it opens (CREATE TABLE IF NOT EXISTS ...).
+// Use through WINSIM_MACHINE_SCHEMA at namespace scope.
+bool RegisterSchema(const char* ddl);
+
+// Runs one SQL text without results; throws DbError on failure.
+void Exec(std::string_view sql);
+
+// A database failure; the layer turns it into the Windows error of the failing call.
+struct DbError
+{
+    int code;
+    std::string message;
+};
+
+// One write transaction (BEGIN IMMEDIATE), rolled back unless Commit() is called.
+class Transaction
+{
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    bool m_done = false;
+    bool m_outer = false;
+};
+
+// A prepared statement owned for one use: bind, step, read columns.
+class Statement
+{
+public:
+    explicit Statement(std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, long long value);
+    Statement& Bind(int index, std::string_view utf8);
+    Statement& Bind(int index, std::u16string_view utf16);
+    Statement& BindBlob(int index, const void* data, size_t size);
+    Statement& BindNull(int index);
+    // Steps once: true when a row is ready, false when done; throws DbError on failure.
+    bool Step();
+    void Reset();
+
+    long long Int(int column) const;
+    std::string Text(int column) const;
+    std::u16string Text16(int column) const;
+    std::string Blob(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+} // namespace winsim::machine
+
+#define WINSIM_CONCAT_INNER(a, b) a##b
+#define WINSIM_CONCAT(a, b) WINSIM_CONCAT_INNER(a, b)
+#define WINSIM_MACHINE_SCHEMA(ddl)                                                                 \
+    static const bool WINSIM_CONCAT(winsim_schema_, __LINE__) = ::winsim::machine::RegisterSchema(ddl)

@@ -1,0 +1,83 @@
+#include "core/machine_init.h"
+
+#include "core/machine.h"
+
+#include <algorithm>
+#include <sstream>
+#include <tuple>
+
+namespace winsim::init
+{
+namespace
+{
+struct Registered
+{
+    int order;
+    std::string name;
+    Step step;
+    std::string spec;
+};
+
+std::vector<Registered>& Steps()
+{
+    static std::vector<Registered> steps;
+    return steps;
+}
+
+// The database exists with every area's tables.
+void CreateDatabase(const Options&)
+{
+    machine::Db();
+}
+} // namespace
+
+std::optional<std::string> Options::Value(const std::string& name) const
+{
+    auto it = m_values.find(name);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool Options::Flag(const std::string& name) const
+{
+    return m_values.count(name) != 0;
+}
+
+bool RegisterStep(int order, const char* name, Step step, const char* optionSpec)
+{
+    Steps().push_back({order, name, step, optionSpec ? optionSpec : ""});
+    return true;
+}
+
+std::map<std::string, bool> AcceptedOptions()
+{
+    std::map<std::string, bool> accepted;
+    for (const auto& s : Steps())
+    {
+        std::stringstream in(s.spec);
+        std::string item;
+        while (std::getline(in, item, ','))
+        {
+            if (item.empty())
+                continue;
+            bool takesValue = item.back() == ':';
+            if (takesValue)
+                item.pop_back();
+            accepted[item] = takesValue;
+        }
+    }
+    return accepted;
+}
+
+void RunAll(const Options& options)
+{
+    auto steps = Steps();
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Registered& a, const Registered& b) { return a.order < b.order; });
+    for (const auto& s : steps)
+        s.step(options);
+}
+
+WINSIM_INIT_STEP(0, CreateDatabase, "");
+} // namespace winsim::init

@@ -1,0 +1,26 @@
+// The subcommands of the `winsim` tool. Each lives in a file of its own and registers itself:
+//
+//     WINSIM_TOOL_COMMAND("reg", RunReg, "reg query|add|delete|import|export ...");
+//
+// A handler gets the arguments after the subcommand's name and returns the tool's exit
+// status; it writes errors to stderr as one clear line each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace winsim::tool
+{
+using Handler = int (*)(const std::vector<std::string>& args);
+
+bool Register(const char* name, Handler handler, const char* usage);
+
+// Prints "winsim: <message>" to stderr and returns 1, for `return Fail("...")`.
+int Fail(const std::string& message);
+} // namespace winsim::tool
+
+#define WINSIM_TOOL_COMMAND(name, handler, usage)                                                  \
+    static const bool WINSIM_TOOL_CONCAT(winsim_command_, __LINE__) =                              \
+        ::winsim::tool::Register(name, handler, usage)
+#define WINSIM_TOOL_CONCAT_INNER(a, b) a##b
+#define WINSIM_TOOL_CONCAT(a, b) WINSIM_TOOL_CONCAT_INNER(a, b)

@@ -1,0 +1,78 @@
+// `winsim`: the simulated machine's own command line.
+#include "command.h"
+
+#include "core/machine.h"
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+
+namespace winsim::tool
+{
+namespace
+{
+struct Command
+{
+    Handler handler;
+    std::string usage;
+};
+
+std::map<std::string, Command>& Commands()
+{
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: winsim <command> [arguments]\n");
+    for (const auto& [name, command] : Commands())
+        std::fprintf(stderr, "  winsim %s\n", command.usage.c_str());
+    return 2;
+}
+} // namespace
+
+bool Register(const char* name, Handler handler, const char* usage)
+{
+    Commands()[name] = Command{handler, usage};
+    return true;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "winsim: %s\n", message.c_str());
+    return 1;
+}
+} // namespace winsim::tool
+
+int main(int argc, char** argv)
+{
+    using namespace winsim::tool;
+    if (argc < 2)
+        return Usage();
+    std::string name = argv[1];
+    if (name == "-h" || name == "--help" || name == "help")
+    {
+        Usage();
+        return 0;
+    }
+    auto it = Commands().find(name);
+    if (it == Commands().end())
+    {
+        std::fprintf(stderr, "winsim: unknown command '%s'\n", name.c_str());
+        return Usage();
+    }
+    try
+    {
+        return it->second.handler(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    catch (const winsim::machine::DbError& e)
+    {
+        return Fail("machine database: " + e.message);
+    }
+    catch (const std::exception& e)
+    {
+        return Fail(e.what());
+    }
+}
