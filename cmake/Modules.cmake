@@ -6,6 +6,10 @@ add_library(rx_warnings INTERFACE)
 target_compile_options(rx_warnings INTERFACE
   -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# The main of every test program: a temporary machine per test process.
+add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
+target_link_libraries(rx_test_main PUBLIC GTest::gmock GTest::gtest)
+
 # add_unit_tests(<target> <libraries...>): tests/*.cpp of the current folder become one
 # GoogleTest program <target>, registered with CTest.
 function(add_unit_tests target)
@@ -14,7 +18,7 @@ function(add_unit_tests target)
     return()
   endif()
   add_executable(${target} ${test_sources})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main rx_warnings)
+  target_link_libraries(${target} PRIVATE ${ARGN} rx_test_main rx_warnings)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "RX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()

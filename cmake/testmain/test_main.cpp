@@ -1,0 +1,29 @@
+// The main of every unit-test program: each test process gets a machine of its own in a
+// temporary folder (unless WINSIM_PREFIX names one), removed when the process ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string created;
+    const char* prefix = std::getenv("WINSIM_PREFIX");
+    if (!prefix || !*prefix)
+    {
+        char pattern[] = "/tmp/winsim-test-XXXXXX";
+        if (!mkdtemp(pattern))
+            return 2;
+        created = pattern;
+        setenv("WINSIM_PREFIX", pattern, 1);
+    }
+    int rc = RUN_ALL_TESTS();
+    if (!created.empty())
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(created, ec);
+    }
+    return rc;
+}
