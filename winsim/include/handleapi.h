@@ -1,6 +1,8 @@
+// Handles: closing and the invalid value.
 #pragma once
 
 #include "winnt.h"
-#include "windef.h"
-#include "winerror.h"
-#include "minwinbase.h"
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+
+BOOL CloseHandle(HANDLE hObject);
