@@ -1,4 +1,4 @@
-// First form of the path mapping: drive letter and separators only.
+// The mapping of Windows paths onto the machine's drive folders.
 #include "core/paths.h"
 
 #include "core/machine.h"
@@ -7,67 +7,282 @@
 
 #include <winerror.h>
 
+#include <vector>
+
 namespace winsim::paths
 {
+namespace fs = std::filesystem;
+
+namespace
+{
+bool IsLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+char16_t UpperLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
+
+bool HasDrive(std::u16string_view p)
+{
+    return p.size() >= 2 && IsLetter(p[0]) && p[1] == u':';
+}
+
+// The current directory in full form, or C:\ when it is not a drive path.
+std::u16string CurrentDirectory()
+{
+    const std::u16string& cwd = process::Current().currentDirectory;
+    if (HasDrive(cwd) && (cwd.size() == 2 || cwd[2] == u'\\' || cwd[2] == u'/'))
+        return cwd;
+    return u"C:\\";
+}
+
+// Drops the trailing dots and spaces Windows does not keep in a name.
+std::u16string_view TrimName(std::u16string_view name)
+{
+    if (name == u"." || name == u"..")
+        return name;
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' '))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Appends the names of `rest` (separated by "\") to `names`, folding "." and "..".
+void FoldNames(std::u16string_view rest, std::vector<std::u16string>& names)
+{
+    size_t pos = 0;
+    while (pos <= rest.size())
+    {
+        size_t end = rest.find(u'\\', pos);
+        if (end == std::u16string_view::npos)
+            end = rest.size();
+        std::u16string_view name = TrimName(rest.substr(pos, end - pos));
+        if (name == u"..")
+        {
+            if (!names.empty())
+                names.pop_back();
+        }
+        else if (!name.empty() && name != u".")
+        {
+            names.emplace_back(name);
+        }
+        pos = end + 1;
+    }
+}
+
+const fs::path& CanonicalPrefix()
+{
+    static const fs::path prefix = [] {
+        std::error_code ec;
+        fs::path p = fs::weakly_canonical(machine::Prefix(), ec);
+        return ec ? machine::Prefix() : p;
+    }();
+    return prefix;
+}
+
+// The drive letter of a canonical host path inside a drive folder, or 0.
+char16_t DriveOf(const fs::path& canonical)
+{
+    fs::path rel = canonical.lexically_relative(CanonicalPrefix());
+    auto it = rel.begin();
+    if (it == rel.end())
+        return 0;
+    std::string first = it->string();
+    if (first.size() != 7 || first.compare(0, 6, "drive_") != 0 || first[6] < 'a' || first[6] > 'z')
+        return 0;
+    return static_cast<char16_t>(first[6] - 32);
+}
+
+// Resolves a link (or a drive folder) to its canonical target inside the machine's drives.
+bool FollowInside(const fs::path& link, fs::path& target)
+{
+    std::error_code ec;
+    target = fs::weakly_canonical(link, ec);
+    return !ec && DriveOf(target) != 0;
+}
+
+// The entry of `folder` named `name` without case; the exact spelling wins.
+bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found)
+{
+    std::error_code ec;
+    fs::path exact = folder / text::ToUtf8(name);
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+    {
+        found = exact;
+        return true;
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (text::EqualNoCase(text::FromUtf8(it->path().filename().string()), name))
+        {
+            found = it->path();
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool HasInvalidNameChar(std::u16string_view name)
+{
+    for (char16_t c : name)
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*' ||
+            c == u'/' || c == u'\\')
+            return true;
+    return false;
+}
+
 std::u16string FullPath(std::u16string_view windowsPath)
 {
     std::u16string p(windowsPath);
     for (auto& c : p)
         if (c == u'/')
             c = u'\\';
-    if (p.size() < 2 || p[1] != u':')
+    if (p.rfind(u"\\\\?\\", 0) == 0)
+        p.erase(0, 4);
+    if (p.empty() || p.rfind(u"\\\\", 0) == 0)
+        return {};
+
+    std::u16string cwd = CurrentDirectory();
+    char16_t drive;
+    std::vector<std::u16string> names;
+    if (HasDrive(p))
     {
-        std::u16string base = process::Current().currentDirectory;
-        if (!base.empty() && base.back() != u'\\')
-            base += u'\\';
-        p = base + p;
+        drive = UpperLetter(p[0]);
+        std::u16string_view rest = std::u16string_view(p).substr(2);
+        if (rest.empty() || rest[0] != u'\\')
+        {
+            // "C:name" is relative to the current directory when that is on the same drive.
+            if (UpperLetter(cwd[0]) == drive)
+                FoldNames(std::u16string_view(cwd).substr(2), names);
+        }
+        FoldNames(rest, names);
     }
-    return p;
+    else
+    {
+        drive = UpperLetter(cwd[0]);
+        if (p[0] != u'\\')
+            FoldNames(std::u16string_view(cwd).substr(2), names);
+        FoldNames(p, names);
+    }
+
+    std::u16string out(1, drive);
+    out += u":\\";
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i)
+            out += u'\\';
+        out += names[i];
+    }
+    return out;
+}
+
+bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
+{
+    mapped = Mapped{};
+    std::u16string full = FullPath(windowsPath);
+    if (full.empty())
+    {
+        std::u16string_view p = windowsPath;
+        bool unc = p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/');
+        bool device = unc && p.size() >= 4 && (p[2] == u'.' || p[2] == u'?');
+        error = p.empty() ? ERROR_PATH_NOT_FOUND : device ? ERROR_INVALID_NAME : unc ? ERROR_BAD_NETPATH
+                                                                                    : ERROR_INVALID_NAME;
+        return false;
+    }
+    std::vector<std::u16string> names;
+    FoldNames(std::u16string_view(full).substr(2), names);
+    for (const auto& name : names)
+    {
+        if (HasInvalidNameChar(name))
+        {
+            error = ERROR_INVALID_NAME;
+            return false;
+        }
+    }
+
+    // The drive folder itself, which may be a link to another drive of the machine.
+    fs::path current;
+    std::error_code ec;
+    fs::path driveRoot = CanonicalPrefix() / (std::string("drive_") + static_cast<char>(full[0] + 32));
+    if (!fs::is_directory(driveRoot, ec))
+    {
+        error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (!FollowInside(driveRoot, current))
+    {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+
+    size_t missing = 0;
+    bool parentIsDirectory = true;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        bool last = i + 1 == names.size();
+        if (last)
+            parentIsDirectory = missing == 0 && fs::is_directory(current, ec);
+        fs::path entry;
+        if (missing > 0 || !fs::is_directory(current, ec) || !FindEntry(current, names[i], entry))
+        {
+            current /= text::ToUtf8(names[i]);
+            ++missing;
+            continue;
+        }
+        if (fs::is_symlink(fs::symlink_status(entry, ec)))
+        {
+            fs::path target;
+            if (!FollowInside(entry, target))
+            {
+                error = ERROR_ACCESS_DENIED;
+                return false;
+            }
+            // A link to something that does not exist leads nowhere yet.
+            if (!fs::exists(target, ec))
+                ++missing;
+            entry = target;
+        }
+        current = entry;
+    }
+    mapped.windows = std::move(full);
+    mapped.host = std::move(current);
+    mapped.missing = missing;
+    mapped.parentIsDirectory = parentIsDirectory;
+    error = ERROR_SUCCESS;
+    return true;
 }
 
 bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error)
 {
-    std::u16string full = FullPath(windowsPath);
-    if (full.size() < 2 || full[1] != u':')
-    {
-        error = ERROR_INVALID_NAME;
+    Mapped mapped;
+    if (!Map(windowsPath, mapped, error))
         return false;
-    }
-    char letter = static_cast<char>(full[0]);
-    host = machine::DriveRoot(letter);
-    std::u16string rest = full.substr(2);
-    std::string part;
-    for (char c : text::ToUtf8(rest))
-    {
-        if (c == '\\')
-        {
-            if (!part.empty())
-                host /= part;
-            part.clear();
-        }
-        else
-        {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        host /= part;
-    error = ERROR_SUCCESS;
+    host = std::move(mapped.host);
     return true;
 }
 
 std::u16string ToWindows(const std::filesystem::path& host)
 {
-    auto rel = std::filesystem::relative(host, machine::Prefix());
-    auto it = rel.begin();
-    if (it == rel.end())
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(host, ec);
+    if (ec)
         return {};
-    std::string drive = it->string();
-    std::u16string out;
-    if (drive.rfind("drive_", 0) == 0 && drive.size() == 7)
-        out = std::u16string(1, static_cast<char16_t>(drive[6] - 32)) + u":";
+    char16_t drive = DriveOf(canonical);
+    if (!drive)
+        return {};
+    fs::path rel = canonical.lexically_relative(CanonicalPrefix());
+    std::u16string out(1, drive);
+    out += u":";
+    auto it = rel.begin();
     for (++it; it != rel.end(); ++it)
+    {
+        if (it->empty() || *it == ".")
+            continue;
         out += u"\\" + text::FromUtf8(it->string());
+    }
     if (out.size() == 2)
         out += u"\\";
     return out;

@@ -1,6 +1,7 @@
 // Windows paths of the simulated machine and the host paths behind them. "C:\x\y" lives
 // under <prefix>/drive_c/; names match without case and keep their case; no Windows path
-// maps outside the machine folder.
+// maps outside the machine's drives: ".." stops at the drive root, and a link whose target
+// leaves the drives is refused.
 #pragma once
 
 #include <winnt.h>
@@ -11,16 +12,38 @@
 
 namespace winsim::paths
 {
-// The absolute, normalised Windows form of a path: relative paths resolve against the
-// process's current directory, "/" becomes "\", "." and ".." are folded (".." stops at the
-// drive root).
+// The absolute, normalised Windows form of a path ("C:\dir\file"): relative paths resolve
+// against the process's current directory ("C:x" against it when it is on C:, else against
+// C:\), "/" becomes "\", repeated separators collapse, "." and ".." are folded (".." stops at
+// the drive root), trailing dots and spaces of a name are dropped, a trailing separator is
+// dropped, "\\?\" is taken off. Empty for what names no drive path: an empty text, UNC and
+// device paths.
 std::u16string FullPath(std::u16string_view windowsPath);
 
-// The host path of a Windows path. Existing components are matched without case; the
-// components that do not exist yet are kept as written. False with ERROR_INVALID_NAME or
-// ERROR_PATH_NOT_FOUND when the path cannot name anything on the machine.
+// Where a Windows path lands on the host.
+struct Mapped
+{
+    std::u16string windows;     // FullPath of the input
+    std::filesystem::path host; // existing part resolved (case, links), the rest as written
+    // How many trailing names do not exist: 0 the whole path exists, 1 only the last name is
+    // missing. A name below an existing file counts as missing.
+    size_t missing = 0;
+    bool parentIsDirectory = false; // the folder that holds the last name exists as a folder
+};
+
+// Maps a Windows path. False with the Windows error when it cannot name anything of the
+// machine: ERROR_PATH_NOT_FOUND (empty path, unknown drive), ERROR_BAD_NETPATH (UNC),
+// ERROR_INVALID_NAME (a name with < > : " | ? * or a control character; a device path),
+// ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
+bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
+
+// The host path of a Windows path (Map without the details).
 bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error);
 
-// The Windows form of a host path inside the machine folder ("C:\Program Files\...").
+// The Windows form of a host path inside one of the machine's drives ("C:\Program Files\...");
+// empty for a host path outside them.
 std::u16string ToWindows(const std::filesystem::path& host);
+
+// True when a name holds a character Windows refuses in file names (wildcards included).
+bool HasInvalidNameChar(std::u16string_view name);
 } // namespace winsim::paths
