@@ -1,0 +1,100 @@
+#include <sysinfoapi.h>
+#include <errhandlingapi.h>
+
+#include "sysinfo/version_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+
+TEST(SysinfoVersion, DefaultMachineIsWindows10Workstation)
+{
+    OSVERSIONINFOEXW ex;
+    std::memset(&ex, 0xCC, sizeof ex);
+    ex.dwOSVersionInfoSize = sizeof ex;
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&ex)));
+    EXPECT_EQ(ex.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
+    EXPECT_EQ(ex.dwMajorVersion, 10u);
+    EXPECT_EQ(ex.dwMinorVersion, 0u);
+    EXPECT_GE(ex.dwBuildNumber, 17134u);
+    EXPECT_EQ(ex.szCSDVersion[0], u'\0');
+    EXPECT_EQ(ex.wServicePackMajor, 0);
+    EXPECT_EQ(ex.wProductType, VER_NT_WORKSTATION);
+
+    OSVERSIONINFOW basic;
+    std::memset(&basic, 0, sizeof basic);
+    basic.dwOSVersionInfoSize = sizeof basic;
+    ASSERT_TRUE(GetVersionExW(&basic));
+    EXPECT_EQ(basic.dwMajorVersion, ex.dwMajorVersion);
+    EXPECT_EQ(basic.dwBuildNumber, ex.dwBuildNumber);
+}
+
+TEST(SysinfoVersion, OtherRecordSizesAreRefused)
+{
+    for (DWORD size : {0u, 275u, 277u, 283u, 285u})
+    {
+        OSVERSIONINFOEXW ex{};
+        ex.dwOSVersionInfoSize = size;
+        SetLastError(0);
+        EXPECT_FALSE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&ex))) << size;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER)) << size;
+        EXPECT_EQ(ex.dwMajorVersion, 0u) << size;
+    }
+}
+
+TEST(SysinfoVersion, ProfilesAreFoundByNameWithoutCase)
+{
+    const auto* def = &winsim::sysinfo::Profiles().front();
+    EXPECT_EQ(def->name, "win10");
+    EXPECT_EQ(winsim::sysinfo::FindProfile("WIN10"), def);
+    const auto* xp = winsim::sysinfo::FindProfile("xp");
+    ASSERT_NE(xp, nullptr);
+    EXPECT_EQ(xp->major, 5u);
+    EXPECT_EQ(xp->minor, 1u);
+    EXPECT_EQ(xp->servicePackMajor, 3);
+    EXPECT_EQ(winsim::sysinfo::FindProfile("win95"), nullptr);
+}
+
+TEST(SysinfoSystem, NativeProcessorIsX64)
+{
+    SYSTEM_INFO info;
+    std::memset(&info, 0xCC, sizeof info);
+    GetNativeSystemInfo(&info);
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+    EXPECT_EQ(info.dwPageSize, 4096u);
+    EXPECT_EQ(info.dwAllocationGranularity, 65536u);
+    EXPECT_GE(info.dwNumberOfProcessors, 1u);
+    EXPECT_NE(info.dwActiveProcessorMask, 0u);
+}
+
+TEST(SysinfoSystem, NoProcessRunsUnderWow64)
+{
+    const HANDLE current = reinterpret_cast<HANDLE>(LONG_PTR(-1));
+    BOOL wow = TRUE;
+    ASSERT_TRUE(IsWow64Process(current, &wow));
+    EXPECT_FALSE(wow);
+
+    const struct
+    {
+        const char* name;
+        HANDLE process;
+        PBOOL out;
+        DWORD error;
+    } refused[] = {
+        {"no handle", nullptr, &wow, ERROR_INVALID_HANDLE},
+        {"not a handle", reinterpret_cast<HANDLE>(0x7770), &wow, ERROR_INVALID_HANDLE},
+        {"no answer", current, nullptr, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : refused)
+    {
+        SetLastError(0);
+        EXPECT_FALSE(IsWow64Process(c.process, c.out)) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+}
+} // namespace
