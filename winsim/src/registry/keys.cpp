@@ -1,0 +1,178 @@
+#include "registry/keys.h"
+
+#include "core/access.h"
+#include "core/handles.h"
+#include "core/machine.h"
+#include "core/process_context.h"
+#include "core/text.h"
+#include "registry/descriptor.h"
+#include "registry/names.h"
+
+#include <winerror.h>
+#include <winreg.h>
+
+namespace winsim::registry
+{
+namespace
+{
+class KeyObject : public KernelObject
+{
+public:
+    explicit KeyObject(KeyId id) : m_id(id) {}
+    const char* TypeName() const override { return "Key"; }
+    KeyId Id() const { return m_id; }
+
+private:
+    KeyId m_id;
+};
+
+// The key at `names` below `from`, created with the default descriptor where missing.
+KeyId Ensure(KeyId from, std::initializer_list<std::u16string_view> names)
+{
+    machine::Transaction transaction;
+    KeyId key = from;
+    for (auto name : names)
+    {
+        if (auto child = FindChild(key, name))
+        {
+            key = *child;
+            continue;
+        }
+        std::string sd;
+        DWORD error;
+        DescriptorForNewKey(Descriptor(key).value_or(std::string()), nullptr, sd, error);
+        key = AddChild(key, name, u"", sd);
+    }
+    transaction.Commit();
+    return key;
+}
+
+bool PredefinedKey(HKEY handle, KeyId& id)
+{
+    if (handle == HKEY_LOCAL_MACHINE)
+        id = kLocalMachine;
+    else if (handle == HKEY_USERS)
+        id = kUsers;
+    else if (handle == HKEY_CURRENT_USER)
+        id = Ensure(kUsers, {CurrentUserKeyName()});
+    else if (handle == HKEY_CLASSES_ROOT)
+        id = Ensure(kLocalMachine, {u"Software", u"Classes"});
+    else if (handle == HKEY_CURRENT_CONFIG)
+        id = Ensure(kLocalMachine, {u"SYSTEM", u"CurrentControlSet", u"Hardware Profiles", u"Current"});
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+bool IsPredefined(HKEY handle)
+{
+    return handle == HKEY_LOCAL_MACHINE || handle == HKEY_USERS || handle == HKEY_CURRENT_USER ||
+           handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_CONFIG;
+}
+
+std::u16string CurrentUserKeyName()
+{
+    // Until processes carry tokens, the user's key is named after the user rather than
+    // after the user's SID string.
+    const auto& user = process::Current().userName;
+    return user.empty() ? std::u16string(u".DEFAULT") : user;
+}
+
+DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted)
+{
+    DWORD rc = access::Check(sd.empty() ? nullptr : sd.data(), sd.size(), desired, KeyGenericMapping(), &granted);
+    if (rc == ERROR_SUCCESS && (granted & MAXIMUM_ALLOWED))
+        granted = (granted & ~MAXIMUM_ALLOWED) | KEY_ALL_ACCESS;
+    return rc;
+}
+
+DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key)
+{
+    KeyId id;
+    if (PredefinedKey(handle, id))
+    {
+        key = OpenKey{id, true};
+        if (!rights)
+            return ERROR_SUCCESS;
+        auto sd = Descriptor(id);
+        ACCESS_MASK granted = 0;
+        return CheckAccess(sd.value_or(std::string()), rights, granted);
+    }
+    ACCESS_MASK granted = 0;
+    auto object = handles::LookupAs<KeyObject>(handle, &granted);
+    if (!object)
+        return ERROR_INVALID_HANDLE;
+    if ((granted & rights) != rights)
+        return ERROR_ACCESS_DENIED;
+    key = OpenKey{object->Id(), false};
+    return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(KeyId id, ACCESS_MASK granted)
+{
+    return reinterpret_cast<HKEY>(handles::Insert(std::make_shared<KeyObject>(id), granted));
+}
+
+DWORD CloseKeyHandle(HKEY handle)
+{
+    if (!handles::LookupAs<KeyObject>(handle))
+        return ERROR_INVALID_HANDLE;
+    handles::Remove(handle);
+    return ERROR_SUCCESS;
+}
+
+DWORD CheckNotDeleted(const OpenKey& key)
+{
+    return key.predefined || Exists(key.id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+DWORD ResolveLive(HKEY handle, ACCESS_MASK rights, OpenKey& key)
+{
+    if (DWORD rc = Resolve(handle, rights, key))
+        return rc;
+    return CheckNotDeleted(key);
+}
+
+DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from, std::vector<std::u16string>& names)
+{
+    if (DWORD rc = SplitPath(path, names))
+        return rc;
+    if (DWORD rc = ResolveLive(handle, 0, from))
+        return rc;
+    ApplyView(from.id, Wants32BitView(sam), names);
+    return ERROR_SUCCESS;
+}
+
+void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names)
+{
+    if (!view32 || from != kLocalMachine || names.empty() || !text::EqualNoCase(names[0], u"Software"))
+        return;
+    if (names.size() > 1 && text::EqualNoCase(names[1], u"Wow6432Node"))
+        return;
+    names.insert(names.begin() + 1, u"Wow6432Node");
+}
+
+std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names)
+{
+    KeyId key = from;
+    for (const auto& name : names)
+    {
+        auto child = FindChild(key, name);
+        if (!child)
+            return std::nullopt;
+        key = *child;
+    }
+    return key;
+}
+
+bool Wants32BitView(REGSAM sam)
+{
+    return (sam & KEY_WOW64_RES) == KEY_WOW64_32KEY;
+}
+
+ACCESS_MASK RightsOf(REGSAM sam)
+{
+    return sam & ~KEY_WOW64_RES;
+}
+} // namespace winsim::registry

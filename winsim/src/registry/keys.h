@@ -1,0 +1,61 @@
+// Open keys: HKEY handles in the process's handle table, the predefined roots, and the
+// steps every registry function shares (resolve a handle with the rights a call needs,
+// walk a path, open with an access check).
+#pragma once
+
+#include "registry/store.h"
+
+#include <windef.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winsim::registry
+{
+// An open key resolved from an HKEY.
+struct OpenKey
+{
+    KeyId id = 0;
+    bool predefined = false; // one of the HKEY_* roots, which cannot be deleted
+};
+
+// The name below HKEY_USERS that HKEY_CURRENT_USER stands for: the current user's key.
+std::u16string CurrentUserKeyName();
+
+// True for the HKEY_* roots.
+bool IsPredefined(HKEY handle);
+
+// Resolves a handle for a call that needs `rights` (0: only a valid handle). ERROR_SUCCESS,
+// ERROR_INVALID_HANDLE or ERROR_ACCESS_DENIED. Runs inside a transaction, since a
+// predefined root may be created on first use.
+DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key);
+
+// Checks `desired` against the key's descriptor and returns the granted rights.
+DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted);
+
+// Inserts a handle to the key with the granted rights.
+HKEY NewHandle(KeyId id, ACCESS_MASK granted);
+// Closes a handle that NewHandle gave; ERROR_INVALID_HANDLE for any other handle.
+DWORD CloseKeyHandle(HKEY handle);
+// ERROR_KEY_DELETED when the key of an opened (not predefined) handle no longer exists.
+DWORD CheckNotDeleted(const OpenKey& key);
+// Resolve, then CheckNotDeleted: the handle of a call that works on the key itself.
+DWORD ResolveLive(HKEY handle, ACCESS_MASK rights, OpenKey& key);
+// The start of a call that takes a subkey path: the handle's live key and the path's
+// names in the view `sam` asks for.
+DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from, std::vector<std::u16string>& names);
+
+// The names as seen in the requested view: in the 32-bit view, "Software" directly below
+// HKEY_LOCAL_MACHINE leads to Software\Wow6432Node.
+void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names);
+
+// Walks `names` from `from`; the key, or nullopt when a name is missing.
+std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names);
+
+// The view flags of a requested access: true for the 32-bit view.
+bool Wants32BitView(REGSAM sam);
+// The rights without the view flags.
+ACCESS_MASK RightsOf(REGSAM sam);
+} // namespace winsim::registry

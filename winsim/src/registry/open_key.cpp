@@ -1,0 +1,120 @@
+// RegOpenKeyExW, RegCreateKeyExW, RegCloseKey, RegFlushKey.
+#include <winreg.h>
+
+#include "core/builtin_modules.h"
+#include "core/machine.h"
+#include "registry/descriptor.h"
+#include "registry/guard.h"
+#include "registry/keys.h"
+
+using namespace winsim::registry;
+
+namespace
+{
+constexpr DWORD kCreateOptions =
+    REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE | REG_OPTION_OPEN_LINK;
+
+// Grants `sam` on the key and returns a handle to it in *result.
+DWORD OpenWithCheck(KeyId id, REGSAM sam, PHKEY result)
+{
+    ACCESS_MASK granted = 0;
+    DWORD rc = CheckAccess(Descriptor(id).value_or(std::string()), RightsOf(sam), granted);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    *result = NewHandle(id, granted);
+    return ERROR_SUCCESS;
+}
+
+// The right to add a subkey to `key`, reached by `names` from the handle (none: the handle's
+// own key, whose granted rights count).
+DWORD MayCreateUnder(HKEY handle, KeyId key, bool isHandleKey)
+{
+    OpenKey ignored;
+    if (isHandleKey)
+        return Resolve(handle, KEY_CREATE_SUB_KEY, ignored);
+    ACCESS_MASK granted = 0;
+    return CheckAccess(Descriptor(key).value_or(std::string()), KEY_CREATE_SUB_KEY, granted);
+}
+} // namespace
+
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
+{
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    if (ulOptions & ~REG_OPTION_OPEN_LINK)
+        return ERROR_INVALID_PARAMETER;
+    return Guarded("RegOpenKeyExW", [&]() -> DWORD {
+        std::vector<std::u16string> names;
+        OpenKey from;
+        if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+            return rc;
+        auto found = Walk(from.id, names);
+        if (!found)
+            return ERROR_FILE_NOT_FOUND;
+        return OpenWithCheck(*found, samDesired, phkResult);
+    });
+}
+
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+                        REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
+                        LPDWORD lpdwDisposition)
+{
+    if (!phkResult || !lpSubKey)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    if (dwOptions & ~kCreateOptions)
+        return ERROR_INVALID_PARAMETER;
+    return Guarded("RegCreateKeyExW", [&]() -> DWORD {
+        winsim::machine::Transaction transaction;
+        std::vector<std::u16string> names;
+        OpenKey from;
+        if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+            return rc;
+        KeyId key = from.id;
+        bool created = false;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            if (auto child = FindChild(key, names[i]))
+            {
+                key = *child;
+                continue;
+            }
+            if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
+                return rc;
+            bool last = i + 1 == names.size();
+            std::string sd;
+            DWORD error = ERROR_SUCCESS;
+            if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()), last ? lpSecurityAttributes : nullptr,
+                                     sd, error))
+                return error;
+            key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
+            created = true;
+        }
+        if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
+            return rc;
+        transaction.Commit();
+        if (lpdwDisposition)
+            *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegCloseKey(HKEY hKey)
+{
+    return Guarded("RegCloseKey", [&]() -> DWORD { return IsPredefined(hKey) ? ERROR_SUCCESS : CloseKeyHandle(hKey); });
+}
+
+LSTATUS RegFlushKey(HKEY hKey)
+{
+    // Every change is durable when its call returns; flushing only checks the handle.
+    return Guarded("RegFlushKey", [&]() -> DWORD {
+        OpenKey key;
+        return ResolveLive(hKey, 0, key);
+    });
+}
+
+WINSIM_EXPORT("advapi32.dll", RegOpenKeyExW);
+WINSIM_EXPORT("advapi32.dll", RegCreateKeyExW);
+WINSIM_EXPORT("advapi32.dll", RegCloseKey);
+WINSIM_EXPORT("advapi32.dll", RegFlushKey);

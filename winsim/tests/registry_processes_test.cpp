@@ -1,0 +1,70 @@
+// Two processes of one machine write and read the registry at the same time.
+#include "registry_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace regtest;
+
+constexpr int kValuesPerProcess = 100;
+
+// One writer: its own values in a shared key, each read back at once, and the other
+// writer's values read while they arrive. Returns the number of failures.
+int Writer(int self)
+{
+    int failures = 0;
+    // A thread of its own: a fresh database connection, nothing shared with the parent's.
+    std::thread worker([&] {
+        Key key;
+        if (Create(HKEY_LOCAL_MACHINE, u"Software\\Processes\\Shared", key) != ERROR_SUCCESS)
+        {
+            failures = kValuesPerProcess;
+            return;
+        }
+        std::u16string prefix = self ? u"b" : u"a";
+        for (int i = 0; i < kValuesPerProcess; ++i)
+        {
+            std::u16string name = prefix + std::u16string(1, u'0' + i % 10) + u"_" +
+                                  std::u16string(1, static_cast<char16_t>(u'A' + i / 10));
+            if (SetDword(key.Get(), name, static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                ++failures;
+            else if (Get(key.Get(), name).size() != 4)
+                ++failures;
+            Key child;
+            if (Create(key.Get(), name, child) != ERROR_SUCCESS)
+                ++failures;
+            ValueNames(key.Get());
+        }
+    });
+    worker.join();
+    return failures;
+}
+
+TEST(RegistryProcesses, TwoWritersLoseNothing)
+{
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0)
+            _exit(Writer(i) == 0 ? 0 : 1);
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Key key;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Processes\\Shared", key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key.Get()).size(), 2u * kValuesPerProcess);
+    EXPECT_EQ(SubkeyNames(key.Get()).size(), 2u * kValuesPerProcess);
+}
+} // namespace

@@ -1,0 +1,110 @@
+// Helpers of the registry tests: an owned HKEY and short forms of the common calls.
+#pragma once
+
+#include <winreg.h>
+
+#include <string>
+#include <vector>
+
+namespace regtest
+{
+class Key
+{
+public:
+    Key() = default;
+    explicit Key(HKEY key) : m_key(key) {}
+    ~Key() { Reset(); }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    HKEY Get() const { return m_key; }
+    PHKEY Out()
+    {
+        Reset();
+        return &m_key;
+    }
+    void Reset() { Close(); }
+    LSTATUS Close()
+    {
+        LSTATUS rc = m_key ? RegCloseKey(m_key) : ERROR_SUCCESS;
+        m_key = nullptr;
+        return rc;
+    }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+inline LSTATUS Create(HKEY root, const std::u16string& path, Key& key, REGSAM sam = KEY_ALL_ACCESS,
+                      DWORD* disposition = nullptr)
+{
+    return RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, sam, nullptr, key.Out(), disposition);
+}
+
+inline LSTATUS Open(HKEY root, const std::u16string& path, Key& key, REGSAM sam = KEY_ALL_ACCESS)
+{
+    return RegOpenKeyExW(root, path.c_str(), 0, sam, key.Out());
+}
+
+inline LSTATUS SetBytes(HKEY key, const std::u16string& name, DWORD type, const std::string& bytes)
+{
+    return RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size()));
+}
+
+inline LSTATUS SetString(HKEY key, const std::u16string& name, const std::u16string& text)
+{
+    return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * 2));
+}
+
+inline LSTATUS SetDword(HKEY key, const std::u16string& name, DWORD value)
+{
+    return RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+// The value's bytes and type; the code of the query in rc.
+inline std::string Get(HKEY key, const std::u16string& name, DWORD* type = nullptr, LSTATUS* rc = nullptr)
+{
+    DWORD size = 0;
+    LSTATUS r = RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, &size);
+    std::string data(size, '\0');
+    if (r == ERROR_SUCCESS)
+        r = RegQueryValueExW(key, name.c_str(), nullptr, type, reinterpret_cast<BYTE*>(data.data()), &size);
+    if (rc)
+        *rc = r;
+    return r == ERROR_SUCCESS ? data.substr(0, size) : std::string();
+}
+
+// Every name an enumeration gives, from index 0 to its first failure.
+template <class Enumerate> std::vector<std::u16string> Names(Enumerate enumerate)
+{
+    std::vector<std::u16string> names;
+    WCHAR buffer[256];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD size = 256;
+        if (enumerate(i, buffer, &size) != ERROR_SUCCESS)
+            return names;
+        names.emplace_back(buffer, size);
+    }
+}
+
+inline std::vector<std::u16string> SubkeyNames(HKEY key)
+{
+    return Names([key](DWORD i, LPWSTR name, LPDWORD size) {
+        return RegEnumKeyExW(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+inline std::vector<std::u16string> ValueNames(HKEY key)
+{
+    return Names([key](DWORD i, LPWSTR name, LPDWORD size) {
+        return RegEnumValueW(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+inline std::string Utf16Bytes(const std::u16string& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+} // namespace regtest
