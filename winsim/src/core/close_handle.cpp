@@ -8,6 +8,8 @@
 
 BOOL CloseHandle(HANDLE hObject)
 {
+    if (hObject == winsim::handles::CurrentProcessPseudo() || hObject == winsim::handles::CurrentThreadPseudo())
+        return TRUE; // closing a pseudo-handle has no effect
     if (!winsim::handles::Remove(hObject))
     {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -1,8 +1,41 @@
 #include "core/handles.h"
 
+#include "kernel/process_object.h"
+#include "kernel/thread.h"
+#include "kernel/wait.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+
+namespace winsim
+{
+void Waitable::AddWaiter(kernel::Waiter* waiter)
+{
+    m_waiters.push_back(waiter);
+}
+
+void Waitable::RemoveWaiter(kernel::Waiter* waiter)
+{
+    m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
+}
+
+size_t Waitable::WaiterCount() const
+{
+    return static_cast<size_t>(std::count_if(m_waiters.begin(), m_waiters.end(),
+                                             [](kernel::Waiter* waiter) { return !waiter->Released(); }));
+}
+
+void Waitable::WakeWaiters()
+{
+    // A released wait takes itself off the list once it runs again; the copy keeps the walk
+    // safe from that and from waits that come and go meanwhile.
+    auto waiters = m_waiters;
+    for (auto* waiter : waiters)
+        waiter->TryRelease();
+}
+} // namespace winsim
 
 namespace winsim::handles
 {
@@ -40,6 +73,14 @@ HANDLE Insert(std::shared_ptr<KernelObject> object, ACCESS_MASK access)
 
 std::shared_ptr<KernelObject> Lookup(HANDLE handle, ACCESS_MASK* access)
 {
+    if (handle == CurrentThreadPseudo() || handle == CurrentProcessPseudo())
+    {
+        if (access)
+            *access = 0x001FFFFFu; // every right of a thread or process
+        if (handle == CurrentThreadPseudo())
+            return kernel::CurrentThreadObject();
+        return kernel::CurrentProcessObject();
+    }
     auto& t = TheTable();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));

@@ -1,0 +1,11 @@
+// What the layer's tests need to see of a wait that is in progress.
+#pragma once
+
+#include <winnt.h>
+
+namespace winsim::kernel
+{
+// The number of threads (of any process) waiting for the object behind the handle now, or -1
+// for a handle that is not waitable.
+int WaitingThreads(HANDLE handle);
+} // namespace winsim::kernel

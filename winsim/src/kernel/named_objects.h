@@ -1,0 +1,24 @@
+// Named mutexes and events: created and opened through the machine server, which holds one
+// namespace per machine ("Global\") and one per session ("Local\", and names without a
+// prefix).
+#pragma once
+
+#include <minwinbase.h>
+#include <winnt.h>
+
+namespace winsim::kernel
+{
+enum class NamedKind : uint32_t
+{
+    Mutex = 1,
+    Event = 2,
+};
+
+// CreateMutexW / CreateEventW of a named object. `flag1` and `flag2` are the initial owner
+// for a mutex, manual reset and initial state for an event. Sets the last error (0, or
+// ERROR_ALREADY_EXISTS with a handle to the existing object) as Windows does.
+HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2);
+// OpenMutexW / OpenEventW: ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED or ERROR_INVALID_HANDLE
+// (a name held by another kind of object) with null.
+HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name);
+} // namespace winsim::kernel

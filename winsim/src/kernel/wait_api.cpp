@@ -1,0 +1,37 @@
+// WaitForSingleObject, WaitForMultipleObjects and Sleep, on the machine's clock.
+#include <synchapi.h>
+
+#include "core/builtin_modules.h"
+#include "kernel/clock.h"
+#include "kernel/wait.h"
+
+#include <thread>
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    return winsim::kernel::WaitForHandles(&hHandle, 1, false, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    return winsim::kernel::WaitForHandles(lpHandles, nCount, bWaitAll != FALSE, dwMilliseconds);
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == INFINITE)
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    if (dwMilliseconds == 0)
+    {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(winsim::clock::HostDuration(dwMilliseconds));
+}
+
+WINSIM_EXPORT("kernel32.dll", WaitForSingleObject);
+WINSIM_EXPORT("kernel32.dll", WaitForMultipleObjects);
+WINSIM_EXPORT("kernel32.dll", Sleep);

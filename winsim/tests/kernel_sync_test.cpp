@@ -1,0 +1,189 @@
+// Critical sections, unnamed events and the wait functions within one process.
+#include <gtest/gtest.h>
+
+#include <process.h>
+#include <processthreadsapi.h>
+#include <synchapi.h>
+#include <errhandlingapi.h>
+
+#include "kernel/diagnostics.h"
+#include "kernel/unique_handle.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using winsim::UniqueHandle;
+
+namespace
+{
+// Blocks until `count` threads wait for the object.
+void AwaitWaiters(HANDLE handle, int count)
+{
+    while (winsim::kernel::WaitingThreads(handle) != count)
+        std::this_thread::yield();
+}
+
+UniqueHandle Event(bool manual, bool initial)
+{
+    return UniqueHandle(CreateEventW(nullptr, manual, initial, nullptr));
+}
+} // namespace
+
+TEST(KernelCriticalSection, IsRecursiveAndExcludesOtherThreads)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));
+    auto tryFromOther = [&] {
+        BOOL entered = FALSE;
+        std::thread([&] {
+            entered = TryEnterCriticalSection(&cs);
+            if (entered)
+                LeaveCriticalSection(&cs);
+        }).join();
+        return entered;
+    };
+    EXPECT_FALSE(tryFromOther());
+    LeaveCriticalSection(&cs);
+    EXPECT_FALSE(tryFromOther()) << "one Leave of two Enters keeps the section";
+    LeaveCriticalSection(&cs);
+    EXPECT_TRUE(tryFromOther());
+    DeleteCriticalSection(&cs);
+}
+
+TEST(KernelCriticalSection, SerialisesContendingThreads)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                EnterCriticalSection(&cs);
+                ++counter;
+                LeaveCriticalSection(&cs);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 80000);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(KernelEvent, ResetModes)
+{
+    struct Case
+    {
+        const char* name;
+        bool manual;
+        bool initial;
+        DWORD first, second; // two waits with time-out 0
+    } cases[] = {
+        {"auto, signalled: the first wait takes it", false, true, WAIT_OBJECT_0, WAIT_TIMEOUT},
+        {"manual, signalled: stays signalled", true, true, WAIT_OBJECT_0, WAIT_OBJECT_0},
+        {"auto, not signalled", false, false, WAIT_TIMEOUT, WAIT_TIMEOUT},
+        {"manual, not signalled", true, false, WAIT_TIMEOUT, WAIT_TIMEOUT},
+    };
+    for (const auto& c : cases)
+    {
+        auto event = Event(c.manual, c.initial);
+        ASSERT_TRUE(event) << c.name;
+        EXPECT_EQ(GetLastError(), 0u) << c.name;
+        EXPECT_EQ(WaitForSingleObject(event.Get(), 0), c.first) << c.name;
+        EXPECT_EQ(WaitForSingleObject(event.Get(), 0), c.second) << c.name;
+        EXPECT_TRUE(SetEvent(event.Get()));
+        EXPECT_TRUE(ResetEvent(event.Get()));
+        EXPECT_EQ(WaitForSingleObject(event.Get(), 0), WAIT_TIMEOUT) << c.name << " after reset";
+    }
+}
+
+TEST(KernelEvent, PulseReleasesOnlyTheThreadsWaitingNow)
+{
+    for (bool manual : {true, false})
+    {
+        auto event = Event(manual, false);
+        std::atomic<int> released{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 3; ++i)
+            waiters.emplace_back([&] {
+                if (WaitForSingleObject(event.Get(), INFINITE) == WAIT_OBJECT_0)
+                    ++released;
+            });
+        AwaitWaiters(event.Get(), 3);
+        ASSERT_TRUE(PulseEvent(event.Get()));
+        int expected = manual ? 3 : 1;
+        EXPECT_EQ(winsim::kernel::WaitingThreads(event.Get()), 3 - expected);
+        EXPECT_EQ(WaitForSingleObject(event.Get(), 0), WAIT_TIMEOUT) << "a pulse leaves the event reset";
+        // Release the rest.
+        while (released < 3)
+        {
+            SetEvent(event.Get());
+            std::this_thread::yield();
+        }
+        for (auto& t : waiters)
+            t.join();
+        EXPECT_EQ(released, 3);
+    }
+}
+
+TEST(KernelWait, AnyGivesTheLowestSignalledIndexAndAllTakesEveryObject)
+{
+    auto a = Event(false, false), b = Event(false, true), c = Event(false, true);
+    HANDLE set[] = {a.Get(), b.Get(), c.Get()};
+    EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_TIMEOUT);
+
+    SetEvent(b.Get());
+    SetEvent(c.Get());
+    EXPECT_EQ(WaitForMultipleObjects(3, set, TRUE, 0), WAIT_TIMEOUT) << "a is not signalled";
+    EXPECT_EQ(WaitForSingleObject(b.Get(), 0), WAIT_OBJECT_0) << "a failed wait for all takes nothing";
+    SetEvent(b.Get());
+
+    std::thread setter([&] {
+        AwaitWaiters(a.Get(), 1);
+        SetEvent(a.Get());
+    });
+    EXPECT_EQ(WaitForMultipleObjects(3, set, TRUE, INFINITE), WAIT_OBJECT_0);
+    setter.join();
+    EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_TIMEOUT) << "the wait for all took every event";
+}
+
+TEST(KernelWait, TimeOutAndBadArguments)
+{
+    auto event = Event(true, false);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(event.Get(), 30), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+
+    HANDLE twice[] = {event.Get(), event.Get()};
+    std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, event.Get());
+    struct Case
+    {
+        const char* name;
+        DWORD count;
+        const HANDLE* handles;
+        BOOL all;
+        DWORD error;
+    } cases[] = {
+        {"no handles", 0, twice, FALSE, ERROR_INVALID_PARAMETER},
+        {"more than 64", MAXIMUM_WAIT_OBJECTS + 1, many.data(), FALSE, ERROR_INVALID_PARAMETER},
+        {"null array", 1, nullptr, FALSE, ERROR_INVALID_PARAMETER},
+        {"one object twice, all", 2, twice, TRUE, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases)
+    {
+        SetLastError(0);
+        EXPECT_EQ(WaitForMultipleObjects(c.count, c.handles, c.all, 0), WAIT_FAILED) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x7770), 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_TIMEOUT) << "twice is fine for a wait for any";
+}
