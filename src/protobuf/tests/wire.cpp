@@ -14,11 +14,6 @@ std::string Tag(int number, int wire_type)
     return Varint(static_cast<uint64_t>(number) << 3 | static_cast<uint64_t>(wire_type));
 }
 
-std::string LengthDelimited(int number, std::string_view body)
-{
-    return Tag(number, 2) + Varint(body.size()) + std::string(body);
-}
-
 // Reads the record notation of Wire, one nesting level per call of Records.
 class NotationReader
 {
@@ -124,6 +119,11 @@ bool ReadVarint(std::string_view bytes, size_t& pos, uint64_t& value)
 }
 
 } // namespace
+
+std::string LengthDelimited(int number, std::string_view body)
+{
+    return Tag(number, 2) + Varint(body.size()) + std::string(body);
+}
 
 std::string Hex(std::string_view text)
 {

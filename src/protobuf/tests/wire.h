@@ -29,6 +29,9 @@ std::string Varint(uint64_t value);
 // length-delimited text, `N:{...}` a nested message, `N:#12` a fixed32.
 std::string Wire(std::string_view notation);
 
+// The record of field number holding body as a length-delimited value.
+std::string LengthDelimited(int number, std::string_view body);
+
 // The top-level records of well-formed bytes, each with its tag, in order.
 std::vector<std::string> Records(std::string_view bytes);
 
@@ -40,5 +43,16 @@ std::string HexOf(const MessageLite& message);
 
 // A new message of prototype's type, parsed partially from bytes; the parse must succeed.
 std::unique_ptr<MessageLite> Parsed(const MessageLite& prototype, std::string_view bytes);
+
+// "0A 01 61"_hex and R"(1:"a")"_wire, for the rows of the tables.
+inline std::string operator""_hex(const char* text, size_t size)
+{
+    return Hex({text, size});
+}
+
+inline std::string operator""_wire(const char* text, size_t size)
+{
+    return Wire({text, size});
+}
 
 } // namespace rxprotobuf_test
