@@ -22,11 +22,17 @@ std::map<std::u16string, ModuleExports>& Table()
 }
 } // namespace
 
-bool Register(const char* module, const char* name, void* address)
+bool DeclareModule(const char* module)
 {
     auto& entry = Table()[text::Upper(text::FromUtf8(module))];
     entry.fileName = module;
-    entry.exports[name] = address;
+    return true;
+}
+
+bool Register(const char* module, const char* name, void* address)
+{
+    DeclareModule(module);
+    Table()[text::Upper(text::FromUtf8(module))].exports[name] = address;
     return true;
 }
 

@@ -13,6 +13,8 @@
 namespace winsim::builtin
 {
 bool Register(const char* module, const char* name, void* address);
+// Makes a module exist even while nothing registers an export of it.
+bool DeclareModule(const char* module);
 // True when the file name (without folder, any case) is a built-in module.
 bool IsModule(std::u16string_view fileName);
 // The export, or null. Names of modules compare without case, names of exports exactly.
