@@ -44,9 +44,9 @@ public:
     bool GetProcAddress(FARPROC* out, LPCWSTR name, DWORD* error = nullptr);
     // The same, into a pointer of the export's own function type.
     template <typename Fn, typename Name>
+        requires(std::is_function_v<Fn> && !std::is_same_v<Fn*, FARPROC>)
     bool GetProcAddress(Fn** out, Name name, DWORD* error = nullptr)
     {
-        static_assert(std::is_function_v<Fn>);
         FARPROC address = nullptr;
         bool result = GetProcAddress(out ? &address : nullptr, name, error);
         if (out)

@@ -80,7 +80,7 @@ TEST(LoaderLibrary, SameFileGivesSameHandleAndLastFreeUnloads)
     auto path = testlib::Install("Counted");
     HMODULE first = LoadLibraryW(path.c_str());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(LoadLibraryW(u"C:/Counted/TestLib.dll"), first);
+    EXPECT_EQ(LoadLibraryW(u"c:/COUNTED/testlib.DLL"), first) << "another spelling of the same file";
     EXPECT_EQ(GetModuleHandleW(path.c_str()), first);
 
     auto calls = Proc<int()>(first, "TestLib_Calls");
