@@ -24,36 +24,37 @@ VersionState& State()
     return state;
 }
 
-// Reads whichever record has not been read yet; a failure is kept for good.
+// Reads one record unless it was read before: true when this call read it. A failure is kept
+// for good.
+bool ReadOnce(VersionState& s, bool& read, LPOSVERSIONINFOW record)
+{
+    if (read)
+        return false;
+    read = true;
+    if (::GetVersionExW(record))
+        return true;
+    s.failed = true;
+    s.keptError = ::GetLastError();
+    return false;
+}
+
 void ReadVersionData()
 {
     VersionState& s = State();
-    if (!s.basicRead)
+    OSVERSIONINFOW basic{};
+    basic.dwOSVersionInfoSize = sizeof basic;
+    if (ReadOnce(s, s.basicRead, &basic))
     {
-        s.basicRead = true;
-        OSVERSIONINFOW basic{};
-        basic.dwOSVersionInfoSize = sizeof basic;
-        if (!::GetVersionExW(&basic))
-        {
-            s.failed = true;
-            s.keptError = ::GetLastError();
-            return;
-        }
         s.version.platformId = basic.dwPlatformId;
         s.version.majorVersion = basic.dwMajorVersion;
         s.version.minorVersion = basic.dwMinorVersion;
     }
-    if (!s.extendedRead)
+    if (s.failed)
+        return;
+    OSVERSIONINFOEXW extended{};
+    extended.dwOSVersionInfoSize = sizeof extended;
+    if (ReadOnce(s, s.extendedRead, reinterpret_cast<LPOSVERSIONINFOW>(&extended)))
     {
-        s.extendedRead = true;
-        OSVERSIONINFOEXW extended{};
-        extended.dwOSVersionInfoSize = sizeof extended;
-        if (!::GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&extended)))
-        {
-            s.failed = true;
-            s.keptError = ::GetLastError();
-            return;
-        }
         s.version.buildNumber = extended.dwBuildNumber;
         s.version.servicePackMajor = extended.wServicePackMajor;
         s.version.productType = extended.wProductType;
