@@ -1,6 +1,7 @@
 #include <ioapiset.h>
 #include <errhandlingapi.h>
 #include <handleapi.h>
+#include <synchapi.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr DWORD kInfinite = 0xFFFFFFFFu;
-
 // A port owned for one test.
 struct Port
 {
@@ -87,7 +86,7 @@ TEST(IocpPort, ClosingThePortWakesItsWaiters)
     ASSERT_NE(port, nullptr);
     std::vector<std::future<Taken>> waiters;
     for (int i = 0; i < 2; ++i)
-        waiters.push_back(std::async(std::launch::async, [port] { return Take(port, kInfinite); }));
+        waiters.push_back(std::async(std::launch::async, [port] { return Take(port, INFINITE); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(CloseHandle(port));
     for (auto& w : waiters)
@@ -137,7 +136,7 @@ TEST(IocpPort, EveryPacketIsTakenOnceAcrossThreads)
             std::vector<ULONG_PTR> keys;
             for (;;)
             {
-                Taken t = Take(port.handle, kInfinite);
+                Taken t = Take(port.handle, INFINITE);
                 if (!t.ok || t.key == 0)
                     return keys; // key 0 ends a taker
                 keys.push_back(t.key);

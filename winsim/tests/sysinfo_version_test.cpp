@@ -1,5 +1,6 @@
 #include <sysinfoapi.h>
 #include <errhandlingapi.h>
+#include <winreg.h>
 
 #include "sysinfo/version_profile.h"
 
@@ -11,6 +12,83 @@ namespace
 {
 static_assert(sizeof(OSVERSIONINFOW) == 276);
 static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+
+// The extended record of the machine's version, or the error of the failed read.
+struct ReadBack
+{
+    BOOL ok;
+    DWORD error;
+    OSVERSIONINFOEXW ex;
+};
+
+ReadBack ReadExtended()
+{
+    ReadBack r{};
+    r.ex.dwOSVersionInfoSize = sizeof r.ex;
+    SetLastError(0);
+    r.ok = GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&r.ex));
+    r.error = GetLastError();
+    return r;
+}
+
+// Sets or deletes a DWORD under HKLM\Software\WinSim\Faults.
+void SetFault(const char16_t* name, DWORD value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    else
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+// Leaves the machine with the default profile and no faults, whatever a test wrote.
+class SysinfoMachine : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        winsim::sysinfo::WriteMachineVersion(winsim::sysinfo::Profiles().front());
+        SetFault(u"GetVersionEx", 0);
+        SetFault(u"GetVersionExExtended", 0);
+    }
+};
+
+TEST_F(SysinfoMachine, EveryProfileReadsBackAsWritten)
+{
+    for (const auto& profile : winsim::sysinfo::Profiles())
+    {
+        winsim::sysinfo::WriteMachineVersion(profile);
+        ReadBack r = ReadExtended();
+        ASSERT_TRUE(r.ok) << profile.name;
+        EXPECT_EQ(r.ex.dwMajorVersion, profile.major) << profile.name;
+        EXPECT_EQ(r.ex.dwMinorVersion, profile.minor) << profile.name;
+        EXPECT_EQ(r.ex.dwBuildNumber, profile.build) << profile.name;
+        EXPECT_EQ(std::u16string(r.ex.szCSDVersion), profile.csdVersion) << profile.name;
+        EXPECT_EQ(r.ex.wServicePackMajor, profile.servicePackMajor) << profile.name;
+        EXPECT_EQ(r.ex.wProductType, profile.productType) << profile.name;
+    }
+}
+
+TEST_F(SysinfoMachine, FaultSettingsMakeTheReadFail)
+{
+    OSVERSIONINFOW basic{};
+    basic.dwOSVersionInfoSize = sizeof basic;
+
+    SetFault(u"GetVersionExExtended", ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(GetVersionExW(&basic)) << "the basic record still reads";
+    ReadBack r = ReadExtended();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, DWORD(ERROR_ACCESS_DENIED));
+
+    SetFault(u"GetVersionEx", ERROR_INVALID_FUNCTION);
+    SetLastError(0);
+    EXPECT_FALSE(GetVersionExW(&basic));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FUNCTION));
+}
 
 TEST(SysinfoVersion, DefaultMachineIsWindows10Workstation)
 {

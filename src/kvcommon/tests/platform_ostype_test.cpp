@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -82,5 +83,46 @@ TEST(PlatformOsType, RunningMachineIsWindows10OnX64)
         EXPECT_EQ(KvCommon::Platform::CheckOsType(code), expected[code]) << "code " << code;
     EXPECT_FALSE(KvCommon::Platform::HasOsError());
     EXPECT_EQ(KvCommon::Platform::GetLastOsError(), 0u);
+}
+// Sets (or, with 0, deletes) a fault switch of the machine.
+void SetFault(const char16_t* name, DWORD value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    if (value)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    else
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+// In a process of its own, since the version data is read once per process: with the fault
+// set, no code answers true and the kept error is the fault's.
+void ExpectEveryCodeFalseUnder(const char16_t* fault, DWORD error)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetFault(fault, error);
+            bool anyTrue = false;
+            for (DWORD code = 0; code < kCodes; ++code)
+                anyTrue = KvCommon::Platform::CheckOsType(code) || anyTrue;
+            const bool kept = KvCommon::Platform::HasOsError() && KvCommon::Platform::GetLastOsError() == error;
+            SetFault(fault, 0);
+            std::exit(!anyTrue && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PlatformOsType, NoClassAnswersAfterTheBasicRecordFailed)
+{
+    ExpectEveryCodeFalseUnder(u"GetVersionEx", ERROR_ACCESS_DENIED);
+}
+
+TEST(PlatformOsType, NoClassAnswersAfterOnlyTheExtendedRecordFailed)
+{
+    ExpectEveryCodeFalseUnder(u"GetVersionExExtended", ERROR_INVALID_FUNCTION);
 }
 } // namespace

@@ -34,7 +34,8 @@ public:
     };
 
     void Post(const Packet& packet);
-    // Takes the oldest packet, waiting up to timeout milliseconds (0xFFFFFFFF: no limit).
+    // Takes the oldest packet, waiting up to timeout milliseconds of machine time (INFINITE:
+    // no limit).
     Taken Take(DWORD timeout, Packet& packet);
     // Drops the queued packets and wakes every waiter with Closed.
     void Close();

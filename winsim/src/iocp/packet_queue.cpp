@@ -1,13 +1,9 @@
 #include "iocp/completion_port.h"
 
-#include <chrono>
+#include "kernel/clock.h"
 
 namespace winsim::iocp
 {
-namespace
-{
-constexpr DWORD kNoTimeLimit = 0xFFFFFFFFu;
-}
 
 void PacketQueue::Post(const Packet& packet)
 {
@@ -22,10 +18,16 @@ PacketQueue::Taken PacketQueue::Take(DWORD timeout, Packet& packet)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     auto ready = [this] { return m_closed || !m_packets.empty(); };
-    if (timeout == kNoTimeLimit)
+    // Time-outs run on the machine's clock, like every wait of the layer.
+    if (auto deadline = clock::DeadlineAfter(timeout))
+    {
+        if (!m_changed.wait_until(guard, *deadline, ready))
+            return Taken::TimedOut;
+    }
+    else
+    {
         m_changed.wait(guard, ready);
-    else if (!m_changed.wait_for(guard, std::chrono::milliseconds(timeout), ready))
-        return Taken::TimedOut;
+    }
     if (m_closed)
         return Taken::Closed;
     packet = m_packets.front();

@@ -40,7 +40,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation)
         auto& ex = *reinterpret_cast<LPOSVERSIONINFOEXW>(lpVersionInformation);
         ex.wServicePackMajor = version.servicePackMajor;
         ex.wServicePackMinor = 0;
-        ex.wSuiteMask = version.suiteMask;
+        ex.wSuiteMask = version.productType == VER_NT_WORKSTATION ? VER_SUITE_SINGLEUSERTS
+                                                                   : VER_SUITE_TERMINAL | VER_SUITE_SINGLEUSERTS;
         ex.wProductType = version.productType;
         ex.wReserved = 0;
     }

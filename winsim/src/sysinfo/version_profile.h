@@ -1,6 +1,6 @@
-// The machine's operating-system version: the named profiles `winsim init --os` writes, and
-// reading the version back from where Windows keeps it,
-// HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion.
+// The machine's operating-system version, kept where Windows keeps it,
+// HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion: the named profiles `winsim init --os`
+// writes there, and reading the version back.
 #pragma once
 
 #include <winnt.h>
@@ -21,7 +21,6 @@ struct VersionProfile
     std::u16string csdVersion;  // "Service Pack 3", or empty
     WORD servicePackMajor = 0;
     BYTE productType = 1;       // VER_NT_WORKSTATION, VER_NT_DOMAIN_CONTROLLER, VER_NT_SERVER
-    WORD suiteMask = 0;
 };
 
 // Every named profile; the first is the default: Windows 10, build 17134, workstation.
@@ -29,9 +28,12 @@ const std::vector<VersionProfile>& Profiles();
 // The profile of that name (without case), or null.
 const VersionProfile* FindProfile(std::string_view name);
 
-// The machine's version. A machine that records none has the default profile. False with a
-// Windows error when the machine's fault settings make the read fail (`extended` tells which
-// record is being read: Faults\GetVersionEx fails both, Faults\GetVersionExExtended only the
-// extended one; the setting's value is the error).
+// Writes the profile as the machine's version; throws std::runtime_error on failure.
+void WriteMachineVersion(const VersionProfile& profile);
+
+// The machine's version: each value the registry holds replaces the default profile's. False
+// with a Windows error when the machine's fault settings make the read fail (`extended` tells
+// which record is being read: Faults\GetVersionEx fails both, Faults\GetVersionExExtended
+// only the extended one; the setting's value is the error).
 bool ReadMachineVersion(bool extended, VersionProfile& version, DWORD& error);
 } // namespace winsim::sysinfo
