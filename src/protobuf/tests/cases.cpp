@@ -39,6 +39,7 @@ void ExpectParses(const std::vector<ParseCase>& rows)
         EXPECT_EQ(HexOf(*parsed), ToHex(row.written));
         EXPECT_EQ(parsed->IsInitialized(), row.complete);
         std::unique_ptr<MessageLite> complete(row.prototype->New());
+        const RuntimeLog log;
         EXPECT_EQ(complete->ParseFromString(row.input), row.complete);
     }
 }

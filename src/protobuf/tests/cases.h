@@ -4,9 +4,12 @@
 
 #include "wire.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace rxprotobuf_test {
@@ -44,6 +47,15 @@ BytesCase Case(std::string name, Fill fill, std::string bytes, bool complete, Ch
 // Each row: the built message serialises to its bytes, with and without the required-field
 // test as its completeness allows, and the bytes parse back to the same message.
 void ExpectBytes(const std::vector<BytesCase>& rows);
+
+// A read that must give expected with exactly the type Expected: the width and signedness
+// of a number field are part of the schema.
+template <class Expected, class T>
+void ExpectOfType(T value, Expected expected)
+{
+    static_assert(std::is_same_v<T, Expected>, "the field has another type");
+    EXPECT_EQ(value, expected);
+}
 
 struct ParseCase
 {

@@ -113,7 +113,7 @@ TEST(PathAndRegistryScopeParameters, Bytes)
             m.mutable_path();
             m.set_scope(-1);
         }, "0A 00 10 FF FF FF FF FF FF FF FF FF 01"_hex, true,
-            [](const PathScope& m) { EXPECT_EQ(m.scope(), -1); }),
+            [](const PathScope& m) { ExpectOfType<int32_t>(m.scope(), -1); }),
         Case<es::Parameters_RegkeyScope>("registry scope -1", [](auto& m) {
             m.mutable_regkey();
             m.set_scope(-1);
@@ -201,7 +201,7 @@ TEST(RuleAndApprovedListParameters, Bytes)
             m.mutable_exception_path();
             m.set_exception_path_type(-1);
         }, "0A 00 10 FF FF FF FF FF FF FF FF FF 01"_hex, true,
-            [](const auto& m) { EXPECT_EQ(m.exception_path_type(), -1); }),
+            [](const auto& m) { ExpectOfType<int32_t>(m.exception_path_type(), -1); }),
         Case<es::Parameters_ScriptRule>("script rule", [](auto& m) {
             *m.mutable_interpreter() = "i";
             *m.mutable_file_extension() = "e";
@@ -255,7 +255,7 @@ TEST(AccessAndIntrusionParameters, Bytes)
             m.set_dst_port(443);
             m.set_src_port(-1);
         }, "0A 01 76 12 01 70 1A 01 73 20 FF FF FF FF FF FF FF FF FF 01 2A 01 64 30 BB 03"_hex, true,
-            [](const Virus& m) { EXPECT_EQ(m.src_port(), -1); }),
+            [](const Virus& m) { ExpectOfType<int32_t>(m.src_port(), -1); }),
         Case<es::Parameters_ApiHookingInfo>("empty thread user", [](auto& m) {
             *m.mutable_file_location() = "f";
             *m.mutable_threat_image_path() = "t";
@@ -303,7 +303,7 @@ TEST(AccessAndIntrusionParameters, Bytes)
             m.set_action(es::QUARANTINE_ACTION_TYPE_0);
             m.mutable_original_location();
         }, "0A 00 10 FF FF FF FF FF FF FF FF FF 01 18 00"_hex, true,
-            [](const Quarantine& m) { EXPECT_EQ(m.action_value(), -1); }),
+            [](const Quarantine& m) { ExpectOfType<int64_t>(m.action_value(), -1); }),
         Case<es::Parameters>("registry access without details in field 12", [](auto& m) {
             *m.mutable_registry_access_info()->mutable_accessed_registry_key() = "k";
         }, "62 03 0A 01 6B"_hex, false),

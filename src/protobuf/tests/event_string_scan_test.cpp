@@ -135,7 +135,7 @@ TEST(PrescanResultParameters, Bytes)
             FillPrescan(m);
             m.set_prescan_count_1(-1);
         }, "0A 01 6C 10"_hex + kTenByteMinusOne + "18 02 20 03"_hex, true,
-            [](const Prescan& m) { EXPECT_EQ(m.prescan_count_1(), -1); }),
+            [](const Prescan& m) { ExpectOfType<int64_t>(m.prescan_count_1(), -1); }),
         Case<Prescan>("cleared", [](auto& m) {
             FillPrescan(m);
             AddFile(m, true, "a", "b");

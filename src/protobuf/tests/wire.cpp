@@ -118,7 +118,26 @@ bool ReadVarint(std::string_view bytes, size_t& pos, uint64_t& value)
     return false;
 }
 
+RuntimeLog* current_log = nullptr;
+
+void CollectLine(google::protobuf::LogLevel, const char*, int, const std::string& message)
+{
+    if (current_log)
+        current_log->lines.push_back(message);
+}
+
 } // namespace
+
+RuntimeLog::RuntimeLog() : previous_(google::protobuf::SetLogHandler(CollectLine))
+{
+    current_log = this;
+}
+
+RuntimeLog::~RuntimeLog()
+{
+    google::protobuf::SetLogHandler(previous_);
+    current_log = nullptr;
+}
 
 std::string LengthDelimited(int number, std::string_view body)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <google/protobuf/message_lite.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,21 @@ std::string HexOf(const MessageLite& message);
 
 // A new message of prototype's type, parsed partially from bytes; the parse must succeed.
 std::unique_ptr<MessageLite> Parsed(const MessageLite& prototype, std::string_view bytes);
+
+// Collects what the protobuf runtime logs while it lives, instead of printing it.
+class RuntimeLog
+{
+public:
+    RuntimeLog();
+    ~RuntimeLog();
+    RuntimeLog(const RuntimeLog&) = delete;
+    RuntimeLog& operator=(const RuntimeLog&) = delete;
+
+    std::vector<std::string> lines;
+
+private:
+    google::protobuf::LogHandler* previous_;
+};
 
 // "0A 01 61"_hex and R"(1:"a")"_wire, for the rows of the tables.
 inline std::string operator""_hex(const char* text, size_t size)
