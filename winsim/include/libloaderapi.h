@@ -1,11 +1,10 @@
 // Loading libraries at run time and finding their exports.
 //
-// A library file is an ELF shared object under its Windows file name ("KvDbg64.dll"); it
-// may export a DllMain, which is called as Windows calls it (DLL_PROCESS_ATTACH when the
-// library is loaded, DLL_PROCESS_DETACH when its last reference is freed; FALSE from
-// DLL_PROCESS_ATTACH fails the load with ERROR_DLL_INIT_FAILED). The system modules
-// ("kernel32.dll", "advapi32.dll", ...) are built in: their exports are the layer's own
-// functions.
+// A library file is an ELF shared object under its Windows file name ("KvDbg64.dll"). It may
+// export an extern "C" DllMain, called as Windows calls it: DLL_PROCESS_ATTACH when the
+// library is loaded (FALSE fails the load with ERROR_DLL_INIT_FAILED), DLL_PROCESS_DETACH
+// when its last reference is freed; not for threads. The system modules ("kernel32.dll",
+// "advapi32.dll", ...) are built in: their exports are the layer's own functions.
 #pragma once
 
 #include "winnt.h"
