@@ -1,7 +1,5 @@
 #include "KvComn_Library.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace KvCommon::Library
@@ -9,7 +7,7 @@ namespace KvCommon::Library
 namespace
 {
 constexpr int kInitializationRetries = 10;
-constexpr auto kRetryPause = std::chrono::milliseconds(10);
+constexpr DWORD kRetryPauseMs = 10;
 
 bool Fail(DWORD* error, DWORD code)
 {
@@ -48,7 +46,7 @@ bool Base::Load(LPCWSTR path, bool retryOnInitializationFailure, DWORD* error)
                           attempt < kInitializationRetries;
          ++attempt)
     {
-        std::this_thread::sleep_for(kRetryPause);
+        ::Sleep(kRetryPauseMs);
         module = ::LoadLibraryW(path);
         code = module ? 0 : ::GetLastError();
     }
