@@ -153,6 +153,7 @@ TEST(CrtPrintf, CountsWithoutBuffer)
     EXPECT_EQ(_scwprintf(u"%s-%08x", u"abc", 1u), 12);
     EXPECT_EQ(_snwprintf(nullptr, 0, u"%d", 12345), 5);
     EXPECT_EQ(_scprintf("%S", u"\u00E9"), 2);
+    EXPECT_EQ(_scwprintf(u"a%cb", 0), 3); // a NUL character is written too
     EXPECT_EQ(_scwprintf(nullptr), -1);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The char16_t string functions: secure copies and their error codes, ASCII case folding,
 // search.
 #include <windows.h>
+#include <tchar.h>
 
 #include <gtest/gtest.h>
 
@@ -108,5 +109,14 @@ TEST(CrtString, CharacterClasses)
     EXPECT_TRUE(iswdigit(u'7') && iswxdigit(u'F') && iswalpha(u'\u00E9'));
     EXPECT_EQ(towlower(u'Q'), u'q');
     EXPECT_EQ(towupper(u'\u00E9'), u'\u00E9');
+}
+
+TEST(CrtString, GenericTextNamesAreWide)
+{
+    TCHAR buffer[8];
+    EXPECT_EQ(_tcscpy_s(buffer, _T("ab")), 0);
+    EXPECT_EQ(_stprintf_s(buffer, _T("%s%d"), _T("x"), 1), 2);
+    EXPECT_EQ(_tcsicmp(buffer, _T("X1")), 0);
+    EXPECT_EQ(_tcstoul(_T("0x10"), nullptr, 0), 16u);
 }
 } // namespace

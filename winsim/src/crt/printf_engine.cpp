@@ -330,21 +330,22 @@ template <class Char> bool TakesWide(Char conversion, Size size)
     return std::is_same_v<Char, char16_t> != upper;
 }
 
+// One character, which may be NUL, converted when it is of the other width.
+template <class Char, class C> void PutOne(Sink<Char>& sink, const Spec& spec, C c)
+{
+    if constexpr (std::is_same_v<Char, C>)
+        PutUnits(sink, spec, &c, 1);
+    else
+        PutForeign(sink, spec, &c, 1);
+}
+
 template <class Char> void PutCharacter(Sink<Char>& sink, const Spec& spec, Char conversion, Arguments& args)
 {
     int value = va_arg(args.list, int);
-    Spec noPrecision = spec;
-    noPrecision.precision = -1;
     if (TakesWide(conversion, spec.size))
-    {
-        char16_t c[2] = {static_cast<char16_t>(value), 0};
-        PutString(sink, noPrecision, c);
-    }
+        PutOne(sink, spec, static_cast<char16_t>(value));
     else
-    {
-        char c[2] = {static_cast<char>(value), 0};
-        PutString(sink, noPrecision, c);
-    }
+        PutOne(sink, spec, static_cast<char>(value));
 }
 
 template <class Char> void PutFloat(Sink<Char>& sink, const Spec& spec, char conversion, Arguments& args)
