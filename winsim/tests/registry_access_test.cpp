@@ -30,7 +30,8 @@ TEST(RegistryAccess, EachCallNeedsItsRight)
         EnumValues,
         CreateSubkey,
     };
-    auto run = [](HKEY key, Call call) -> LSTATUS {
+    auto run = [](HKEY key, Call call) -> LSTATUS
+    {
         WCHAR name[64];
         DWORD size = 64, data = 0;
         Key sub;
@@ -98,7 +99,7 @@ std::string SampleDescriptor()
     std::memcpy(&sd[4], &ownerOffset, 4);
     std::memcpy(&sd[16], &daclOffset, 4);
     sd += std::string("\x01\x01\x00\x00\x00\x00\x00\x05\x12\x00\x00\x00", 12); // S-1-5-18
-    sd += std::string("\x02\x00\x08\x00\x00\x00\x00\x00", 8);                 // ACL, no entries
+    sd += std::string("\x02\x00\x08\x00\x00\x00\x00\x00", 8);                  // ACL, no entries
     return sd;
 }
 
@@ -112,12 +113,13 @@ TEST(RegistryAccess, DescriptorOfTheAttributesIsStored)
               ERROR_SUCCESS);
 
     DWORD size = 0;
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, &size),
-              ERROR_INSUFFICIENT_BUFFER);
+    ASSERT_EQ(
+        RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, &size),
+        ERROR_INSUFFICIENT_BUFFER);
     ASSERT_EQ(size, sd.size());
     std::string read(size, '\0');
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, read.data(),
-                                &size),
+    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                read.data(), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(read, sd);
 
@@ -135,22 +137,23 @@ TEST(RegistryAccess, DescriptorOfTheAttributesIsStored)
     other[20 + 8] = 0x13; // S-1-5-19
     ASSERT_EQ(RegSetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, other.data()), ERROR_SUCCESS);
     size = static_cast<DWORD>(read.size());
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, read.data(),
-                                &size),
+    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                read.data(), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(read, other);
 
     // Without the right to read or write the descriptor.
     Key plain;
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\AccessSd", plain, KEY_QUERY_VALUE), ERROR_SUCCESS);
-    EXPECT_EQ(RegGetKeySecurity(plain.Get(), DACL_SECURITY_INFORMATION, read.data(), &size), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegGetKeySecurity(plain.Get(), DACL_SECURITY_INFORMATION, read.data(), &size),
+              ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegSetKeySecurity(plain.Get(), DACL_SECURITY_INFORMATION, sd.data()), ERROR_ACCESS_DENIED);
 
     std::string bad = sd;
     bad[0] = 7;
     SECURITY_ATTRIBUTES badSa{sizeof badSa, bad.data(), FALSE};
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AccessSdBad", 0, nullptr, 0, KEY_ALL_ACCESS, &badSa,
-                              key.Out(), nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AccessSdBad", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              &badSa, key.Out(), nullptr),
               ERROR_INVALID_SECURITY_DESCR);
     Key absent;
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\AccessSdBad", absent), ERROR_FILE_NOT_FOUND);

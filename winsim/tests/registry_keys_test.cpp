@@ -14,11 +14,13 @@ TEST(RegistryKeys, NamesCompareWithoutCaseAndKeepTheirCase)
 {
     Key created, opened;
     DWORD disposition = 0;
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\KeysCase\\MixedCase", created, KEY_ALL_ACCESS, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        Create(HKEY_LOCAL_MACHINE, u"Software\\KeysCase\\MixedCase", created, KEY_ALL_ACCESS, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\keyscase\\MIXEDCASE", opened, KEY_ALL_ACCESS, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\keyscase\\MIXEDCASE", opened, KEY_ALL_ACCESS, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
 
     Key parent;
@@ -92,7 +94,8 @@ TEST(RegistryKeys, EnumerationSizesAndEnd)
     ASSERT_EQ(Create(parent.Get(), u"Four", child), ERROR_SUCCESS);
     WCHAR name[8] = {u'?', u'?', u'?', u'?', u'?', u'?', u'?', u'?'};
     DWORD size = 4; // no room for the terminator
-    EXPECT_EQ(RegEnumKeyExW(parent.Get(), 0, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumKeyExW(parent.Get(), 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(name[0], u'?');
     size = 5;
@@ -100,7 +103,8 @@ TEST(RegistryKeys, EnumerationSizesAndEnd)
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::u16string(name), u"Four");
     size = 8;
-    EXPECT_EQ(RegEnumKeyExW(parent.Get(), 1, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyExW(parent.Get(), 1, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
 }
 
 TEST(RegistryKeys, DeleteRules)
@@ -139,8 +143,10 @@ TEST(RegistryKeys, HandleOfADeletedKeyFailsButCloses)
     EXPECT_EQ(RegQueryValueExW(stale.Get(), u"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
     EXPECT_EQ(SetDword(stale.Get(), u"V", 2), ERROR_KEY_DELETED);
     EXPECT_EQ(RegDeleteValueW(stale.Get(), u"V"), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegEnumKeyExW(stale.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegEnumValueW(stale.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyExW(stale.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumValueW(stale.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
     EXPECT_EQ(Create(stale.Get(), u"Sub", sub), ERROR_KEY_DELETED);
     EXPECT_EQ(Open(stale.Get(), u"", sub), ERROR_KEY_DELETED);
     EXPECT_EQ(RegFlushKey(stale.Get()), ERROR_KEY_DELETED);
@@ -205,7 +211,8 @@ TEST(RegistryKeys, ThirtyTwoBitViewOfSoftware)
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\KeysView", in64, KEY_READ | KEY_WOW64_64KEY),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\KeysView", in64, KEY_READ), ERROR_FILE_NOT_FOUND);
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\KeysView", redirected, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\KeysView", redirected, KEY_READ),
+              ERROR_SUCCESS);
     EXPECT_EQ(Get(redirected.Get(), u"Bits").size(), 4u);
     EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KeysView", KEY_WOW64_32KEY, 0), ERROR_SUCCESS);
 }

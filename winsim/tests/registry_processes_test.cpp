@@ -20,28 +20,30 @@ int Writer(int self)
 {
     int failures = 0;
     // A thread of its own: a fresh database connection, nothing shared with the parent's.
-    std::thread worker([&] {
-        Key key;
-        if (Create(HKEY_LOCAL_MACHINE, u"Software\\Processes\\Shared", key) != ERROR_SUCCESS)
+    std::thread worker(
+        [&]
         {
-            failures = kValuesPerProcess;
-            return;
-        }
-        std::u16string prefix = self ? u"b" : u"a";
-        for (int i = 0; i < kValuesPerProcess; ++i)
-        {
-            std::u16string name = prefix + std::u16string(1, u'0' + i % 10) + u"_" +
-                                  std::u16string(1, static_cast<char16_t>(u'A' + i / 10));
-            if (SetDword(key.Get(), name, static_cast<DWORD>(i)) != ERROR_SUCCESS)
-                ++failures;
-            else if (Get(key.Get(), name).size() != 4)
-                ++failures;
-            Key child;
-            if (Create(key.Get(), name, child) != ERROR_SUCCESS)
-                ++failures;
-            ValueNames(key.Get());
-        }
-    });
+            Key key;
+            if (Create(HKEY_LOCAL_MACHINE, u"Software\\Processes\\Shared", key) != ERROR_SUCCESS)
+            {
+                failures = kValuesPerProcess;
+                return;
+            }
+            std::u16string prefix = self ? u"b" : u"a";
+            for (int i = 0; i < kValuesPerProcess; ++i)
+            {
+                std::u16string name = prefix + std::u16string(1, u'0' + i % 10) + u"_" +
+                                      std::u16string(1, static_cast<char16_t>(u'A' + i / 10));
+                if (SetDword(key.Get(), name, static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                    ++failures;
+                else if (Get(key.Get(), name).size() != 4)
+                    ++failures;
+                Key child;
+                if (Create(key.Get(), name, child) != ERROR_SUCCESS)
+                    ++failures;
+                ValueNames(key.Get());
+            }
+        });
     worker.join();
     return failures;
 }

@@ -91,16 +91,14 @@ template <class Enumerate> std::vector<std::u16string> Names(Enumerate enumerate
 
 inline std::vector<std::u16string> SubkeyNames(HKEY key)
 {
-    return Names([key](DWORD i, LPWSTR name, LPDWORD size) {
-        return RegEnumKeyExW(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
-    });
+    return Names([key](DWORD i, LPWSTR name, LPDWORD size)
+                 { return RegEnumKeyExW(key, i, name, size, nullptr, nullptr, nullptr, nullptr); });
 }
 
 inline std::vector<std::u16string> ValueNames(HKEY key)
 {
-    return Names([key](DWORD i, LPWSTR name, LPDWORD size) {
-        return RegEnumValueW(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
-    });
+    return Names([key](DWORD i, LPWSTR name, LPDWORD size)
+                 { return RegEnumValueW(key, i, name, size, nullptr, nullptr, nullptr, nullptr); });
 }
 
 inline std::string Utf16Bytes(const std::u16string& text)

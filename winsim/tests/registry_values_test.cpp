@@ -76,8 +76,10 @@ TEST(RegistryValues, QuerySizeProtocol)
 
     // Missing values and bad arguments.
     size = 0;
-    EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, nullptr, large, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, nullptr, large, nullptr),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key.Get(), u"Null", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS);
 }
@@ -109,9 +111,11 @@ TEST(RegistryValues, EnumerationSizeProtocol)
 
     WCHAR name[8];
     DWORD nameSize = 4, type = 0, dataSize = 0;
-    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
     nameSize = 8;
-    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, &type, nullptr, &dataSize), ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, &type, nullptr, &dataSize),
+              ERROR_SUCCESS);
     EXPECT_EQ(nameSize, 4u);
     EXPECT_EQ(std::u16string(name), u"Data");
     EXPECT_EQ(type, REG_BINARY);
@@ -120,7 +124,8 @@ TEST(RegistryValues, EnumerationSizeProtocol)
     BYTE data[4];
     nameSize = 8;
     dataSize = sizeof data;
-    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, nullptr, data, &dataSize), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameSize, nullptr, nullptr, data, &dataSize),
+              ERROR_MORE_DATA);
     EXPECT_EQ(dataSize, 6u);
     nameSize = 8;
     EXPECT_EQ(RegEnumValueW(key.Get(), 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr),

@@ -103,7 +103,8 @@ std::optional<std::vector<std::u16string>> MultiString(std::u16string_view subke
         size_t end = units.find(u'\0', start);
         if (end == start)
             break;
-        strings.push_back(units.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+        strings.push_back(
+            units.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
         if (end == std::u16string::npos)
             break;
         start = end + 1;
@@ -121,7 +122,8 @@ std::vector<std::u16string> Subkeys(std::u16string_view subkey)
     for (DWORD index = 0;; ++index)
     {
         DWORD size = 256;
-        if (RegEnumKeyExW(key.Get(), index, buffer, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(key.Get(), index, buffer, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
         names.emplace_back(buffer, size);
     }

@@ -139,7 +139,8 @@ DescriptorParts SelectParts(const DescriptorParts& from, DWORD info)
 DescriptorParts MergeParts(const DescriptorParts& current, const DescriptorParts& incoming, DWORD info)
 {
     DescriptorParts out = current;
-    auto take = [&](DWORD flag, WORD bits, std::string DescriptorParts::*part) {
+    auto take = [&](DWORD flag, WORD bits, std::string DescriptorParts::*part)
+    {
         if (!(info & flag))
             return;
         out.*part = incoming.*part;

@@ -48,38 +48,45 @@ LSTATUS RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
 {
     if (!lpcbSecurityDescriptor)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegGetKeySecurity", [&]() -> DWORD {
-        OpenKey key;
-        if (DWORD rc = ResolveLive(hKey, RightsToRead(SecurityInformation), key))
-            return rc;
-        std::string sd = BuildDescriptor(SelectParts(StoredParts(key.id), SecurityInformation));
-        if (!pSecurityDescriptor || *lpcbSecurityDescriptor < sd.size())
-        {
-            *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
-            return ERROR_INSUFFICIENT_BUFFER;
-        }
-        std::memcpy(pSecurityDescriptor, sd.data(), sd.size());
-        *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
-        return ERROR_SUCCESS;
-    });
+    return Guarded("RegGetKeySecurity",
+                   [&]() -> DWORD
+                   {
+                       OpenKey key;
+                       if (DWORD rc = ResolveLive(hKey, RightsToRead(SecurityInformation), key))
+                           return rc;
+                       std::string sd =
+                           BuildDescriptor(SelectParts(StoredParts(key.id), SecurityInformation));
+                       if (!pSecurityDescriptor || *lpcbSecurityDescriptor < sd.size())
+                       {
+                           *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
+                           return ERROR_INSUFFICIENT_BUFFER;
+                       }
+                       std::memcpy(pSecurityDescriptor, sd.data(), sd.size());
+                       *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
+                       return ERROR_SUCCESS;
+                   });
 }
 
-LSTATUS RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation, PSECURITY_DESCRIPTOR pSecurityDescriptor)
+LSTATUS RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
+                          PSECURITY_DESCRIPTOR pSecurityDescriptor)
 {
     if (!pSecurityDescriptor)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegSetKeySecurity", [&]() -> DWORD {
-        DescriptorParts incoming;
-        if (!ReadCallerDescriptor(pSecurityDescriptor, incoming))
-            return ERROR_INVALID_SECURITY_DESCR;
-        winsim::machine::Transaction transaction;
-        OpenKey key;
-        if (DWORD rc = ResolveLive(hKey, RightsToWrite(SecurityInformation), key))
-            return rc;
-        SetDescriptor(key.id, BuildDescriptor(MergeParts(StoredParts(key.id), incoming, SecurityInformation)));
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    });
+    return Guarded("RegSetKeySecurity",
+                   [&]() -> DWORD
+                   {
+                       DescriptorParts incoming;
+                       if (!ReadCallerDescriptor(pSecurityDescriptor, incoming))
+                           return ERROR_INVALID_SECURITY_DESCR;
+                       winsim::machine::Transaction transaction;
+                       OpenKey key;
+                       if (DWORD rc = ResolveLive(hKey, RightsToWrite(SecurityInformation), key))
+                           return rc;
+                       SetDescriptor(key.id, BuildDescriptor(MergeParts(StoredParts(key.id), incoming,
+                                                                        SecurityInformation)));
+                       transaction.Commit();
+                       return ERROR_SUCCESS;
+                   });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegGetKeySecurity);

@@ -81,7 +81,8 @@ std::u16string CurrentUserKeyName()
 
 DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted)
 {
-    DWORD rc = access::Check(sd.empty() ? nullptr : sd.data(), sd.size(), desired, KeyGenericMapping(), &granted);
+    DWORD rc =
+        access::Check(sd.empty() ? nullptr : sd.data(), sd.size(), desired, KeyGenericMapping(), &granted);
     if (rc == ERROR_SUCCESS && (granted & MAXIMUM_ALLOWED))
         granted = (granted & ~MAXIMUM_ALLOWED) | KEY_ALL_ACCESS;
     return rc;
@@ -134,7 +135,8 @@ DWORD ResolveLive(HKEY handle, ACCESS_MASK rights, OpenKey& key)
     return CheckNotDeleted(key);
 }
 
-DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from, std::vector<std::u16string>& names)
+DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from,
+                  std::vector<std::u16string>& names)
 {
     if (DWORD rc = SplitPath(path, names))
         return rc;

@@ -45,7 +45,8 @@ DWORD CheckNotDeleted(const OpenKey& key);
 DWORD ResolveLive(HKEY handle, ACCESS_MASK rights, OpenKey& key);
 // The start of a call that takes a subkey path: the handle's live key and the path's
 // names in the view `sam` asks for.
-DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from, std::vector<std::u16string>& names);
+DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from,
+                  std::vector<std::u16string>& names);
 
 // The names as seen in the requested view: in the 32-bit view, "Software" directly below
 // HKEY_LOCAL_MACHINE leads to Software\Wow6432Node.

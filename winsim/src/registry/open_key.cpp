@@ -44,16 +44,18 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDe
     *phkResult = nullptr;
     if (ulOptions & ~REG_OPTION_OPEN_LINK)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegOpenKeyExW", [&]() -> DWORD {
-        std::vector<std::u16string> names;
-        OpenKey from;
-        if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
-            return rc;
-        auto found = Walk(from.id, names);
-        if (!found)
-            return ERROR_FILE_NOT_FOUND;
-        return OpenWithCheck(*found, samDesired, phkResult);
-    });
+    return Guarded("RegOpenKeyExW",
+                   [&]() -> DWORD
+                   {
+                       std::vector<std::u16string> names;
+                       OpenKey from;
+                       if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+                           return rc;
+                       auto found = Walk(from.id, names);
+                       if (!found)
+                           return ERROR_FILE_NOT_FOUND;
+                       return OpenWithCheck(*found, samDesired, phkResult);
+                   });
 }
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
@@ -65,53 +67,58 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpCl
     *phkResult = nullptr;
     if (dwOptions & ~kCreateOptions)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegCreateKeyExW", [&]() -> DWORD {
-        winsim::machine::Transaction transaction;
-        std::vector<std::u16string> names;
-        OpenKey from;
-        if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
-            return rc;
-        KeyId key = from.id;
-        bool created = false;
-        for (size_t i = 0; i < names.size(); ++i)
-        {
-            if (auto child = FindChild(key, names[i]))
-            {
-                key = *child;
-                continue;
-            }
-            if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
-                return rc;
-            bool last = i + 1 == names.size();
-            std::string sd;
-            DWORD error = ERROR_SUCCESS;
-            if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()), last ? lpSecurityAttributes : nullptr,
-                                     sd, error))
-                return error;
-            key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
-            created = true;
-        }
-        if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
-            return rc;
-        transaction.Commit();
-        if (lpdwDisposition)
-            *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        return ERROR_SUCCESS;
-    });
+    return Guarded("RegCreateKeyExW",
+                   [&]() -> DWORD
+                   {
+                       winsim::machine::Transaction transaction;
+                       std::vector<std::u16string> names;
+                       OpenKey from;
+                       if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+                           return rc;
+                       KeyId key = from.id;
+                       bool created = false;
+                       for (size_t i = 0; i < names.size(); ++i)
+                       {
+                           if (auto child = FindChild(key, names[i]))
+                           {
+                               key = *child;
+                               continue;
+                           }
+                           if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
+                               return rc;
+                           bool last = i + 1 == names.size();
+                           std::string sd;
+                           DWORD error = ERROR_SUCCESS;
+                           if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()),
+                                                    last ? lpSecurityAttributes : nullptr, sd, error))
+                               return error;
+                           key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
+                           created = true;
+                       }
+                       if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
+                           return rc;
+                       transaction.Commit();
+                       if (lpdwDisposition)
+                           *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+                       return ERROR_SUCCESS;
+                   });
 }
 
 LSTATUS RegCloseKey(HKEY hKey)
 {
-    return Guarded("RegCloseKey", [&]() -> DWORD { return IsPredefined(hKey) ? ERROR_SUCCESS : CloseKeyHandle(hKey); });
+    return Guarded("RegCloseKey",
+                   [&]() -> DWORD { return IsPredefined(hKey) ? ERROR_SUCCESS : CloseKeyHandle(hKey); });
 }
 
 LSTATUS RegFlushKey(HKEY hKey)
 {
     // Every change is durable when its call returns; flushing only checks the handle.
-    return Guarded("RegFlushKey", [&]() -> DWORD {
-        OpenKey key;
-        return ResolveLive(hKey, 0, key);
-    });
+    return Guarded("RegFlushKey",
+                   [&]() -> DWORD
+                   {
+                       OpenKey key;
+                       return ResolveLive(hKey, 0, key);
+                   });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegOpenKeyExW);

@@ -33,7 +33,7 @@ struct Value
 struct KeyInfo
 {
     std::u16string className;
-    DWORD subkeys = 0, maxSubkeyLen = 0, maxClassLen = 0; // lengths in characters
+    DWORD subkeys = 0, maxSubkeyLen = 0, maxClassLen = 0;   // lengths in characters
     DWORD values = 0, maxValueNameLen = 0, maxValueLen = 0; // value data in bytes
     FILETIME written{};
 };

@@ -1,0 +1,183 @@
+// `winsim reg`: the registry of a machine from the command line, and .reg files in and out.
+#include "../machine_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+using e2e::MachineTest;
+
+// The text in UTF-16LE with a BOM, as exports are written.
+std::string Utf16File(const std::string& ascii)
+{
+    std::string out("\xFF\xFE", 2);
+    for (char c : ascii)
+    {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Every kind of value, as export writes them.
+const char kEveryType[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\RegTool]\r\n"
+    "@=\"default\"\r\n"
+    "\"Text\"=\"quote \\\" and backslash \\\\\"\r\n"
+    "\"Count\"=dword:0000002a\r\n"
+    "\"Big\"=hex(b):ef,cd,ab,89,67,45,23,01\r\n"
+    "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+    "\"List\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\r\n"
+    "\"Blob\"=hex:00,01,fe,ff\r\n"
+    "\"Empty\"=hex:\r\n"
+    "\"None\"=hex(0):01\r\n"
+    "\"Unterminated\"=hex(1):61,00\r\n"
+    "\"ShortDword\"=hex(4):01,02\r\n"
+    "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
+    "  16,17,18,19,1a\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\RegTool\\A]\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\RegTool\\A\\Inner]\r\n"
+    "\"x\"=\"y\"\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\RegTool\\b]\r\n"
+    "\r\n";
+
+TEST_F(MachineTest, RegImportThenExportGivesTheSameFile)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto in = m_prefix / "in.reg";
+    auto out = m_prefix / "out.reg";
+    // Imported from UTF-8, with a comment and a deletion that finds nothing.
+    WriteFile(in, std::string(kEveryType) + "; comment\r\n[-HKEY_LOCAL_MACHINE\\Software\\NotThere]\r\n");
+    auto r = Winsim({"reg", "import", in.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = Winsim({"reg", "export", "HKLM\\Software\\RegTool", out.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile(out), Utf16File(kEveryType));
+
+    // The export imports again unchanged, and export refuses to overwrite without /y.
+    ASSERT_EQ(Winsim({"reg", "import", out.string()}).status, 0);
+    EXPECT_NE(Winsim({"reg", "export", "HKLM\\Software\\RegTool", out.string()}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "export", "HKLM\\Software\\RegTool", out.string(), "/y"}).status, 0);
+    EXPECT_EQ(ReadFile(out), Utf16File(kEveryType));
+}
+
+TEST_F(MachineTest, RegImportIsAllOrNothing)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto file = m_prefix / "bad.reg";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"malformed data",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\Half]\r\n\"a\"=dword:1\r\n"
+         "\"b\"=dword:zz\r\n"},
+        {"no header", "[HKLM\\Software\\Half]\r\n\"a\"=dword:1\r\n"},
+        {"unknown root", "Windows Registry Editor Version 5.00\r\n[HKEY_NOWHERE\\X]\r\n"},
+        {"value before key", "Windows Registry Editor Version 5.00\r\n\"a\"=\"b\"\r\n"},
+        {"deleting a root",
+         "Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n"
+         "[-HKEY_LOCAL_MACHINE]\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(file, c.text);
+        auto r = Winsim({"reg", "import", file.string()});
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.output.find("nothing was imported"), std::string::npos) << c.name << ": " << r.output;
+        EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Half"}).status, 0) << c.name;
+    }
+}
+
+TEST_F(MachineTest, RegAddQueryDelete)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    const std::vector<std::vector<std::string>> adds = {
+        {"/v", "Name", "/d", "value"},
+        {"/v", "Num", "/t", "REG_DWORD", "/d", "0x1F"},
+        {"/v", "Dec", "/t", "reg_qword", "/d", "10"},
+        {"/v", "Multi", "/t", "REG_MULTI_SZ", "/d", "one\\0two"},
+        {"/v", "Bytes", "/t", "REG_BINARY", "/d", "0aFF"},
+        {"/ve", "/d", "dflt"},
+    };
+    for (const auto& a : adds)
+    {
+        std::vector<std::string> args = {"reg", "add", "HKLM\\Software\\RegCmd"};
+        args.insert(args.end(), a.begin(), a.end());
+        args.push_back("/f");
+        auto r = Winsim(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+    ASSERT_EQ(Winsim({"reg", "add", "HKEY_LOCAL_MACHINE\\Software\\RegCmd\\Child"}).status, 0);
+    auto r = Winsim({"reg", "query", "HKLM\\Software\\RegCmd"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "\nHKEY_LOCAL_MACHINE\\Software\\RegCmd\n"
+                        "    Name    REG_SZ    value\n"
+                        "    Num    REG_DWORD    0x1f\n"
+                        "    Dec    REG_QWORD    0xa\n"
+                        "    Multi    REG_MULTI_SZ    one\\0two\n"
+                        "    Bytes    REG_BINARY    0AFF\n"
+                        "    (Default)    REG_SZ    dflt\n"
+                        "\nHKEY_LOCAL_MACHINE\\Software\\RegCmd\\Child\n");
+    r = Winsim({"reg", "query", "HKLM\\Software\\RegCmd", "/v", "num"});
+    EXPECT_EQ(r.output, "\nHKEY_LOCAL_MACHINE\\Software\\RegCmd\n    Num    REG_DWORD    0x1f\n\n");
+
+    // Without /f an existing value stays (no terminator to ask).
+    EXPECT_NE(Winsim({"reg", "add", "HKLM\\Software\\RegCmd", "/v", "Name", "/d", "other"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\RegCmd", "/v", "Name"}).output.find("value"),
+              std::string::npos);
+
+    EXPECT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\RegCmd", "/v", "Name", "/f"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\RegCmd", "/v", "Name"}).status, 0);
+    EXPECT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\RegCmd", "/va", "/f"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\RegCmd", "/v", "Num"}).status, 0);
+    EXPECT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\RegCmd", "/f"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\RegCmd"}).status, 0);
+}
+
+TEST_F(MachineTest, RegRefusesBadCommandLines)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    const std::vector<std::vector<std::string>> bad = {
+        {"reg"},
+        {"reg", "frobnicate"},
+        {"reg", "query"},
+        {"reg", "query", "HKXX\\Software"},
+        {"reg", "query", "HKLM\\Software\\Missing"},
+        {"reg", "query", "HKLM\\Software", "/v", "a", "/ve"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_DWORD", "/d", "12x", "/f"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_DWORD", "/d", "4294967296", "/f"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_BINARY", "/d", "abc", "/f"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_WHATEVER", "/f"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/unknown"},
+        {"reg", "delete", "HKLM", "/f"},
+        {"reg", "import", "/no/such/file.reg"},
+    };
+    for (const auto& args : bad)
+    {
+        auto r = Winsim(args);
+        EXPECT_NE(r.status, 0) << args.back();
+        EXPECT_NE(r.output.find("ERROR"), std::string::npos) << args.back() << ": " << r.output;
+    }
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Bad"}).status, 0);
+}
+} // namespace

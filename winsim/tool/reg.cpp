@@ -1,0 +1,154 @@
+// `winsim reg query|add|delete|import|export ...`: the machine's registry in the syntax and
+// output of Windows reg.exe.
+#include "command.h"
+#include "reg_command.h"
+
+#include "core/text.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace winsim::tool::reg
+{
+namespace
+{
+const std::map<std::string, std::string>& Usages()
+{
+    static const std::map<std::string, std::string> usages = {
+        {"QUERY", "winsim reg query KEY [/v NAME | /ve] [/s]"},
+        {"ADD", "winsim reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]"},
+        {"DELETE", "winsim reg delete KEY [/v NAME | /ve | /va] [/f]"},
+        {"IMPORT", "winsim reg import FILE.reg"},
+        {"EXPORT", "winsim reg export KEY FILE.reg [/y]"},
+    };
+    return usages;
+}
+
+std::string UpperAscii(std::string s)
+{
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+int RunReg(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Syntax("");
+    std::string operation = UpperAscii(args[0]);
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (operation == "QUERY")
+        return Query(rest);
+    if (operation == "ADD")
+        return Add(rest);
+    if (operation == "DELETE")
+        return Delete(rest);
+    if (operation == "IMPORT")
+        return Import(rest);
+    if (operation == "EXPORT")
+        return Export(rest);
+    return Syntax("", "unknown operation '" + args[0] + "'");
+}
+} // namespace
+
+bool Switches::Parse(const std::vector<std::string>& args, size_t first,
+                     const std::vector<std::string>& withValue, const std::vector<std::string>& flags,
+                     std::string& error)
+{
+    for (size_t i = first; i < args.size(); ++i)
+    {
+        const std::string& a = args[i];
+        if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
+        {
+            error = "unexpected argument '" + a + "'";
+            return false;
+        }
+        std::string name = UpperAscii(a.substr(1));
+        bool known = false;
+        for (const auto& w : withValue)
+        {
+            if (name == UpperAscii(w))
+            {
+                if (i + 1 >= args.size())
+                {
+                    error = "'" + a + "' needs a value";
+                    return false;
+                }
+                m_values[name] = args[++i];
+                known = true;
+            }
+        }
+        for (const auto& f : flags)
+        {
+            if (name == UpperAscii(f))
+            {
+                m_values[name] = std::string();
+                known = true;
+            }
+        }
+        if (!known)
+        {
+            error = "unknown switch '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> Switches::Value(const std::string& name) const
+{
+    auto it = m_values.find(name);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int Error(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+}
+
+int Syntax(const std::string& operation, const std::string& detail)
+{
+    std::string message = "ERROR: Invalid syntax.";
+    if (!detail.empty())
+        message += " (" + detail + ")";
+    auto it = Usages().find(operation);
+    if (it != Usages().end())
+    {
+        message += "\nusage: " + it->second;
+    }
+    else
+    {
+        for (const auto& [name, usage] : Usages())
+            message += "\nusage: " + usage;
+    }
+    return Error(message);
+}
+
+int Done()
+{
+    std::printf("The operation completed successfully.\n");
+    return 0;
+}
+
+bool Confirm(const std::string& question)
+{
+    if (!isatty(STDIN_FILENO))
+    {
+        std::fprintf(stderr, "%s (Yes/No)? No: no terminal to ask; add the switch that confirms it.\n",
+                     question.c_str());
+        return false;
+    }
+    std::printf("%s (Yes/No)? ", question.c_str());
+    std::fflush(stdout);
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+} // namespace winsim::tool::reg
+
+WINSIM_TOOL_COMMAND("reg", winsim::tool::reg::RunReg, "reg query|add|delete|import|export ...");

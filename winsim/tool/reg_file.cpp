@@ -1,0 +1,326 @@
+#include "reg_file.h"
+
+#include "core/text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace winsim::tool::reg
+{
+namespace
+{
+constexpr char16_t kHeader[] = u"Windows Registry Editor Version 5.00";
+constexpr size_t kWrapColumn = 77;
+
+std::u16string Decode(const std::string& file)
+{
+    if (file.size() >= 2 && static_cast<unsigned char>(file[0]) == 0xFF &&
+        static_cast<unsigned char>(file[1]) == 0xFE)
+    {
+        std::u16string units((file.size() - 2) / 2, u'\0');
+        std::memcpy(units.data(), file.data() + 2, units.size() * 2);
+        return units;
+    }
+    if (file.rfind("\xEF\xBB\xBF", 0) == 0)
+        return text::FromUtf8(std::string_view(file).substr(3));
+    return text::FromUtf8(file);
+}
+
+std::vector<std::u16string> Lines(const std::u16string& text)
+{
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(u'\n', start);
+        std::u16string line =
+            text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::u16string_view Trim(std::u16string_view s)
+{
+    while (!s.empty() && (s.front() == u' ' || s.front() == u'\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A quoted text with \\ and \" escapes, from s[pos] == '"'; pos ends after the closing quote.
+bool ReadQuoted(std::u16string_view s, size_t& pos, std::u16string& out)
+{
+    out.clear();
+    for (++pos; pos < s.size(); ++pos)
+    {
+        char16_t c = s[pos];
+        if (c == u'"')
+        {
+            ++pos;
+            return true;
+        }
+        if (c == u'\\' && pos + 1 < s.size())
+            c = s[++pos];
+        out += c;
+    }
+    return false;
+}
+
+bool ReadHexList(std::u16string_view s, std::string& bytes)
+{
+    bytes.clear();
+    s = Trim(s);
+    if (s.empty())
+        return true;
+    while (true)
+    {
+        size_t comma = s.find(u',');
+        std::u16string_view item = Trim(s.substr(0, comma));
+        if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0)
+            return false;
+        bytes += static_cast<char>(HexDigit(item[0]) * 16 + HexDigit(item[1]));
+        if (comma == std::u16string_view::npos)
+            return true;
+        s.remove_prefix(comma + 1);
+        if (Trim(s).empty())
+            return true; // a trailing comma
+    }
+}
+
+bool ReadHexNumber(std::u16string_view s, size_t maxDigits, unsigned long long& value)
+{
+    if (s.empty() || s.size() > maxDigits)
+        return false;
+    value = 0;
+    for (char16_t c : s)
+    {
+        int d = HexDigit(c);
+        if (d < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return true;
+}
+
+// The data after '=' of a value line.
+bool ReadData(std::u16string_view data, RegChange& change)
+{
+    data = Trim(data);
+    change.kind = RegChange::SetValue;
+    if (data == u"-")
+    {
+        change.kind = RegChange::DeleteValue;
+        return true;
+    }
+    if (!data.empty() && data.front() == u'"')
+    {
+        size_t pos = 0;
+        std::u16string textValue;
+        if (!ReadQuoted(data, pos, textValue) || !Trim(data.substr(pos)).empty())
+            return false;
+        change.type = REG_SZ;
+        change.bytes = BytesOf(textValue) + std::string(2, '\0');
+        return true;
+    }
+    if (data.rfind(u"dword:", 0) == 0)
+    {
+        unsigned long long v = 0;
+        if (!ReadHexNumber(data.substr(6), 8, v))
+            return false;
+        auto dword = static_cast<uint32_t>(v);
+        change.type = REG_DWORD;
+        change.bytes.assign(reinterpret_cast<const char*>(&dword), 4);
+        return true;
+    }
+    if (data.rfind(u"hex:", 0) == 0)
+    {
+        change.type = REG_BINARY;
+        return ReadHexList(data.substr(4), change.bytes);
+    }
+    if (data.rfind(u"hex(", 0) == 0)
+    {
+        size_t close = data.find(u"):");
+        unsigned long long type = 0;
+        if (close == std::u16string_view::npos || !ReadHexNumber(data.substr(4, close - 4), 8, type))
+            return false;
+        change.type = static_cast<DWORD>(type);
+        return ReadHexList(data.substr(close + 2), change.bytes);
+    }
+    return false;
+}
+
+bool IsHexData(std::u16string_view line)
+{
+    size_t eq = line.find(u"=hex");
+    return eq != std::u16string_view::npos;
+}
+
+std::u16string Quote(const std::u16string& s)
+{
+    std::u16string out = u"\"";
+    for (char16_t c : s)
+    {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    return out + u"\"";
+}
+
+// True when REG_SZ bytes are one text with its terminator that a quoted string keeps exactly.
+bool IsPlainString(const std::string& bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2)
+        return false;
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), bytes.size());
+    if (units.back() != u'\0')
+        return false;
+    units.pop_back();
+    return units.find_first_of(std::u16string(u"\0\r\n", 3)) == std::u16string::npos;
+}
+
+void AppendHex(std::u16string& line, std::u16string& out, const std::string& bytes)
+{
+    char buffer[4];
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(bytes[i]));
+        line += text::FromUtf8(buffer);
+        if (i + 1 < bytes.size())
+        {
+            line += u',';
+            if (line.size() >= kWrapColumn)
+            {
+                out += line + u"\\\r\n";
+                line = u"  ";
+            }
+        }
+    }
+}
+} // namespace
+
+bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std::string& error)
+{
+    auto lines = Lines(Decode(file));
+    size_t first = 0;
+    while (first < lines.size() && Trim(lines[first]).empty())
+        ++first;
+    if (first == lines.size() || Trim(lines[first]) != kHeader)
+    {
+        error = "line 1: the file does not begin with \"Windows Registry Editor Version 5.00\"";
+        return false;
+    }
+    bool haveKey = false;
+    KeyPath current;
+    for (size_t i = first + 1; i < lines.size(); ++i)
+    {
+        size_t number = i + 1;
+        std::u16string line(Trim(lines[i]));
+        while (!line.empty() && line.back() == u'\\' && IsHexData(line) && i + 1 < lines.size())
+        {
+            line.pop_back();
+            line += Trim(lines[++i]);
+        }
+        auto fail = [&](const std::string& what)
+        {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (line.empty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[')
+        {
+            if (line.back() != u']')
+                return fail("a key line must end with ']'");
+            bool remove = line.size() > 1 && line[1] == u'-';
+            std::u16string_view name = std::u16string_view(line).substr(remove ? 2 : 1);
+            name.remove_suffix(1);
+            RegChange change;
+            if (!ParseKeyPath(name, change.key))
+                return fail("unknown root or malformed key name");
+            change.kind = remove ? RegChange::DeleteKey : RegChange::CreateKey;
+            haveKey = !remove;
+            current = change.key;
+            changes.push_back(std::move(change));
+            continue;
+        }
+        if (!haveKey)
+            return fail("a value line needs a key line before it");
+        RegChange change;
+        change.key = current;
+        size_t pos = 0;
+        if (line.front() == u'@')
+        {
+            pos = 1;
+        }
+        else if (line.front() == u'"')
+        {
+            if (!ReadQuoted(line, pos, change.name))
+                return fail("the value name has no closing quote");
+        }
+        else
+        {
+            return fail("a value line begins with '@' or a quoted name");
+        }
+        std::u16string_view rest = Trim(std::u16string_view(line).substr(pos));
+        if (rest.empty() || rest.front() != u'=')
+            return fail("'=' expected after the value name");
+        if (!ReadData(rest.substr(1), change))
+            return fail("malformed value data");
+        changes.push_back(std::move(change));
+    }
+    return true;
+}
+
+void AppendKeySection(std::u16string& out, const std::u16string& fullName,
+                      const std::vector<ValueData>& values)
+{
+    out += u"[" + fullName + u"]\r\n";
+    for (const auto& v : values)
+    {
+        std::u16string line = v.name.empty() ? u"@=" : Quote(v.name) + u"=";
+        if (v.type == REG_SZ && IsPlainString(v.bytes))
+        {
+            line += Quote(StringOf(v.bytes));
+        }
+        else if (v.type == REG_DWORD && v.bytes.size() == 4)
+        {
+            uint32_t d;
+            std::memcpy(&d, v.bytes.data(), 4);
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "dword:%08x", d);
+            line += text::FromUtf8(buffer);
+        }
+        else
+        {
+            char buffer[24];
+            if (v.type == REG_BINARY)
+                std::snprintf(buffer, sizeof buffer, "hex:");
+            else
+                std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
+            line += text::FromUtf8(buffer);
+            AppendHex(line, out, v.bytes);
+        }
+        out += line + u"\r\n";
+    }
+    out += u"\r\n";
+}
+
+std::u16string RegFileHeader()
+{
+    return std::u16string(kHeader) + u"\r\n\r\n";
+}
+
+std::string EncodeRegFile(const std::u16string& text)
+{
+    return std::string("\xFF\xFE", 2) + BytesOf(text);
+}
+} // namespace winsim::tool::reg

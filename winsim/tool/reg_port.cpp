@@ -1,0 +1,151 @@
+// `winsim reg import FILE.reg` and `winsim reg export KEY FILE.reg [/y]`.
+#include "reg_command.h"
+#include "reg_file.h"
+
+#include "core/machine.h"
+#include "core/text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace winsim::tool::reg
+{
+namespace
+{
+// Applies one change; `open` caches the key the last value went to.
+LSTATUS Apply(const RegChange& change, OwnedKey& open, std::u16string& openName)
+{
+    switch (change.kind)
+    {
+    case RegChange::DeleteKey:
+    {
+        if (change.key.subkey.empty())
+            return ERROR_ACCESS_DENIED;
+        LSTATUS rc = DeleteTree(change.key.root, change.key.subkey);
+        openName.clear();
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+    }
+    case RegChange::CreateKey:
+    case RegChange::SetValue:
+    case RegChange::DeleteValue:
+        break;
+    }
+    std::u16string full = change.key.Full();
+    if (!open.Get() || !text::EqualNoCase(openName, full))
+    {
+        LSTATUS rc = RegCreateKeyExW(change.key.root, change.key.subkey.c_str(), 0, nullptr, 0,
+                                     KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, open.Out(), nullptr);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        openName = full;
+    }
+    if (change.kind == RegChange::SetValue)
+        return RegSetValueExW(open.Get(), change.name.c_str(), 0, change.type,
+                              reinterpret_cast<const BYTE*>(change.bytes.data()),
+                              static_cast<DWORD>(change.bytes.size()));
+    if (change.kind == RegChange::DeleteValue)
+    {
+        LSTATUS rc = RegDeleteValueW(open.Get(), change.name.c_str());
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+    }
+    return ERROR_SUCCESS;
+}
+
+// A key's section and then each subkey's, depth first.
+LSTATUS Write(HKEY key, const std::u16string& fullName, std::u16string& out)
+{
+    std::vector<ValueData> values;
+    LSTATUS rc = ReadValues(key, values);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    AppendKeySection(out, fullName, values);
+    return ForEachSubkey(key, fullName,
+                         [&](HKEY child, const std::u16string& name) { return Write(child, name, out); });
+}
+
+// Writes the bytes to a temporary file beside `file` and renames it into place.
+bool WriteWhole(const std::filesystem::path& file, const std::string& bytes, std::string& error)
+{
+    std::filesystem::path temp = file;
+    temp += ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+        {
+            error = "ERROR: Cannot write the file " + file.string() + ".";
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec)
+    {
+        error = "ERROR: Cannot write the file " + file.string() + ": " + ec.message() + ".";
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int Import(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Syntax("IMPORT");
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in)
+        return Error("ERROR: Error opening the file " + args[0] + ".");
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<RegChange> changes;
+    std::string error;
+    if (!ParseRegFile(file, changes, error))
+        return Error("ERROR: " + args[0] + ": " + error + "; nothing was imported.");
+
+    machine::Transaction transaction;
+    OwnedKey open;
+    std::u16string openName;
+    for (const auto& change : changes)
+    {
+        LSTATUS rc = Apply(change, open, openName);
+        if (rc != ERROR_SUCCESS)
+            return Error(ErrorText(rc) + " (" + text::ToUtf8(change.key.Full()) + "); nothing was imported.");
+    }
+    transaction.Commit();
+    return Done();
+}
+
+int Export(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return Syntax("EXPORT");
+    KeyPath path;
+    if (!ParseKeyPath(text::FromUtf8(args[0]), path))
+        return Error("ERROR: Invalid key name.");
+    Switches sw;
+    std::string error;
+    if (!sw.Parse(args, 2, {}, {"y"}, error))
+        return Syntax("EXPORT", error);
+    std::filesystem::path file = args[1];
+    if (std::filesystem::exists(file) && !sw.Has("Y") &&
+        !Confirm("File " + args[1] + " already exists. Overwrite"))
+        return Error("The operation was canceled.");
+
+    OwnedKey key;
+    LSTATUS rc = RegOpenKeyExW(path.root, path.subkey.c_str(), 0, KEY_READ, key.Out());
+    if (rc != ERROR_SUCCESS)
+        return Error(ErrorText(rc));
+    std::u16string out = RegFileHeader();
+    if ((rc = Write(key.Get(), path.Full(), out)) != ERROR_SUCCESS)
+        return Error(ErrorText(rc));
+    if (!WriteWhole(file, EncodeRegFile(out), error))
+        return Error(error);
+    return Done();
+}
+} // namespace winsim::tool::reg
