@@ -7,6 +7,7 @@
 #include <errhandlingapi.h>
 
 #include "kernel/diagnostics.h"
+#include "kernel_waiting.h"
 #include "kernel/unique_handle.h"
 
 #include <atomic>
@@ -18,12 +19,6 @@ using winsim::UniqueHandle;
 
 namespace
 {
-// Blocks until `count` threads wait for the object.
-void AwaitWaiters(HANDLE handle, int count)
-{
-    while (winsim::kernel::WaitingThreads(handle) != count)
-        std::this_thread::yield();
-}
 
 UniqueHandle Event(bool manual, bool initial)
 {
@@ -105,30 +100,7 @@ TEST(KernelEvent, ResetModes)
 TEST(KernelEvent, PulseReleasesOnlyTheThreadsWaitingNow)
 {
     for (bool manual : {true, false})
-    {
-        auto event = Event(manual, false);
-        std::atomic<int> released{0};
-        std::vector<std::thread> waiters;
-        for (int i = 0; i < 3; ++i)
-            waiters.emplace_back([&] {
-                if (WaitForSingleObject(event.Get(), INFINITE) == WAIT_OBJECT_0)
-                    ++released;
-            });
-        AwaitWaiters(event.Get(), 3);
-        ASSERT_TRUE(PulseEvent(event.Get()));
-        int expected = manual ? 3 : 1;
-        EXPECT_EQ(winsim::kernel::WaitingThreads(event.Get()), 3 - expected);
-        EXPECT_EQ(WaitForSingleObject(event.Get(), 0), WAIT_TIMEOUT) << "a pulse leaves the event reset";
-        // Release the rest.
-        while (released < 3)
-        {
-            SetEvent(event.Get());
-            std::this_thread::yield();
-        }
-        for (auto& t : waiters)
-            t.join();
-        EXPECT_EQ(released, 3);
-    }
+        kernel_test::ExpectPulseReleasesCurrentWaiters(Event(manual, false).Get(), manual);
 }
 
 TEST(KernelWait, AnyGivesTheLowestSignalledIndexAndAllTakesEveryObject)
@@ -146,7 +118,7 @@ TEST(KernelWait, AnyGivesTheLowestSignalledIndexAndAllTakesEveryObject)
     SetEvent(b.Get());
 
     std::thread setter([&] {
-        AwaitWaiters(a.Get(), 1);
+        kernel_test::AwaitWaiters(a.Get(), 1);
         SetEvent(a.Get());
     });
     EXPECT_EQ(WaitForMultipleObjects(3, set, TRUE, INFINITE), WAIT_OBJECT_0);

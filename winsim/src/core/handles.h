@@ -33,8 +33,10 @@ public:
     // Under the wait lock, once IsSignaled said yes: takes the object for the thread (an
     // auto-reset event resets, a mutex becomes owned). True when it was abandoned.
     virtual bool Take(DWORD threadId) { return false; }
-    // True for an object held by the machine server.
-    virtual bool IsRemote() const { return false; }
+    // Under the wait lock: gives back what Take took (a wait that took two objects keeps one).
+    virtual void Untake(DWORD threadId) {}
+    // The server's handle of an object held by the machine server; 0 for one of this process.
+    virtual uint32_t ServerHandle() const { return 0; }
 
     // Under the wait lock: the waits that this object's changes must look at.
     void AddWaiter(kernel::Waiter* waiter);

@@ -1,10 +1,17 @@
 #include "core/process_context.h"
 
+#include "core/machine.h"
+#include "core/paths.h"
 #include "core/text.h"
+#include "process/command_line.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace winsim::process
 {
@@ -23,19 +30,64 @@ unsigned long EnvNumber(const char* name, unsigned long fallback)
         return fallback;
     return std::strtoul(v, nullptr, 0);
 }
+
+// The program's own file: its Windows form inside the machine, else the host path.
+std::u16string OwnImage()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    auto relative = std::filesystem::relative(exe, machine::Prefix(), ec);
+    if (!ec && !relative.empty() && relative.begin()->string().rfind("drive_", 0) == 0)
+        return paths::ToWindows(exe);
+    return text::FromUtf8(exe.string());
+}
+
+// The program's arguments as one Windows command line.
+std::u16string OwnCommandLine()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::u16string> args;
+    size_t start = 0;
+    while (start < all.size())
+    {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        args.push_back(text::FromUtf8(all.substr(start, end - start)));
+        start = end + 1;
+    }
+    return JoinCommandLine(args);
+}
 } // namespace
 
 Context& Current()
 {
     static Context context = [] {
         Context c;
-        c.pid = EnvNumber("WINSIM_PID", static_cast<unsigned long>(getpid()));
-        c.parentPid = EnvNumber("WINSIM_PPID", 0);
+        c.pid = static_cast<unsigned long>(getpid());
+        unsigned long intended = EnvNumber("WINSIM_PID", 0);
         c.sessionId = EnvNumber("WINSIM_SESSION", 1);
         c.userName = Env16("WINSIM_USER");
-        c.imagePath = Env16("WINSIM_IMAGE");
-        c.commandLine = Env16("WINSIM_CMDLINE");
-        c.currentDirectory = Env16("WINSIM_CWD");
+        if (const char* token = std::getenv("WINSIM_TOKEN"))
+            c.token = token;
+        if (intended == c.pid)
+        {
+            c.parentPid = EnvNumber("WINSIM_PPID", 0);
+            c.imagePath = Env16("WINSIM_IMAGE");
+            c.commandLine = Env16("WINSIM_CMDLINE");
+            c.currentDirectory = Env16("WINSIM_CWD");
+        }
+        else
+        {
+            c.parentPid = intended;
+        }
+        if (c.imagePath.empty())
+            c.imagePath = OwnImage();
+        if (c.commandLine.empty())
+            c.commandLine = OwnCommandLine();
         if (c.currentDirectory.empty())
             c.currentDirectory = u"C:\\";
         return c;

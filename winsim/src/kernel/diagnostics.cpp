@@ -1,6 +1,7 @@
 #include "kernel/diagnostics.h"
 
 #include "core/handles.h"
+#include "kernel/server_connection.h"
 #include "kernel/wait.h"
 
 namespace winsim::kernel
@@ -10,6 +11,13 @@ int WaitingThreads(HANDLE handle)
     auto object = handles::LookupAs<Waitable>(handle);
     if (!object)
         return -1;
+    if (uint32_t serverHandle = object->ServerHandle())
+    {
+        server::Reader reply;
+        if (CallAnywhere(server::Writer(server::Code::WaitingThreads).U32(serverHandle), reply) != 0)
+            return -1;
+        return static_cast<int>(reply.U32());
+    }
     std::lock_guard<std::mutex> guard(WaitLock());
     return static_cast<int>(object->WaiterCount());
 }

@@ -13,6 +13,15 @@ bool LocalEvent::Take(DWORD)
     return false;
 }
 
+void LocalEvent::Untake(DWORD)
+{
+    if (!m_manual)
+    {
+        m_signaled = true;
+        WakeWaiters();
+    }
+}
+
 DWORD LocalEvent::Set()
 {
     std::lock_guard<std::mutex> guard(WaitLock());

@@ -23,6 +23,7 @@ public:
 
     bool IsSignaled(DWORD) const override { return m_signaled; }
     bool Take(DWORD) override;
+    void Untake(DWORD) override;
     DWORD Set() override;
     DWORD Reset() override;
     DWORD Pulse() override;

@@ -1,6 +1,7 @@
-// Named mutexes and events: created and opened through the machine server, which holds one
-// namespace per machine ("Global\") and one per session ("Local\", and names without a
-// prefix).
+// Mutexes (named or not) and named events: created and opened through the machine server,
+// which holds one namespace per machine ("Global\") and one per session ("Local\", and names
+// without a prefix). The security descriptor given at creation is kept with the object; an
+// open checks it here, against the caller's token, before the server hands out a handle.
 #pragma once
 
 #include <minwinbase.h>
@@ -14,7 +15,7 @@ enum class NamedKind : uint32_t
     Event = 2,
 };
 
-// CreateMutexW / CreateEventW of a named object. `flag1` and `flag2` are the initial owner
+// CreateMutexW (named or not) / CreateEventW of a named object. `flag1` and `flag2` are the initial owner
 // for a mutex, manual reset and initial state for an event. Sets the last error (0, or
 // ERROR_ALREADY_EXISTS with a handle to the existing object) as Windows does.
 HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2);

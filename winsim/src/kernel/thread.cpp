@@ -1,5 +1,6 @@
 #include "kernel/thread.h"
 
+#include "kernel/server_connection.h"
 #include "kernel/wait.h"
 
 #include <errhandlingapi.h>
@@ -113,6 +114,7 @@ void* Thread::Start(void* self)
     t_id = record->m_id;
     t_current.thread = record;
     DWORD code = record->m_routine(record->m_argument);
+    EndThreadConnection(); // what the thread owns is abandoned before it is seen ended
     record->End(code);
     return nullptr;
 }

@@ -1,0 +1,23 @@
+#include "kernel/remote_object.h"
+
+#include "kernel/server_connection.h"
+
+namespace winsim::kernel
+{
+RemoteHandle::~RemoteHandle()
+{
+    server::Reader reply;
+    CallAnywhere(server::Writer(server::Code::Close).U32(m_handle), reply);
+}
+
+DWORD RemoteHandle::Call(server::Code code, server::Reader& reply) const
+{
+    return CallAnywhere(server::Writer(code).U32(m_handle), reply);
+}
+
+DWORD RemoteHandle::Call(server::Code code) const
+{
+    server::Reader reply;
+    return Call(code, reply);
+}
+} // namespace winsim::kernel

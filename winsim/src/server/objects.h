@@ -1,0 +1,96 @@
+// What the machine server holds: its objects (mutexes, events, processes), each process's
+// handle table, and the connections it serves. One thread runs the server, so nothing here
+// takes a lock.
+#pragma once
+
+#include <winnt.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace winsim::server
+{
+class ProcessObject;
+struct PendingWait;
+
+enum class Kind : uint32_t
+{
+    Mutex = 1,
+    Event = 2,
+    Process = 3,
+};
+
+// A thread of a process of the machine, as its thread connection names it.
+struct ThreadRef
+{
+    ProcessObject* process = nullptr;
+    uint32_t threadId = 0;
+    bool operator==(const ThreadRef& o) const { return process == o.process && threadId == o.threadId; }
+};
+
+// Anything a server handle refers to, and what a wait asks of it.
+class Object
+{
+public:
+    explicit Object(Kind kind) : m_kind(kind) {}
+    virtual ~Object() = default;
+    Kind GetKind() const { return m_kind; }
+
+    // Whether a wait by the thread would be satisfied now.
+    virtual bool Signaled(const ThreadRef& thread) const = 0;
+    // Takes the object for the thread (once Signaled); true when it was abandoned.
+    virtual bool Take(const ThreadRef&) { return false; }
+    // Gives back what Take took (a wait that took two objects but may keep only one).
+    virtual void Untake(const ThreadRef&) {}
+
+    // The waits that this object's changes must look at, oldest first.
+    std::vector<PendingWait*> waiters;
+    // The namespace key of a named object ("" for an unnamed one) and its self-relative
+    // security descriptor ("" for none).
+    std::u16string name;
+    std::string descriptor;
+
+private:
+    Kind m_kind;
+};
+
+// A process's handles: small numbers (multiples of 4) to objects.
+class HandleTable
+{
+public:
+    uint32_t Add(std::shared_ptr<Object> object);
+    std::shared_ptr<Object> Get(uint32_t handle) const;
+    std::shared_ptr<Object> Remove(uint32_t handle);
+    // Empties the table; the objects are given back for the caller to release.
+    std::vector<std::shared_ptr<Object>> TakeAll();
+
+private:
+    std::unordered_map<uint32_t, std::shared_ptr<Object>> m_handles;
+    uint32_t m_next = 4;
+};
+
+// A connection of a process (its process connection, or one of its threads').
+struct Connection
+{
+    int fd = -1;
+    pid_t peerPid = 0;      // the Linux process at the other end
+    bool helloDone = false;
+    bool isProcess = false; // the process connection, whose end is the process's end
+    std::shared_ptr<ProcessObject> process;
+    uint32_t threadId = 0;  // 0 on a process connection
+    PendingWait* wait = nullptr; // the thread's wait in progress
+    ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }
+};
+
+// A wait in progress: the thread that waits, what for, and where to reply.
+struct PendingWait
+{
+    Connection* connection = nullptr;
+    ThreadRef thread;
+    std::vector<std::shared_ptr<Object>> objects;
+    bool all = false;
+};
+} // namespace winsim::server

@@ -1,0 +1,27 @@
+// A process of the machine as the server records it: who it is, its handles, its exit code.
+// The record lives while the process runs or a handle to it is open.
+#pragma once
+
+#include "server/objects.h"
+#include "server/process_record.h"
+
+namespace winsim::server
+{
+class MutexObject;
+
+class ProcessObject : public Object
+{
+public:
+    ProcessObject() : Object(Kind::Process) {}
+    bool Signaled(const ThreadRef&) const override { return record.ended; }
+
+    ProcessRecord record;
+    bool serverChild = false;  // started by the server, which reaps it
+    bool attached = false;     // its process connection said hello
+    bool exitReported = false; // ExitProcess or TerminateProcess gave the code
+    uint32_t reportedCode = 0;
+
+    HandleTable handles;
+    std::vector<std::weak_ptr<MutexObject>> ownedMutexes; // may hold stale entries
+};
+} // namespace winsim::server

@@ -1,0 +1,46 @@
+#include "server/process_record.h"
+
+#include <chrono>
+
+namespace winsim::server
+{
+void WriteIdentity(Writer& out, const ProcessIdentity& identity)
+{
+    out.U32(identity.pid).U32(identity.parentPid).U32(identity.sessionId);
+    out.Str(identity.userName).Str(identity.imagePath).Str(identity.commandLine).Str(identity.currentDirectory);
+    out.Bytes(identity.token).U64(identity.createTime);
+}
+
+void ReadIdentity(Reader& in, ProcessIdentity& identity)
+{
+    identity.pid = in.U32();
+    identity.parentPid = in.U32();
+    identity.sessionId = in.U32();
+    identity.userName = in.Str();
+    identity.imagePath = in.Str();
+    identity.commandLine = in.Str();
+    identity.currentDirectory = in.Str();
+    identity.token = in.Bytes();
+    identity.createTime = in.U64();
+}
+
+void WriteRecord(Writer& out, const ProcessRecord& record)
+{
+    WriteIdentity(out, record.identity);
+    out.U32(record.ended ? 1 : 0).U32(record.exitCode);
+}
+
+void ReadRecord(Reader& in, ProcessRecord& record)
+{
+    ReadIdentity(in, record.identity);
+    record.ended = in.U32() != 0;
+    record.exitCode = in.U32();
+}
+
+uint64_t FileTimeNow()
+{
+    constexpr uint64_t kUnixEpochInFileTime = 116444736000000000ull;
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixEpochInFileTime + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+} // namespace winsim::server

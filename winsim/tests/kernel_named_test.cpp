@@ -1,0 +1,161 @@
+// Mutexes and named events through the machine server, within one process.
+#include <gtest/gtest.h>
+
+#include <errhandlingapi.h>
+#include <processthreadsapi.h>
+#include <synchapi.h>
+
+#include "kernel/diagnostics.h"
+#include "kernel_waiting.h"
+#include "kernel/unique_handle.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using winsim::UniqueHandle;
+
+namespace
+{
+// Runs the function on a thread of its own and waits for it to end.
+template <class F> void OnOtherThread(F f)
+{
+    std::thread(f).join();
+}
+} // namespace
+
+TEST(KernelNamed, CreateOpenAndNamespaces)
+{
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, u"Global\\kernel-named-a"));
+    ASSERT_TRUE(mutex);
+    EXPECT_EQ(GetLastError(), 0u);
+
+    struct Case
+    {
+        const char* name;
+        HANDLE (*call)();
+        bool handle;
+        DWORD error;
+    } cases[] = {
+        {"second create of the same name", [] { return CreateMutexW(nullptr, TRUE, u"Global\\kernel-named-a"); }, true,
+         ERROR_ALREADY_EXISTS},
+        {"an event of a mutex's name", [] { return CreateEventW(nullptr, TRUE, FALSE, u"Global\\kernel-named-a"); },
+         false, ERROR_INVALID_HANDLE},
+        {"open by name", [] { return OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\kernel-named-a"); }, true, 0},
+        {"names compare with case", [] { return OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\KERNEL-named-a"); },
+         false, ERROR_FILE_NOT_FOUND},
+        {"Local\\ is another namespace", [] { return OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\kernel-named-a"); },
+         false, ERROR_FILE_NOT_FOUND},
+        {"open of a mutex as an event", [] { return OpenEventW(SYNCHRONIZE, FALSE, u"Global\\kernel-named-a"); },
+         false, ERROR_INVALID_HANDLE},
+        {"open of a name nobody holds", [] { return OpenMutexW(SYNCHRONIZE, FALSE, u"kernel-named-none"); }, false,
+         ERROR_FILE_NOT_FOUND},
+        {"a backslash after the prefix", [] { return CreateMutexW(nullptr, FALSE, u"Global\\a\\b"); }, false,
+         ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases)
+    {
+        SetLastError(12345);
+        UniqueHandle h(c.call());
+        EXPECT_EQ(static_cast<bool>(h), c.handle) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    UniqueHandle local(CreateMutexW(nullptr, FALSE, u"kernel-named-b"));
+    UniqueHandle prefixed(OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\kernel-named-b"));
+    EXPECT_TRUE(prefixed) << "a name without prefix is the session's";
+}
+
+TEST(KernelNamed, ObjectEndsWithItsLastHandle)
+{
+    UniqueHandle first(CreateEventW(nullptr, TRUE, FALSE, u"Local\\kernel-named-life"));
+    UniqueHandle second(CreateEventW(nullptr, TRUE, FALSE, u"Local\\kernel-named-life"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    first.Reset();
+    UniqueHandle third(CreateEventW(nullptr, TRUE, FALSE, u"Local\\kernel-named-life"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "one handle still holds it";
+    second.Reset();
+    third.Reset();
+    UniqueHandle fresh(CreateEventW(nullptr, TRUE, FALSE, u"Local\\kernel-named-life"));
+    EXPECT_EQ(GetLastError(), 0u) << "the name is free once every handle closed";
+}
+
+TEST(KernelNamed, MutexIsRecursiveAndOwnedByAThread)
+{
+    for (const char16_t* name : {u"Global\\kernel-named-owner", static_cast<const char16_t*>(nullptr)})
+    {
+        UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
+        ASSERT_TRUE(mutex);
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0) << "the owner takes it again";
+        OnOtherThread([&] {
+            EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_TIMEOUT);
+            SetLastError(0);
+            EXPECT_FALSE(ReleaseMutex(mutex.Get()));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+        });
+        EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+        OnOtherThread([&] { EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_TIMEOUT) << "held once more"; });
+        EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+        EXPECT_FALSE(ReleaseMutex(mutex.Get()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+        OnOtherThread([&] {
+            EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+            EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+        });
+    }
+}
+
+TEST(KernelNamed, MutexOfAnEndedThreadIsAbandoned)
+{
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, u"Global\\kernel-named-abandon"));
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* m) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(m), INFINITE); }, mutex.Get(), 0,
+        nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0) << "abandonment is told once";
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+}
+
+TEST(KernelNamed, PulseOfANamedEventReleasesCurrentWaitersOnly)
+{
+    for (BOOL manual : {TRUE, FALSE})
+    {
+        UniqueHandle event(CreateEventW(nullptr, manual, FALSE, u"Global\\kernel-named-pulse"));
+        kernel_test::ExpectPulseReleasesCurrentWaiters(event.Get(), manual);
+    }
+}
+
+TEST(KernelNamed, WaitsMixServerAndProcessObjects)
+{
+    UniqueHandle remote(CreateEventW(nullptr, FALSE, FALSE, u"Local\\kernel-named-mixed"));
+    UniqueHandle local(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, nullptr));
+    HANDLE set[] = {local.Get(), remote.Get()};
+
+    EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, 10), WAIT_TIMEOUT);
+    std::thread setter([&] {
+        kernel_test::AwaitWaiters(remote.Get(), 1);
+        SetEvent(remote.Get());
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    setter.join();
+
+    SetEvent(local.Get());
+    SetEvent(remote.Get());
+    EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, INFINITE), WAIT_OBJECT_0) << "the lower index wins";
+    EXPECT_EQ(WaitForSingleObject(remote.Get(), 0), WAIT_OBJECT_0) << "and the other keeps its signal";
+
+    SetEvent(remote.Get());
+    EXPECT_EQ(WaitForMultipleObjects(2, set, TRUE, 10), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(remote.Get(), 0), WAIT_OBJECT_0) << "a failed wait for all gives back";
+    SetEvent(remote.Get());
+    SetEvent(local.Get());
+    HANDLE three[] = {local.Get(), remote.Get(), mutex.Get()};
+    EXPECT_EQ(WaitForMultipleObjects(3, three, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+    EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, 0), WAIT_TIMEOUT);
+}
