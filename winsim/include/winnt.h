@@ -204,3 +204,5 @@ typedef struct _LUID
 } LUID, *PLUID;
 
 #define MEMORY_ALLOCATION_ALIGNMENT 16
+
+#include "winnt_security.h"

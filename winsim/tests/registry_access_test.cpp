@@ -88,7 +88,8 @@ TEST(RegistryAccess, EachCallNeedsItsRight)
     EXPECT_EQ(Create(none.Get(), u"Child", child, KEY_QUERY_VALUE), ERROR_SUCCESS);
 }
 
-// A self-relative descriptor with an owner SID (S-1-5-18) and an empty DACL.
+// A self-relative descriptor with an owner SID (S-1-5-18) and a DACL granting Everyone all
+// key rights.
 std::string SampleDescriptor()
 {
     std::string sd(20, '\0');
@@ -99,7 +100,9 @@ std::string SampleDescriptor()
     std::memcpy(&sd[4], &ownerOffset, 4);
     std::memcpy(&sd[16], &daclOffset, 4);
     sd += std::string("\x01\x01\x00\x00\x00\x00\x00\x05\x12\x00\x00\x00", 12); // S-1-5-18
-    sd += std::string("\x02\x00\x08\x00\x00\x00\x00\x00", 8);                  // ACL, no entries
+    sd += std::string("\x02\x00\x1c\x00\x01\x00\x00\x00", 8);                 // ACL, one entry
+    sd += std::string("\x00\x00\x14\x00\x3f\x00\x0f\x00", 8);                 // allow KEY_ALL_ACCESS
+    sd += std::string("\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 12); // S-1-1-0
     return sd;
 }
 
@@ -127,7 +130,7 @@ TEST(RegistryAccess, DescriptorOfTheAttributesIsStored)
     size = 64;
     std::string daclOnly(64, '\0');
     ASSERT_EQ(RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, daclOnly.data(), &size), ERROR_SUCCESS);
-    EXPECT_EQ(size, 28u);
+    EXPECT_EQ(size, 48u);
     DWORD ownerOffset = 1;
     std::memcpy(&ownerOffset, &daclOnly[4], 4);
     EXPECT_EQ(ownerOffset, 0u);

@@ -6,12 +6,25 @@
 #include <winnt.h>
 
 #include <cstddef>
+#include <string>
 
 namespace winsim::access
 {
 // Maps generic rights in `desired` through `mapping` and checks them against the DACL of the
-// self-relative descriptor. ERROR_SUCCESS with the granted mask, or ERROR_ACCESS_DENIED.
-// A null descriptor grants everything, as an object without security does on Windows.
+// descriptor (self-relative or absolute). ERROR_SUCCESS with the granted mask, or
+// ERROR_ACCESS_DENIED. A null descriptor or a null DACL grants everything, as an object
+// without security does on Windows. MAXIMUM_ALLOWED grants what the DACL allows (denied
+// when that is nothing). The owner may always read and change the DACL; ACCESS_SYSTEM_SECURITY
+// needs SeSecurityPrivilege enabled. ERROR_INVALID_SECURITY_DESCR for a malformed descriptor.
 DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
             ACCESS_MASK* granted);
+
+// The self-relative descriptor a new object gets when the calling thread creates it: the
+// requested descriptor (may be null, either form) completed from the effective token (owner,
+// primary group) and, when it brings no DACL, the entries the parent's descriptor (may be
+// null) passes on to a child of this kind (containers: keys, folders; else objects), else
+// the token's default DACL. Generic rights in passed-on entries are mapped through `mapping`.
+// False with ERROR_INVALID_SECURITY_DESCR when the requested descriptor is malformed.
+bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
+                       std::string& selfRelative, DWORD& error);
 } // namespace winsim::access

@@ -1,0 +1,151 @@
+// SIDs: text forms, well-known SIDs and the allocation functions.
+#include "security_test_support.h"
+
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace sectest;
+using winsim::text::ToUtf8;
+
+// The text of a SID read back through both conversions; the conversion's error otherwise.
+std::u16string RoundTrip(const std::u16string& text, DWORD* error)
+{
+    PSID sid = nullptr;
+    *error = 0;
+    if (!ConvertStringSidToSidW(text.c_str(), &sid))
+    {
+        *error = GetLastError();
+        return {};
+    }
+    LPWSTR back = nullptr;
+    EXPECT_TRUE(ConvertSidToStringSidW(sid, &back));
+    std::u16string result = back;
+    LocalFree(back);
+    LocalFree(sid);
+    return result;
+}
+
+TEST(SecuritySid, TextForms)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::u16string expected; // empty: refused with ERROR_INVALID_SID
+    };
+    const Case cases[] = {
+        {u"S-1-0-0", u"S-1-0-0"},
+        {u"S-1-5", u"S-1-5"},
+        {u"S-1-5-32-544", u"S-1-5-32-544"},
+        {u"s-1-5-21-1-2-3-1000", u"S-1-5-21-1-2-3-1000"},
+        {u"S-1-5-4294967295", u"S-1-5-4294967295"},
+        {u"S-1-0x123456789ABC-7", u"S-1-0x123456789ABC-7"},
+        {u"S-1-0x5-18", u"S-1-5-18"},
+        {u"BA", u"S-1-5-32-544"},
+        {u"SY", u"S-1-5-18"},
+        {u"WD", u"S-1-1-0"},
+        {u"", u""},
+        {u"S-2-5-18", u""},
+        {u"S-1", u""},
+        {u"S-1-5-", u""},
+        {u"S-1-5--1", u""},
+        {u"S-1-5-4294967296", u""},
+        {u"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16", u""},
+        {u"BAX", u""},
+        {u"ZZ", u""},
+    };
+    for (const auto& c : cases)
+    {
+        DWORD error = 0;
+        std::u16string back = RoundTrip(c.text, &error);
+        EXPECT_EQ(ToUtf8(back), ToUtf8(c.expected)) << ToUtf8(c.text);
+        EXPECT_EQ(error, c.expected.empty() ? static_cast<DWORD>(ERROR_INVALID_SID) : 0u) << ToUtf8(c.text);
+    }
+}
+
+TEST(SecuritySid, WellKnownSids)
+{
+    auto domain = Sid(u"S-1-5-21-11-22-33");
+    struct Case
+    {
+        WELL_KNOWN_SID_TYPE type;
+        PSID domain;
+        std::u16string expected; // empty: refused with ERROR_INVALID_PARAMETER
+    };
+    const Case cases[] = {
+        {WinNullSid, nullptr, u"S-1-0-0"},
+        {WinWorldSid, nullptr, u"S-1-1-0"},
+        {WinCreatorOwnerSid, nullptr, u"S-1-3-0"},
+        {WinNtAuthoritySid, nullptr, u"S-1-5"},
+        {WinInteractiveSid, nullptr, u"S-1-5-4"},
+        {WinAuthenticatedUserSid, nullptr, u"S-1-5-11"},
+        {WinLocalSystemSid, nullptr, u"S-1-5-18"},
+        {WinBuiltinDomainSid, nullptr, u"S-1-5-32"},
+        {WinBuiltinAdministratorsSid, nullptr, u"S-1-5-32-544"},
+        {WinBuiltinNetworkConfigurationOperatorsSid, nullptr, u"S-1-5-32-556"},
+        {WinHighLabelSid, nullptr, u"S-1-16-12288"},
+        {WinLogonIdsSid, nullptr, u""},
+        {WinAccountAdministratorSid, nullptr, u""},
+        {WinAccountAdministratorSid, domain.data(), u"S-1-5-21-11-22-33-500"},
+        {WinAccountDomainUsersSid, domain.data(), u"S-1-5-21-11-22-33-513"},
+        {static_cast<WELL_KNOWN_SID_TYPE>(500), nullptr, u""},
+    };
+    for (const auto& c : cases)
+    {
+        BYTE buffer[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof buffer;
+        BOOL ok = CreateWellKnownSid(c.type, c.domain, buffer, &size);
+        if (c.expected.empty())
+        {
+            EXPECT_FALSE(ok) << c.type;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.type;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.type;
+        EXPECT_EQ(ToUtf8(Text(buffer)), ToUtf8(c.expected)) << c.type;
+        EXPECT_EQ(size, GetLengthSid(buffer)) << c.type;
+        EXPECT_TRUE(IsWellKnownSid(buffer, c.type)) << c.type;
+    }
+}
+
+TEST(SecuritySid, WellKnownSidSizeProtocol)
+{
+    DWORD size = 0;
+    EXPECT_FALSE(CreateWellKnownSid(WinBuiltinUsersSid, nullptr, nullptr, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, 16u);
+    BYTE small[12];
+    size = sizeof small;
+    EXPECT_FALSE(CreateWellKnownSid(WinBuiltinUsersSid, nullptr, small, &size));
+    EXPECT_EQ(size, 16u);
+    EXPECT_FALSE(CreateWellKnownSid(WinBuiltinUsersSid, nullptr, small, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(SecuritySid, AllocateCompareCopyAndFree)
+{
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID admins = nullptr, users = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                         0, 0, &admins));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0,
+                                         0, &users));
+    EXPECT_EQ(ToUtf8(Text(admins)), "S-1-5-32-544");
+    EXPECT_FALSE(EqualSid(admins, users));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_TRUE(EqualPrefixSid(admins, users));
+    BYTE copy[16];
+    EXPECT_FALSE(CopySid(12, copy, admins));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(CopySid(sizeof copy, copy, admins));
+    EXPECT_TRUE(EqualSid(copy, admins));
+    EXPECT_EQ(*GetSidSubAuthority(copy, 1), 544u);
+    EXPECT_EQ(*GetSidSubAuthorityCount(copy), 2);
+    EXPECT_FALSE(AllocateAndInitializeSid(&nt, 9, 0, 0, 0, 0, 0, 0, 0, 0, &users));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(FreeSid(admins), nullptr);
+    FreeSid(users);
+}
+} // namespace
