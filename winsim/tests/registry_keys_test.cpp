@@ -124,6 +124,13 @@ TEST(RegistryKeys, DeleteRules)
 
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
         EXPECT_EQ(RegDeleteKeyW(root, u""), ERROR_ACCESS_DENIED);
+    // Nor through a handle of their own, even without subkeys: a hive, a user's key.
+    Key hive, user;
+    ASSERT_EQ(Open(HKEY_USERS, u"", hive), ERROR_SUCCESS);
+    ASSERT_EQ(Create(HKEY_USERS, u"KeysDeleteUser", user), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(hive.Get(), u""), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(user.Get(), u""), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_USERS, u"KeysDeleteUser"), ERROR_ACCESS_DENIED);
 }
 
 TEST(RegistryKeys, HandleOfADeletedKeyFailsButCloses)

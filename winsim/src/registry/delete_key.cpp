@@ -8,35 +8,41 @@
 
 using namespace winsim::registry;
 
+namespace
+{
+DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
+{
+    winsim::machine::Transaction transaction;
+    std::vector<std::u16string> names;
+    OpenKey from;
+    if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+        return rc;
+    // The predefined roots stay, and so do the hives and each user's key below HKEY_USERS,
+    // however they are reached.
+    if (names.empty() && from.predefined)
+        return ERROR_ACCESS_DENIED;
+    auto target = Walk(from.id, names);
+    if (!target)
+        return ERROR_FILE_NOT_FOUND;
+    if (*target == kLocalMachine || *target == kUsers || ParentOf(*target) == kUsers)
+        return ERROR_ACCESS_DENIED;
+    ACCESS_MASK granted = 0;
+    if (DWORD rc = CheckAccess(Descriptor(*target).value_or(std::string()), DELETE, granted))
+        return rc;
+    // Windows refuses to delete a key that still has subkeys.
+    if (HasChildren(*target))
+        return ERROR_ACCESS_DENIED;
+    RemoveKey(*target);
+    transaction.Commit();
+    return ERROR_SUCCESS;
+}
+} // namespace
+
 LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, DWORD Reserved)
 {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegDeleteKeyExW",
-                   [&]() -> DWORD
-                   {
-                       winsim::machine::Transaction transaction;
-                       std::vector<std::u16string> names;
-                       OpenKey from;
-                       if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
-                           return rc;
-                       // The predefined roots stay.
-                       if (names.empty() && from.predefined)
-                           return ERROR_ACCESS_DENIED;
-                       auto target = Walk(from.id, names);
-                       if (!target)
-                           return ERROR_FILE_NOT_FOUND;
-                       ACCESS_MASK granted = 0;
-                       if (DWORD rc =
-                               CheckAccess(Descriptor(*target).value_or(std::string()), DELETE, granted))
-                           return rc;
-                       // Windows refuses to delete a key that still has subkeys.
-                       if (HasChildren(*target))
-                           return ERROR_ACCESS_DENIED;
-                       RemoveKey(*target);
-                       transaction.Commit();
-                       return ERROR_SUCCESS;
-                   });
+    return Guarded("RegDeleteKeyExW", [&] { return DeleteKey(hKey, lpSubKey, samDesired); });
 }
 
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)

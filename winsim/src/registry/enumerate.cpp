@@ -22,6 +22,98 @@ DWORD CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD capacity)
     *capacity = static_cast<DWORD>(name.size());
     return ERROR_SUCCESS;
 }
+
+void Put(LPDWORD out, DWORD value)
+{
+    if (out)
+        *out = value;
+}
+
+DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR className, LPDWORD classSize,
+              PFILETIME written)
+{
+    OpenKey key;
+    if (DWORD rc = ResolveLive(hKey, KEY_ENUMERATE_SUB_KEYS, key))
+        return rc;
+    auto child = ChildAt(key.id, index);
+    if (!child)
+        return ERROR_NO_MORE_ITEMS;
+    if (className && *classSize < child->className.size() + 1)
+        return ERROR_MORE_DATA;
+    if (DWORD rc = CopyName(child->name, name, nameSize))
+        return rc;
+    if (className)
+        CopyName(child->className, className, classSize);
+    if (written)
+        *written = child->written;
+    return ERROR_SUCCESS;
+}
+
+DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD type, LPBYTE data,
+                LPDWORD dataSize)
+{
+    OpenKey key;
+    if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
+        return rc;
+    auto value = ValueAt(key.id, index);
+    if (!value)
+        return ERROR_NO_MORE_ITEMS;
+    auto size = static_cast<DWORD>(value->data.size());
+    if (data && *dataSize < size)
+    {
+        *dataSize = size;
+        return ERROR_MORE_DATA;
+    }
+    if (DWORD rc = CopyName(value->name, name, nameSize))
+        return rc;
+    Put(type, value->type);
+    if (data)
+        std::memcpy(data, value->data.data(), size);
+    Put(dataSize, size);
+    return ERROR_SUCCESS;
+}
+
+struct InfoOutputs
+{
+    LPWSTR className;
+    LPDWORD classSize, subkeys, maxSubkeyLen, maxClassLen, values, maxValueNameLen, maxValueLen, sdSize;
+    PFILETIME written;
+};
+
+DWORD QueryInfo(HKEY hKey, const InfoOutputs& out)
+{
+    OpenKey key;
+    if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
+        return rc;
+    KeyInfo info = Info(key.id);
+    if (out.className)
+    {
+        if (DWORD rc = CopyName(info.className, out.className, out.classSize))
+        {
+            *out.classSize = static_cast<DWORD>(info.className.size());
+            return rc;
+        }
+    }
+    else
+    {
+        Put(out.classSize, static_cast<DWORD>(info.className.size()));
+    }
+    Put(out.subkeys, info.subkeys);
+    Put(out.maxSubkeyLen, info.maxSubkeyLen);
+    Put(out.maxClassLen, info.maxClassLen);
+    Put(out.values, info.values);
+    Put(out.maxValueNameLen, info.maxValueNameLen);
+    Put(out.maxValueLen, info.maxValueLen);
+    if (out.sdSize)
+    {
+        DescriptorParts parts;
+        ReadStoredDescriptor(Descriptor(key.id).value_or(std::string()), parts);
+        *out.sdSize = static_cast<DWORD>(BuildDescriptor(parts).size());
+    }
+    if (out.written)
+        *out.written = info.written;
+    return ERROR_SUCCESS;
+}
 } // namespace
 
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
@@ -29,25 +121,9 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegEnumKeyExW",
-                   [&]() -> DWORD
-                   {
-                       OpenKey key;
-                       if (DWORD rc = ResolveLive(hKey, KEY_ENUMERATE_SUB_KEYS, key))
-                           return rc;
-                       auto child = ChildAt(key.id, dwIndex);
-                       if (!child)
-                           return ERROR_NO_MORE_ITEMS;
-                       if (lpClass && *lpcchClass < child->className.size() + 1)
-                           return ERROR_MORE_DATA;
-                       if (DWORD rc = CopyName(child->name, lpName, lpcchName))
-                           return rc;
-                       if (lpClass)
-                           CopyName(child->className, lpClass, lpcchClass);
-                       if (lpftLastWriteTime)
-                           *lpftLastWriteTime = child->written;
-                       return ERROR_SUCCESS;
-                   });
+    return Guarded(
+        "RegEnumKeyExW",
+        [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime); });
 }
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
@@ -55,31 +131,9 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 {
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegEnumValueW",
-                   [&]() -> DWORD
-                   {
-                       OpenKey key;
-                       if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
-                           return rc;
-                       auto value = ValueAt(key.id, dwIndex);
-                       if (!value)
-                           return ERROR_NO_MORE_ITEMS;
-                       auto size = static_cast<DWORD>(value->data.size());
-                       if (lpData && *lpcbData < size)
-                       {
-                           *lpcbData = size;
-                           return ERROR_MORE_DATA;
-                       }
-                       if (DWORD rc = CopyName(value->name, lpValueName, lpcchValueName))
-                           return rc;
-                       if (lpType)
-                           *lpType = value->type;
-                       if (lpData)
-                           std::memcpy(lpData, value->data.data(), size);
-                       if (lpcbData)
-                           *lpcbData = size;
-                       return ERROR_SUCCESS;
-                   });
+    return Guarded(
+        "RegEnumValueW",
+        [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData); });
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
@@ -89,46 +143,10 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD 
 {
     if (lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegQueryInfoKeyW",
-                   [&]() -> DWORD
-                   {
-                       OpenKey key;
-                       if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
-                           return rc;
-                       KeyInfo info = Info(key.id);
-                       if (lpClass)
-                       {
-                           if (DWORD rc = CopyName(info.className, lpClass, lpcchClass))
-                           {
-                               *lpcchClass = static_cast<DWORD>(info.className.size());
-                               return rc;
-                           }
-                       }
-                       else if (lpcchClass)
-                       {
-                           *lpcchClass = static_cast<DWORD>(info.className.size());
-                       }
-                       auto put = [](LPDWORD out, DWORD v)
-                       {
-                           if (out)
-                               *out = v;
-                       };
-                       put(lpcSubKeys, info.subkeys);
-                       put(lpcbMaxSubKeyLen, info.maxSubkeyLen);
-                       put(lpcbMaxClassLen, info.maxClassLen);
-                       put(lpcValues, info.values);
-                       put(lpcbMaxValueNameLen, info.maxValueNameLen);
-                       put(lpcbMaxValueLen, info.maxValueLen);
-                       if (lpcbSecurityDescriptor)
-                       {
-                           DescriptorParts parts;
-                           ReadStoredDescriptor(Descriptor(key.id).value_or(std::string()), parts);
-                           *lpcbSecurityDescriptor = static_cast<DWORD>(BuildDescriptor(parts).size());
-                       }
-                       if (lpftLastWriteTime)
-                           *lpftLastWriteTime = info.written;
-                       return ERROR_SUCCESS;
-                   });
+    InfoOutputs out{
+        lpClass,   lpcchClass,          lpcSubKeys,      lpcbMaxSubKeyLen,       lpcbMaxClassLen,
+        lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime};
+    return Guarded("RegQueryInfoKeyW", [&] { return QueryInfo(hKey, out); });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegEnumKeyExW);

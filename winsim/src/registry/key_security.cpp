@@ -41,6 +41,36 @@ DescriptorParts StoredParts(KeyId key)
     ReadStoredDescriptor(Descriptor(key).value_or(std::string()), parts);
     return parts;
 }
+
+DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out, LPDWORD outSize)
+{
+    OpenKey key;
+    if (DWORD rc = ResolveLive(hKey, RightsToRead(info), key))
+        return rc;
+    std::string sd = BuildDescriptor(SelectParts(StoredParts(key.id), info));
+    if (!out || *outSize < sd.size())
+    {
+        *outSize = static_cast<DWORD>(sd.size());
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memcpy(out, sd.data(), sd.size());
+    *outSize = static_cast<DWORD>(sd.size());
+    return ERROR_SUCCESS;
+}
+
+DWORD SetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR in)
+{
+    DescriptorParts incoming;
+    if (!ReadCallerDescriptor(in, incoming))
+        return ERROR_INVALID_SECURITY_DESCR;
+    winsim::machine::Transaction transaction;
+    OpenKey key;
+    if (DWORD rc = ResolveLive(hKey, RightsToWrite(info), key))
+        return rc;
+    SetDescriptor(key.id, BuildDescriptor(MergeParts(StoredParts(key.id), incoming, info)));
+    transaction.Commit();
+    return ERROR_SUCCESS;
+}
 } // namespace
 
 LSTATUS RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
@@ -48,23 +78,9 @@ LSTATUS RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
 {
     if (!lpcbSecurityDescriptor)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegGetKeySecurity",
-                   [&]() -> DWORD
-                   {
-                       OpenKey key;
-                       if (DWORD rc = ResolveLive(hKey, RightsToRead(SecurityInformation), key))
-                           return rc;
-                       std::string sd =
-                           BuildDescriptor(SelectParts(StoredParts(key.id), SecurityInformation));
-                       if (!pSecurityDescriptor || *lpcbSecurityDescriptor < sd.size())
-                       {
-                           *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
-                           return ERROR_INSUFFICIENT_BUFFER;
-                       }
-                       std::memcpy(pSecurityDescriptor, sd.data(), sd.size());
-                       *lpcbSecurityDescriptor = static_cast<DWORD>(sd.size());
-                       return ERROR_SUCCESS;
-                   });
+    return Guarded(
+        "RegGetKeySecurity",
+        [&] { return GetSecurity(hKey, SecurityInformation, pSecurityDescriptor, lpcbSecurityDescriptor); });
 }
 
 LSTATUS RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
@@ -73,20 +89,7 @@ LSTATUS RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
     if (!pSecurityDescriptor)
         return ERROR_INVALID_PARAMETER;
     return Guarded("RegSetKeySecurity",
-                   [&]() -> DWORD
-                   {
-                       DescriptorParts incoming;
-                       if (!ReadCallerDescriptor(pSecurityDescriptor, incoming))
-                           return ERROR_INVALID_SECURITY_DESCR;
-                       winsim::machine::Transaction transaction;
-                       OpenKey key;
-                       if (DWORD rc = ResolveLive(hKey, RightsToWrite(SecurityInformation), key))
-                           return rc;
-                       SetDescriptor(key.id, BuildDescriptor(MergeParts(StoredParts(key.id), incoming,
-                                                                        SecurityInformation)));
-                       transaction.Commit();
-                       return ERROR_SUCCESS;
-                   });
+                   [&] { return SetSecurity(hKey, SecurityInformation, pSecurityDescriptor); });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegGetKeySecurity);

@@ -25,8 +25,8 @@ DWORD OpenWithCheck(KeyId id, REGSAM sam, PHKEY result)
     return ERROR_SUCCESS;
 }
 
-// The right to add a subkey to `key`, reached by `names` from the handle (none: the handle's
-// own key, whose granted rights count).
+// The right to add a subkey to `key`: the handle's granted rights when it is the handle's
+// own key, else the key's descriptor.
 DWORD MayCreateUnder(HKEY handle, KeyId key, bool isHandleKey)
 {
     OpenKey ignored;
@@ -34,6 +34,68 @@ DWORD MayCreateUnder(HKEY handle, KeyId key, bool isHandleKey)
         return Resolve(handle, KEY_CREATE_SUB_KEY, ignored);
     ACCESS_MASK granted = 0;
     return CheckAccess(Descriptor(key).value_or(std::string()), KEY_CREATE_SUB_KEY, granted);
+}
+
+DWORD OpenKeyAt(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
+{
+    std::vector<std::u16string> names;
+    OpenKey from;
+    if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+        return rc;
+    auto found = Walk(from.id, names);
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    return OpenWithCheck(*found, samDesired, phkResult);
+}
+
+DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesired,
+                  const SECURITY_ATTRIBUTES* attributes, PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+    winsim::machine::Transaction transaction;
+    std::vector<std::u16string> names;
+    OpenKey from;
+    if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+        return rc;
+    KeyId key = from.id;
+    bool created = false;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (auto child = FindChild(key, names[i]))
+        {
+            key = *child;
+            continue;
+        }
+        if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
+            return rc;
+        // The caller's attributes and class are for the key named; the keys on the way get
+        // the default descriptor.
+        bool last = i + 1 == names.size();
+        std::string sd;
+        DWORD error = ERROR_SUCCESS;
+        if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()), last ? attributes : nullptr, sd,
+                                 error))
+            return error;
+        key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
+        created = true;
+    }
+    if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
+        return rc;
+    transaction.Commit();
+    if (lpdwDisposition)
+        *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+DWORD CloseKey(HKEY hKey)
+{
+    return IsPredefined(hKey) ? ERROR_SUCCESS : CloseKeyHandle(hKey);
+}
+
+// Every change is durable when its call returns; flushing only checks the handle.
+DWORD FlushKey(HKEY hKey)
+{
+    OpenKey key;
+    return ResolveLive(hKey, 0, key);
 }
 } // namespace
 
@@ -44,18 +106,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDe
     *phkResult = nullptr;
     if (ulOptions & ~REG_OPTION_OPEN_LINK)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegOpenKeyExW",
-                   [&]() -> DWORD
-                   {
-                       std::vector<std::u16string> names;
-                       OpenKey from;
-                       if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
-                           return rc;
-                       auto found = Walk(from.id, names);
-                       if (!found)
-                           return ERROR_FILE_NOT_FOUND;
-                       return OpenWithCheck(*found, samDesired, phkResult);
-                   });
+    return Guarded("RegOpenKeyExW", [&] { return OpenKeyAt(hKey, lpSubKey, samDesired, phkResult); });
 }
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
@@ -68,57 +119,21 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpCl
     if (dwOptions & ~kCreateOptions)
         return ERROR_INVALID_PARAMETER;
     return Guarded("RegCreateKeyExW",
-                   [&]() -> DWORD
+                   [&]
                    {
-                       winsim::machine::Transaction transaction;
-                       std::vector<std::u16string> names;
-                       OpenKey from;
-                       if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
-                           return rc;
-                       KeyId key = from.id;
-                       bool created = false;
-                       for (size_t i = 0; i < names.size(); ++i)
-                       {
-                           if (auto child = FindChild(key, names[i]))
-                           {
-                               key = *child;
-                               continue;
-                           }
-                           if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
-                               return rc;
-                           bool last = i + 1 == names.size();
-                           std::string sd;
-                           DWORD error = ERROR_SUCCESS;
-                           if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()),
-                                                    last ? lpSecurityAttributes : nullptr, sd, error))
-                               return error;
-                           key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
-                           created = true;
-                       }
-                       if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
-                           return rc;
-                       transaction.Commit();
-                       if (lpdwDisposition)
-                           *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-                       return ERROR_SUCCESS;
+                       return CreateKeyAt(hKey, lpSubKey, lpClass, samDesired, lpSecurityAttributes,
+                                          phkResult, lpdwDisposition);
                    });
 }
 
 LSTATUS RegCloseKey(HKEY hKey)
 {
-    return Guarded("RegCloseKey",
-                   [&]() -> DWORD { return IsPredefined(hKey) ? ERROR_SUCCESS : CloseKeyHandle(hKey); });
+    return Guarded("RegCloseKey", [&] { return CloseKey(hKey); });
 }
 
 LSTATUS RegFlushKey(HKEY hKey)
 {
-    // Every change is durable when its call returns; flushing only checks the handle.
-    return Guarded("RegFlushKey",
-                   [&]() -> DWORD
-                   {
-                       OpenKey key;
-                       return ResolveLive(hKey, 0, key);
-                   });
+    return Guarded("RegFlushKey", [&] { return FlushKey(hKey); });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegOpenKeyExW);

@@ -94,18 +94,24 @@ bool HasChildren(KeyId key)
     return st.Step();
 }
 
+std::optional<KeyId> ParentOf(KeyId key)
+{
+    Statement st("SELECT parent FROM reg_key WHERE id = ?");
+    st.Bind(1, key);
+    if (!st.Step())
+        return std::nullopt;
+    return st.Int(0);
+}
+
 void RemoveKey(KeyId key)
 {
-    Statement parent("SELECT parent FROM reg_key WHERE id = ?");
-    parent.Bind(1, key);
-    bool found = parent.Step();
-    KeyId parentId = found ? parent.Int(0) : 0;
+    auto parent = ParentOf(key);
     Statement values("DELETE FROM reg_value WHERE key = ?");
     values.Bind(1, key).Step();
     Statement row("DELETE FROM reg_key WHERE id = ?");
     row.Bind(1, key).Step();
-    if (found)
-        Touch(parentId);
+    if (parent)
+        Touch(*parent);
 }
 
 std::optional<Subkey> ChildAt(KeyId key, DWORD index)

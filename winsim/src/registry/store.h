@@ -49,6 +49,8 @@ bool Exists(KeyId key);
 std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name);
 KeyId AddChild(KeyId parent, std::u16string_view name, std::u16string_view className, const std::string& sd);
 bool HasChildren(KeyId key);
+// The key's parent (0 for a hive), or nullopt when the key does not exist.
+std::optional<KeyId> ParentOf(KeyId key);
 // Removes a key without subkeys, with its values.
 void RemoveKey(KeyId key);
 // The index-th subkey in the order of their upper-cased names.
