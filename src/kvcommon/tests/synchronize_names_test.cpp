@@ -1,0 +1,42 @@
+#include "KvComn_CreationNames.h"
+#include "KvComn_Synchronize.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using KvCommon::CreationNames;
+
+TEST(SynchronizeNames, PrefixesUnlessTheNameHoldsThemAlready)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* global;
+        const char16_t* local;
+    } cases[] = {
+        {u"RX_MUTEX", u"Global\\RX_MUTEX", u"Local\\RX_MUTEX"},
+        {u"Global\\RX_MUTEX", u"Global\\RX_MUTEX", u"Local\\Global\\RX_MUTEX"},
+        {u"Session\\Local\\X", u"Global\\Session\\Local\\X", u"Session\\Local\\X"},
+        {u"", u"", u""},
+    };
+    for (const auto& c : cases)
+    {
+        CreationNames names(c.name);
+        EXPECT_EQ(names.GetGlobalName(), c.global);
+        EXPECT_EQ(names.GetLocalName(), c.local);
+        EXPECT_EQ(names.GetDefaultName(), u"") << "the third form is always empty";
+    }
+}
+
+TEST(SynchronizeNames, NamedCreatesRefuseTheThirdScopeAndUnknownScopes)
+{
+    for (DWORD scope : {KvCommon::kNameScopeDefault, DWORD(7)})
+    {
+        KvCommon::Synchronize::Event event(INFINITE);
+        DWORD error = 0;
+        EXPECT_FALSE(event.Create(u"RX_TEST_SCOPE", false, true, false, scope, &error)) << scope;
+        EXPECT_EQ(error, DWORD(ERROR_BAD_ARGUMENTS)) << scope;
+    }
+}
+} // namespace
