@@ -1,0 +1,49 @@
+// An abstract worker pool over a thread set: a subclass supplies the queue through four
+// operations; the pool owns the order in which the workers start and stop. Every failure
+// raises a KvCommon::Thread::Exception with a Windows error code.
+#pragma once
+
+#include "KvComn_ThreadBaseEx.h"
+
+#include <atomic>
+
+namespace KvCommon::Thread
+{
+class Pool : public BaseEx
+{
+public:
+    Pool() = default;
+    ~Pool() override = default;
+
+    // Creates the queue, then the workers, suspended, then gives them the priority and starts
+    // them. When starting fails, the workers that run are stopped and the failure raised; the
+    // queue stays for CloseQueue or the subclass's destructor.
+    bool Initialize(const size_t& threads, const size_t& concurrency, const AccessControl::ObjectAttributes& attributes,
+                    const int& priority);
+    // Wakes every worker, waits for them, closes their handles and the queue. A failure
+    // leaves the pool initialised and stopping, with its threads and queue open.
+    bool Uninitialize(const DWORD& timeout, const bool& pumpMessages);
+
+    bool IsInitialized() const { return m_bInitialized; }
+    bool IsStopping() const { return m_bStopping; }
+
+    // The start routine of every worker; its argument is the pool.
+    static unsigned WINAPI WorkerThread(void* pool);
+
+protected:
+    virtual bool CreateQueue(const size_t& threads, const size_t& concurrency) = 0;
+    virtual bool CloseQueue() = 0;
+    // One step of a worker; false ends the calling worker.
+    virtual bool WorkerStep() = 0;
+    // Makes every worker's current or next WorkerStep return false.
+    virtual bool WakeAll() = 0;
+
+private:
+    // After a failed start: stops what was started and forgets the threads.
+    void StopStartedWorkers();
+
+    // Read by the workers and by callers on any thread.
+    std::atomic<bool> m_bInitialized{false};
+    std::atomic<bool> m_bStopping{false};
+};
+} // namespace KvCommon::Thread

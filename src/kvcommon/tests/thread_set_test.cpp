@@ -1,0 +1,190 @@
+#include "KvComn_Exception.h"
+#include "KvComn_ThreadBaseEx.h"
+#include "KvComn_ThreadIocp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+using KvCommon::AccessControl::ObjectAttributes;
+using KvCommon::Thread::BaseEx;
+using KvCommon::Thread::IOCompletionPort;
+
+constexpr DWORD kThreadObject = 6;
+
+// The code of the thread exception the call raises (deleting it), or 0 when it raises none.
+DWORD RaisedCode(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (KvCommon::Thread::Exception* e)
+    {
+        DWORD code = e->GetCode();
+        delete e;
+        return code;
+    }
+    return 0;
+}
+
+std::atomic<int> g_ran{0};
+
+unsigned WINAPI CountAndEnd(void*)
+{
+    ++g_ran;
+    return 0;
+}
+
+// Runs for the milliseconds its argument points to.
+unsigned WINAPI SleepFor(void* ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<int*>(ms)));
+    return 0;
+}
+
+// A thread set that is always closed at the end of a test.
+struct Threads : BaseEx
+{
+    ~Threads() override { Close(); }
+};
+
+TEST(ThreadSet, CountsOutsideOneTo2028AreRefusedAndCreateNothing)
+{
+    ObjectAttributes attributes(kThreadObject, false);
+    for (size_t count : {size_t(0), size_t(2029)})
+    {
+        Threads set;
+        EXPECT_EQ(RaisedCode([&] { set.Create(count, attributes, &CountAndEnd, nullptr); }),
+                  DWORD(ERROR_INVALID_PARAMETER))
+            << count;
+        EXPECT_EQ(set.GetCount(), 0u) << count;
+    }
+    Threads set;
+    EXPECT_EQ(RaisedCode([&] { set.Create(1, attributes, nullptr, nullptr); }), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RaisedCode([&] { set.Create(2028, attributes, &CountAndEnd, nullptr); }), 0u);
+    EXPECT_EQ(set.GetCount(), 2028u);
+    set.CancelSuspended();
+}
+
+TEST(ThreadSet, EmptySetCannotBeResumedNorWaitedFor)
+{
+    Threads set;
+    EXPECT_EQ(RaisedCode([&] { set.Resume(THREAD_PRIORITY_NORMAL); }), DWORD(ERROR_SERVICE_NO_THREAD));
+    EXPECT_EQ(RaisedCode([&] { set.Wait(INFINITE, false); }), DWORD(ERROR_INVALID_DATA));
+}
+
+TEST(ThreadSet, ThreadsStartOnResumeAndAreWaitedForBeyondOneWaitGroup)
+{
+    ObjectAttributes attributes(kThreadObject, false);
+    Threads set;
+    g_ran = 0;
+    set.Create(130, attributes, &CountAndEnd, nullptr);
+    EXPECT_EQ(set.GetCount(), 130u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(g_ran.load(), 0) << "created suspended";
+    set.Resume(THREAD_PRIORITY_BELOW_NORMAL);
+    EXPECT_EQ(RaisedCode([&] { set.Wait(INFINITE, false); }), 0u);
+    EXPECT_EQ(g_ran.load(), 130);
+}
+
+TEST(ThreadSet, FailedResumeEndsThatThreadAndReportsItsError)
+{
+    ObjectAttributes attributes(kThreadObject, false);
+    Threads set;
+    g_ran = 0;
+    set.Create(3, attributes, &CountAndEnd, nullptr);
+    EXPECT_EQ(RaisedCode([&] { set.Resume(99); }), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(set.GetCount(), 2u) << "the failing thread left the set";
+    set.CancelSuspended();
+    EXPECT_EQ(set.GetCount(), 0u);
+    EXPECT_EQ(g_ran.load(), 0) << "no thread ever ran";
+}
+
+TEST(ThreadSet, WaitTimesOutWith258)
+{
+    ObjectAttributes attributes(kThreadObject, false);
+    Threads set;
+    int ms = 300;
+    set.Create(1, attributes, &SleepFor, &ms);
+    set.Resume(THREAD_PRIORITY_NORMAL);
+    for (bool pump : {false, true})
+        EXPECT_EQ(RaisedCode([&] { set.Wait(30, pump); }), DWORD(WAIT_TIMEOUT)) << pump;
+    EXPECT_EQ(RaisedCode([&] { set.Wait(INFINITE, true); }), 0u);
+}
+
+TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
+{
+    ObjectAttributes attributes(kThreadObject, false);
+    Threads set;
+    int ms = 400;
+    set.Create(1, attributes, &SleepFor, &ms);
+    set.Resume(THREAD_PRIORITY_NORMAL);
+    const DWORD self = ::GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+        while (!done)
+        {
+            ::PostThreadMessageW(self, WM_USER, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Each message starts the 150 ms anew: the 400 ms thread ends before any gap that long.
+    const DWORD code = RaisedCode([&] { set.Wait(150, true); });
+    done = true;
+    poster.join();
+    EXPECT_EQ(code, 0u);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+}
+
+TEST(ThreadSet, WaitHelpersRejectWhatTheyCannotWaitFor)
+{
+    HANDLE handles[64] = {};
+    const struct
+    {
+        DWORD count;
+        const HANDLE* handles;
+    } cases[] = {{0, handles}, {1, nullptr}, {64, handles}};
+    for (const auto& c : cases)
+        for (auto helper : {&BaseEx::WaitForThreads, &BaseEx::WaitForThreadsWithMessages})
+            EXPECT_EQ(RaisedCode([&] { helper(c.count, c.handles, true, 0, nullptr); }), DWORD(ERROR_BAD_ARGUMENTS))
+                << c.count;
+}
+
+TEST(ThreadIocp, PortRefusalsAndTimeOut)
+{
+    IOCompletionPort port;
+    DWORD error = 0;
+    EXPECT_FALSE(port.IsCreated(&error));
+    EXPECT_EQ(error, DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RaisedCode([&] { port.Post(1, 0, nullptr); }), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RaisedCode([&] { port.GetQueuedCompletionStatus(nullptr, 0, nullptr, nullptr); }),
+              DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RaisedCode([&] { port.Create(0); }), DWORD(ERROR_BAD_ARGUMENTS));
+
+    port.Create(1);
+    EXPECT_TRUE(port.IsCreated(&error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(RaisedCode([&] { port.Create(1); }), DWORD(ERROR_ALREADY_EXISTS));
+    ULONG_PTR key = 0x55;
+    EXPECT_EQ(RaisedCode([&] { port.GetQueuedCompletionStatus(&key, 10, nullptr, nullptr); }), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(key, 0x55u) << "no output on failure";
+
+    port.Post(7, 3, nullptr);
+    DWORD bytes = 0;
+    port.GetQueuedCompletionStatus(&key, 0, &bytes, nullptr);
+    EXPECT_EQ(key, 7u);
+    EXPECT_EQ(bytes, 3u);
+    port.Close();
+    EXPECT_FALSE(port.IsCreated());
+    EXPECT_EQ(RaisedCode([&] { port.Close(); }), 0u) << "closing no port does nothing";
+}
+} // namespace
