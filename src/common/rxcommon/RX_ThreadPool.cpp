@@ -1,0 +1,243 @@
+#include "RX_ThreadPool.h"
+
+#include "KvComn_DebugLog.h"
+#include "KvComn_Exception.h"
+#include "KvComn_ObjectAttributes.h"
+
+using KvCommon::DebugLog;
+using RX::Interface::IThreadCommand;
+
+namespace
+{
+constexpr DWORD kEnterLeave = 1;
+constexpr DWORD kDetail = 4096;
+constexpr DWORD kFailure = 256;
+
+constexpr HRESULT kSuccess = 0x00040200;
+constexpr HRESULT kNotApplicable = 0x00040203;
+constexpr HRESULT kFailed = static_cast<HRESULT>(0x80040201);
+constexpr HRESULT kNullArgument = static_cast<HRESULT>(0x80040204);
+constexpr HRESULT kInvalidPointer = static_cast<HRESULT>(0x80040205);
+
+constexpr DWORD kThreadObject = 6;
+const DWORD kInfinite = INFINITE;
+
+// Runs the operation's body: a thread-layer exception becomes the HRESULT_FROM_WIN32 form of
+// its code (deleted once logged), any other exception 0x80040201, logged with the thread's
+// last error.
+template <class Body> HRESULT Guarded(const char* file, int line, const char16_t* operation, Body&& body)
+{
+    const std::u16string prefix = u"*** RX::Thread::Pool::" + std::u16string(operation) + u"() - ";
+    try
+    {
+        return body();
+    }
+    catch (KvCommon::Thread::Exception* e)
+    {
+        const HRESULT hr = HRESULT_FROM_WIN32(e->GetCode());
+        DebugLog::Trace(file, static_cast<DWORD>(line), kFailure,
+                        (prefix + u"KvCommon::Thread::Exception was caused on %s(%ld). [0x%08x],[0x%08x]").c_str(),
+                        e->GetFile().c_str(), e->GetLine(), hr, e->GetCode());
+        delete e;
+        return hr;
+    }
+    catch (...)
+    {
+        DebugLog::Trace(file, static_cast<DWORD>(line), kFailure,
+                        (prefix + u"Unknown Exception was caused. [0x%08x]").c_str(), ::GetLastError());
+        return kFailed;
+    }
+}
+} // namespace
+
+namespace RX::Thread
+{
+Pool::~Pool()
+{
+    FreeQueuedCommands(); // the port part closes the port
+}
+
+HRESULT Pool::Initialize(const size_t& threads, const size_t& concurrent, int priority)
+{
+    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Enter] RX::Thread::Pool::Initialize()...");
+    if (threads == 0 || concurrent == 0 || threads < concurrent)
+    {
+        DebugLog::Trace(__FILE__, __LINE__, kFailure,
+                        u"*** RX::Thread::Pool::Initialize() - _nNumberOfThreads(%d) or _nNumberOfConcurrent(%d) were "
+                        u"invalid.",
+                        static_cast<int>(threads), static_cast<int>(concurrent));
+        return kNullArgument;
+    }
+    const HRESULT hr = Guarded(__FILE__, __LINE__, u"Initialize", [&] {
+        KvCommon::AccessControl::ObjectAttributes attributes(kThreadObject, false);
+        KvCommon::Thread::Pool::Initialize(threads, concurrent, attributes, priority);
+        return kSuccess;
+    });
+    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Leave] RX::Thread::Pool::Initialize()... [0x%08x]", hr);
+    return hr;
+}
+
+HRESULT Pool::Uninitialize(const DWORD& timeout)
+{
+    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Enter] RX::Thread::Pool::Uninitialize()...");
+    const HRESULT hr = Guarded(__FILE__, __LINE__, u"Uninitialize", [&] {
+        KvCommon::Thread::Pool::Uninitialize(timeout, true);
+        return kSuccess;
+    });
+    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Leave] RX::Thread::Pool::Uninitialize()... [0x%08x]", hr);
+    return hr;
+}
+
+HRESULT Pool::SendQueueCommand(IThreadCommand* command)
+{
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::SendQueueCommand()...");
+    if (HRESULT refused = Refusal(u"SendQueueCommand", command))
+        return refused;
+    const HRESULT hr = Guarded(__FILE__, __LINE__, u"SendQueueCommand", [&] { return command->Invoke(); });
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::SendQueueCommand()... [0x%08x]", hr);
+    return hr;
+}
+
+HRESULT Pool::PostQueueCommand(IThreadCommand* command, const bool& clone)
+{
+    return PostQueueCommandEx(command, clone, false);
+}
+
+HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, const bool& divert)
+{
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::PostQueueCommandEx()...");
+    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command))
+        return refused;
+    IThreadCommand* clonedCommand = nullptr;
+    const HRESULT hr = Guarded(__FILE__, __LINE__, u"PostQueueCommandEx", [&] {
+        IThreadCommand* queued = clone ? (clonedCommand = command->Clone()) : command;
+        if (!queued)
+        {
+            DebugLog::Trace(__FILE__, __LINE__, kFailure,
+                            u"*** RX::Thread::Pool::PostQueueCommandEx() - pIThreadCommand was invalid.");
+            return kInvalidPointer;
+        }
+        if (divert)
+            return DivertCommand(queued);
+        Post(reinterpret_cast<ULONG_PTR>(queued), 0, nullptr);
+        return kSuccess;
+    });
+    // A clone that was not queued, nor taken by a diversion, is nobody's but the pool's.
+    if (clonedCommand && (FAILED(hr) || hr == kNotApplicable))
+        clonedCommand->Free();
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::PostQueueCommandEx()... [0x%08x]", hr);
+    return hr;
+}
+
+HRESULT Pool::PostQueueTask(RX::Interface::IThreadTask& task)
+{
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::PostQueueTask()...");
+    if (HRESULT refused = Refusal(u"PostQueueTask", &task))
+        return refused;
+    const HRESULT hr = Guarded(__FILE__, __LINE__, u"PostQueueTask", [&] {
+        if (!task.OnStartTask())
+        {
+            DebugLog::Trace(__FILE__, __LINE__, kFailure,
+                            u"*** RX::Thread::Pool::PostQueueTask() - _rIThreadTask.OnStartTask() failed.");
+            return kFailed;
+        }
+        task.Run(this);
+        return kSuccess;
+    });
+    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::PostQueueTask()... [0x%08x]", hr);
+    return hr;
+}
+
+HRESULT Pool::Refusal(const char16_t* operation, const void* argument)
+{
+    const std::u16string prefix = u"*** RX::Thread::Pool::" + std::u16string(operation) + u"() - ";
+    DWORD error = 0;
+    if (!IsCreated(&error))
+    {
+        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"IOCP was not created. [0x%08x]").c_str(), error);
+        return kFailed;
+    }
+    if (IsStopping())
+    {
+        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"Thread Pool is going to shutdown now.").c_str());
+        return kFailed;
+    }
+    if (!argument)
+    {
+        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"pIThreadCommand was invalid.").c_str());
+        return kNullArgument;
+    }
+    return S_OK;
+}
+
+bool Pool::PostCommand(IThreadCommand* command)
+{
+    if (!command)
+    {
+        // Key 0 is the stop packet: a null command would end a worker.
+        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** RX::Thread::Pool::PostCommand() - pIThreadCommand was invalid.");
+        return false;
+    }
+    return Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);
+}
+
+bool Pool::CreateQueue(const size_t& threads, const size_t& concurrency)
+{
+    return IOCompletionPort::Create(concurrency);
+}
+
+bool Pool::CloseQueue()
+{
+    FreeQueuedCommands();
+    return IOCompletionPort::Close();
+}
+
+bool Pool::WakeAll()
+{
+    if (!IsCreated())
+        return true;
+    for (size_t i = 0; i < GetCount(); ++i)
+        Post(0, 0, nullptr);
+    return true;
+}
+
+bool Pool::WorkerStep()
+{
+    ULONG_PTR key = 0;
+    GetQueuedCompletionStatus(&key, kInfinite, nullptr, nullptr);
+    if (key == 0)
+        return false;
+    auto* command = reinterpret_cast<IThreadCommand*>(key);
+    RX::Interface::IThreadTask* task = command->m_pIThreadTask;
+    command->Invoke();
+    command->Free();
+    if (task)
+        task->OnCommandFinished(command);
+    return true;
+}
+
+HRESULT Pool::DivertCommand(IThreadCommand* command)
+{
+    return kNotApplicable;
+}
+
+void Pool::FreeQueuedCommands()
+{
+    if (!IsCreated())
+        return;
+    try
+    {
+        for (;;)
+        {
+            ULONG_PTR key = 0;
+            GetQueuedCompletionStatus(&key, 0, nullptr, nullptr);
+            if (key != 0)
+                reinterpret_cast<IThreadCommand*>(key)->Free();
+        }
+    }
+    catch (KvCommon::Thread::Exception* e)
+    {
+        delete e; // 258: the queue is empty
+    }
+}
+} // namespace RX::Thread

@@ -1,0 +1,67 @@
+// The task thread pool: runs commands at once on the caller's thread, or queues them to
+// worker threads through an I/O completion port whose packets carry the command as their key
+// (key 0 is the stop packet that ends the worker taking it).
+//
+// Ownership of a command:
+// - SendQueueCommand: the caller keeps it.
+// - Posted with clone: the caller keeps its own command in every case; the clone belongs to
+//   the pool, which frees it after it ran, or at once when it was not queued.
+// - Posted without clone: once queued (0x00040200) it belongs to the pool, whose worker frees
+//   it after it ran; any other result leaves it with the caller.
+// - Commands still queued when the pool closes its port are freed then.
+#pragma once
+
+#include "KvComn_ThreadIocp.h"
+#include "KvComn_ThreadPool.h"
+#include "RX_ThreadInterface.h"
+
+#include <windows.h>
+
+namespace RX::Thread
+{
+class Pool : public KvCommon::Thread::Pool,
+             public KvCommon::Thread::IOCompletionPort,
+             public RX::Interface::IThreadPool,
+             public RX::Interface::IThreadTaskCallBack
+{
+public:
+    Pool() = default;
+    // Does not stop the workers (the owner calls Uninitialize first); frees what is still
+    // queued and closes the port.
+    ~Pool() override;
+
+    // Creates the port and starts the workers: 0x80040204 unless both counts are non-zero and
+    // there are at least as many threads as may run at once.
+    HRESULT Initialize(const size_t& threads, const size_t& concurrent, int priority);
+    // Stops the workers (every command queued before runs first) and closes the port, pumping
+    // the calling thread's window messages while it waits.
+    HRESULT Uninitialize(const DWORD& timeout);
+
+    HRESULT SendQueueCommand(RX::Interface::IThreadCommand* command) override;
+    HRESULT PostQueueCommand(RX::Interface::IThreadCommand* command, const bool& clone) override;
+    // With divert, the command goes to DivertCommand instead of the queue.
+    HRESULT PostQueueCommandEx(RX::Interface::IThreadCommand* command, const bool& clone,
+                               const bool& divert) override;
+    // Starts the task, which posts its commands through PostCommand; what the task raises
+    // becomes the result.
+    HRESULT PostQueueTask(RX::Interface::IThreadTask& task) override;
+    // Posts a started task's command as it is; a failed post raises.
+    bool PostCommand(RX::Interface::IThreadCommand* command) override;
+
+protected:
+    bool CreateQueue(const size_t& threads, const size_t& concurrency) override;
+    bool CloseQueue() override;
+    bool WorkerStep() override;
+    bool WakeAll() override;
+    // Takes a command instead of the queue. This pool takes none: 0x00040203, and the
+    // command stays with whoever posted it.
+    virtual HRESULT DivertCommand(RX::Interface::IThreadCommand* command);
+
+private:
+    // The refusals before any work, each logged: 0x80040201 without a port or while stopping,
+    // 0x80040204 without a command; 0 when the operation may go on.
+    HRESULT Refusal(const char16_t* operation, const void* argument);
+    // Frees every command still queued; stop packets are dropped.
+    void FreeQueuedCommands();
+};
+} // namespace RX::Thread
