@@ -1,5 +1,7 @@
 #include "KvComn_Platform.h"
 
+#include "KvComn_Library.h"
+
 namespace KvCommon::Platform
 {
 namespace
@@ -152,8 +154,14 @@ bool IsNative64Bit()
     static WORD architecture = kUnknownArchitecture;
     if (architecture == kUnknownArchitecture)
     {
+        // Bound at run time: a system without the call is asked again next time.
+        Library::Base kernel32;
+        void (*getNativeSystemInfo)(LPSYSTEM_INFO) = nullptr;
+        if (!kernel32.Load(u"kernel32.dll", false) ||
+            !kernel32.GetProcAddress(&getNativeSystemInfo, "GetNativeSystemInfo"))
+            return false;
         SYSTEM_INFO info{};
-        ::GetNativeSystemInfo(&info);
+        getNativeSystemInfo(&info);
         architecture = info.wProcessorArchitecture;
     }
     return architecture == PROCESSOR_ARCHITECTURE_AMD64;
