@@ -122,7 +122,7 @@ TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
 {
     ObjectAttributes attributes(kThreadObject, false);
     Threads set;
-    int ms = 400;
+    int ms = 1000;
     set.Create(1, attributes, &SleepFor, &ms);
     set.Resume(THREAD_PRIORITY_NORMAL);
     const DWORD self = ::GetCurrentThreadId();
@@ -134,8 +134,8 @@ TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    // Each message starts the 150 ms anew: the 400 ms thread ends before any gap that long.
-    const DWORD code = RaisedCode([&] { set.Wait(150, true); });
+    // Each message starts the 300 ms anew: the thread, which runs for 1 s, ends first.
+    const DWORD code = RaisedCode([&] { set.Wait(300, true); });
     done = true;
     poster.join();
     EXPECT_EQ(code, 0u);

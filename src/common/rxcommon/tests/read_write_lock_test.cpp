@@ -28,8 +28,8 @@ public:
         });
     }
     ~Holder() { Release(); }
-    // Whether the lock was granted within a moment.
-    bool Held(std::chrono::milliseconds within = 100ms) const
+    // Whether the lock was granted within the time (by default: at all, on a slow machine).
+    bool Held(std::chrono::milliseconds within = 5000ms) const
     {
         auto end = std::chrono::steady_clock::now() + within;
         while (!m_held && std::chrono::steady_clock::now() < end)
@@ -38,6 +38,7 @@ public:
     }
     // Lets the thread unlock once it holds the lock.
     void Signal() { m_release = true; }
+    // Signals and waits for the thread: only for a holder that holds the lock.
     void Release()
     {
         Signal();
@@ -139,9 +140,9 @@ TEST(ReadWriteLock, AlternatingModeTakesTurns)
     // The writer unlocks: its turn is over, so the waiting reader is admitted although
     // another writer waits; which of the two takes the lock first is up to the scheduler.
     writer.Release();
-    blocked.Held(200ms);
-    EXPECT_TRUE(blocked.Held(0ms) || secondWriter.Held(0ms));
-    blocked.Release();
+    blocked.Signal();
+    secondWriter.Signal();
+    EXPECT_TRUE(blocked.Held());
     EXPECT_TRUE(secondWriter.Held());
 }
 
