@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 using KvCommon::CreationNames;
@@ -38,5 +40,25 @@ TEST(SynchronizeNames, NamedCreatesRefuseTheThirdScopeAndUnknownScopes)
         EXPECT_FALSE(event.Create(u"RX_TEST_SCOPE", false, true, false, scope, &error)) << scope;
         EXPECT_EQ(error, DWORD(ERROR_BAD_ARGUMENTS)) << scope;
     }
+}
+// Windows NT 4.0 has no object namespaces: a machine of that version uses every name as it
+// stands. In a process of its own, since the version is read once per process.
+TEST(SynchronizeNames, BeforeWindows2000NamesStandUnchanged)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char16_t* path = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+            HKEY key = nullptr;
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            const char16_t version[] = u"4.0";
+            RegSetValueExW(key, u"CurrentVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+            RegCloseKey(key);
+            CreationNames names(u"RX_MUTEX");
+            const bool unchanged = names.GetGlobalName() == u"RX_MUTEX" && names.GetLocalName() == u"RX_MUTEX";
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);
+            std::exit(unchanged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace
