@@ -1,5 +1,6 @@
 #include "KvComn_ThreadBaseEx.h"
 
+#include "KvComn_Process.h"
 #include "KvComn_ThreadRaise.h"
 
 #include <new>
@@ -16,17 +17,6 @@ void CheckWaitArguments(DWORD count, const HANDLE* handles)
 {
     if (count == 0 || !handles || count >= MAXIMUM_WAIT_OBJECTS)
         KVCOMN_THREAD_RAISE(ERROR_BAD_ARGUMENTS);
-}
-
-// Dispatches every message waiting in the calling thread's queue.
-void DispatchWaitingMessages()
-{
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
 }
 
 // Copies count handles into an array of their own; a failed allocation raises `code`.
@@ -163,7 +153,7 @@ bool BaseEx::WaitForThreadsWithMessages(const DWORD& count, const HANDLE* handle
     std::vector<HANDLE> remaining = CopyHandles(handles, count, ERROR_SERVICE_NO_THREAD);
     for (;;)
     {
-        DispatchWaitingMessages();
+        Process::DispatchWaitingMessages();
         const auto left = static_cast<DWORD>(remaining.size());
         const DWORD waited = ::MsgWaitForMultipleObjects(left, remaining.data(), FALSE, timeout, kAllInput);
         if (result)
