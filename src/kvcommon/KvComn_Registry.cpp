@@ -1,5 +1,6 @@
 #include "KvComn_Registry.h"
 
+#include "KvComn_ObjectAttributes.h"
 #include "KvComn_String.h"
 
 #include <cstring>
@@ -35,15 +36,6 @@ REGSAM ViewFlag(DWORD view)
     if (view == 2)
         return KEY_WOW64_64KEY;
     return 0;
-}
-
-// The security attributes a key is created with for an object type; null is the default
-// security. Built by the common library's security attributes once they exist; until then
-// every key gets the default security.
-const SECURITY_ATTRIBUTES* AttributesFor(DWORD securityType)
-{
-    (void)securityType;
-    return nullptr;
 }
 
 // The zero-filled working buffer of a read; 6 when there is no memory for it.
@@ -200,9 +192,10 @@ bool Registry::OpenForEnum(HKEY root, const std::u16string& path, DWORD view)
 bool Registry::Create(HKEY root, const std::u16string& path, DWORD view, DWORD options, DWORD* disposition,
                       DWORD securityType)
 {
-    const SECURITY_ATTRIBUTES* attributes =
-        securityType == kNoSecurityType ? nullptr : AttributesFor(securityType);
-    return CreateRaw(root, path, view, kCreateAccess, options, disposition, attributes);
+    if (securityType == kNoSecurityType)
+        return CreateRaw(root, path, view, kCreateAccess, options, disposition, nullptr);
+    AccessControl::ObjectAttributes attributes(securityType, false);
+    return CreateRaw(root, path, view, kCreateAccess, options, disposition, attributes.Get());
 }
 
 bool Registry::CreateWithAllAccess(HKEY root, const std::u16string& path, DWORD view)
