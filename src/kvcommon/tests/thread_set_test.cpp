@@ -41,12 +41,19 @@ unsigned WINAPI CountAndEnd(void*)
     return 0;
 }
 
-// Runs for the milliseconds its argument points to.
-unsigned WINAPI SleepFor(void* ms)
+// Runs until the event its argument is gets set.
+unsigned WINAPI WaitForEvent(void* event)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<int*>(ms)));
+    ::WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
     return 0;
 }
+
+// An unnamed manual-reset event owned for one test.
+struct TestEvent
+{
+    HANDLE handle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~TestEvent() { ::CloseHandle(handle); }
+};
 
 // A thread set that is always closed at the end of a test.
 struct Threads : BaseEx
@@ -109,34 +116,34 @@ TEST(ThreadSet, FailedResumeEndsThatThreadAndReportsItsError)
 TEST(ThreadSet, WaitTimesOutWith258)
 {
     ObjectAttributes attributes(kThreadObject, false);
+    TestEvent end;
     Threads set;
-    int ms = 300;
-    set.Create(1, attributes, &SleepFor, &ms);
+    set.Create(1, attributes, &WaitForEvent, end.handle);
     set.Resume(THREAD_PRIORITY_NORMAL);
     for (bool pump : {false, true})
         EXPECT_EQ(RaisedCode([&] { set.Wait(30, pump); }), DWORD(WAIT_TIMEOUT)) << pump;
+    ::SetEvent(end.handle);
     EXPECT_EQ(RaisedCode([&] { set.Wait(INFINITE, true); }), 0u);
 }
 
 TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
 {
     ObjectAttributes attributes(kThreadObject, false);
+    TestEvent end;
     Threads set;
-    int ms = 1000;
-    set.Create(1, attributes, &SleepFor, &ms);
+    set.Create(1, attributes, &WaitForEvent, end.handle);
     set.Resume(THREAD_PRIORITY_NORMAL);
     const DWORD self = ::GetCurrentThreadId();
-    std::atomic<bool> done{false};
     std::thread poster([&] {
-        while (!done)
+        for (int i = 0; i < 50; ++i)
         {
             ::PostThreadMessageW(self, WM_USER, 0, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        ::SetEvent(end.handle);
     });
-    // Each message starts the 300 ms anew: the thread, which runs for 1 s, ends first.
-    const DWORD code = RaisedCode([&] { set.Wait(300, true); });
-    done = true;
+    // Each message starts the time-out anew: the thread ends after about ten time-outs.
+    const DWORD code = RaisedCode([&] { set.Wait(100, true); });
     poster.join();
     EXPECT_EQ(code, 0u);
     MSG message;
