@@ -4,7 +4,9 @@
 # Warnings for our own code, as errors.
 add_library(rx_warnings INTERFACE)
 target_compile_options(rx_warnings INTERFACE
-  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers
+  # GCC 12 reports false positives inside the standard string code when optimising.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 # The main of every test program: a temporary machine per test process.
 add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
