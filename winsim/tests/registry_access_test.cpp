@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "security/descriptor.h"
+
 #include <cstring>
 
 namespace
@@ -100,9 +102,21 @@ std::string SampleDescriptor()
     std::memcpy(&sd[4], &ownerOffset, 4);
     std::memcpy(&sd[16], &daclOffset, 4);
     sd += std::string("\x01\x01\x00\x00\x00\x00\x00\x05\x12\x00\x00\x00", 12); // S-1-5-18
-    sd += std::string("\x02\x00\x1c\x00\x01\x00\x00\x00", 8);                 // ACL, one entry
-    sd += std::string("\x00\x00\x14\x00\x3f\x00\x0f\x00", 8);                 // allow KEY_ALL_ACCESS
+    sd += std::string("\x02\x00\x1c\x00\x01\x00\x00\x00", 8);                  // ACL, one entry
+    sd += std::string("\x00\x00\x14\x00\x3f\x00\x0f\x00", 8);                  // allow KEY_ALL_ACCESS
     sd += std::string("\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 12); // S-1-1-0
+    return sd;
+}
+
+// The key's descriptor parts named by `info`, in self-relative form.
+std::string KeySecurity(HKEY key, SECURITY_INFORMATION info)
+{
+    DWORD size = 0;
+    if (RegGetKeySecurity(key, info, nullptr, &size) != ERROR_INSUFFICIENT_BUFFER)
+        return {};
+    std::string sd(size, '\0');
+    if (RegGetKeySecurity(key, info, sd.data(), &size) != ERROR_SUCCESS)
+        return {};
     return sd;
 }
 
@@ -115,35 +129,38 @@ TEST(RegistryAccess, DescriptorOfTheAttributesIsStored)
                               key.Out(), nullptr),
               ERROR_SUCCESS);
 
-    DWORD size = 0;
-    ASSERT_EQ(
-        RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, &size),
-        ERROR_INSUFFICIENT_BUFFER);
-    ASSERT_EQ(size, sd.size());
-    std::string read(size, '\0');
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                read.data(), &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(read, sd);
+    winsim::security::Descriptor given;
+    ASSERT_TRUE(winsim::security::ReadDescriptor(sd.data(), given));
+    std::string read = KeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    winsim::security::Descriptor stored;
+    ASSERT_TRUE(winsim::security::ReadDescriptor(read.data(), stored));
+    EXPECT_EQ(stored.owner, given.owner);
+    EXPECT_EQ(stored.dacl, given.dacl);
+    EXPECT_FALSE(stored.group); // not asked for
 
-    // Only the DACL: no owner.
-    size = 64;
-    std::string daclOnly(64, '\0');
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, daclOnly.data(), &size), ERROR_SUCCESS);
-    EXPECT_EQ(size, 48u);
-    DWORD ownerOffset = 1;
-    std::memcpy(&ownerOffset, &daclOnly[4], 4);
-    EXPECT_EQ(ownerOffset, 0u);
+    // Only the DACL: no owner; the size protocol of a small buffer.
+    DWORD size = 8;
+    std::string small(8, '\0');
+    EXPECT_EQ(RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, small.data(), &size),
+              ERROR_INSUFFICIENT_BUFFER);
+    winsim::security::Descriptor daclOnly;
+    ASSERT_TRUE(
+        winsim::security::ReadDescriptor(KeySecurity(key.Get(), DACL_SECURITY_INFORMATION).data(), daclOnly));
+    EXPECT_EQ(size, winsim::security::SelfRelative(daclOnly).size());
+    EXPECT_FALSE(daclOnly.owner);
+    EXPECT_EQ(daclOnly.dacl, given.dacl);
 
     // Replacing the owner keeps the DACL.
     std::string other = sd;
     other[20 + 8] = 0x13; // S-1-5-19
+    winsim::security::Descriptor otherParts;
+    ASSERT_TRUE(winsim::security::ReadDescriptor(other.data(), otherParts));
     ASSERT_EQ(RegSetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, other.data()), ERROR_SUCCESS);
+    read = KeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    ASSERT_TRUE(winsim::security::ReadDescriptor(read.data(), stored));
+    EXPECT_EQ(stored.owner, otherParts.owner);
+    EXPECT_EQ(stored.dacl, given.dacl);
     size = static_cast<DWORD>(read.size());
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                read.data(), &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(read, other);
 
     // Without the right to read or write the descriptor.
     Key plain;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/process_context.h"
+#include "security/token.h"
 
 namespace
 {
@@ -199,8 +199,8 @@ TEST(RegistryKeys, CurrentUserAndClassesRoots)
     Key viaCurrentUser, viaUsers;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\KeysRoots", viaCurrentUser), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(viaCurrentUser.Get(), u"Seen", 1), ERROR_SUCCESS);
-    auto user = winsim::process::Current().userName;
-    std::u16string userKey = user.empty() ? u".DEFAULT" : user;
+    std::u16string userKey = winsim::security::CurrentUserSidString();
+    ASSERT_EQ(userKey.rfind(u"S-1-5-", 0), 0u);
     ASSERT_EQ(Open(HKEY_USERS, userKey + u"\\Software\\KeysRoots", viaUsers), ERROR_SUCCESS);
     EXPECT_EQ(Get(viaUsers.Get(), u"Seen").size(), 4u);
 

@@ -3,40 +3,30 @@
 // one place, DescriptorForNewKey.
 #pragma once
 
-#include <winnt.h>
+#include "security/descriptor.h"
+
 #include <minwinbase.h>
 
-#include <cstddef>
 #include <string>
 
 namespace winsim::registry
 {
-// The parts of a descriptor as raw bytes; an empty part is absent (a DACL that is present
-// but null has SE_DACL_PRESENT in `control` and no bytes).
-struct DescriptorParts
-{
-    WORD control = 0; // without SE_SELF_RELATIVE
-    std::string owner, group, sacl, dacl;
-};
-
-// Reads a descriptor in self-relative or absolute form from caller memory. False when it is
-// not a revision-1 descriptor or a part is malformed.
-bool ReadCallerDescriptor(const void* sd, DescriptorParts& parts);
-// Reads a stored self-relative blob, within its size.
-bool ReadStoredDescriptor(const std::string& blob, DescriptorParts& parts);
-// The self-relative form of the parts.
-std::string BuildDescriptor(const DescriptorParts& parts);
+// The parts of a stored blob (none when it is empty or unreadable).
+security::Descriptor StoredDescriptor(const std::string& blob);
+// The self-relative blob of the parts.
+std::string StoredBlob(const security::Descriptor& d);
 
 // Only the parts named by `info` (OWNER_/GROUP_/DACL_/SACL_SECURITY_INFORMATION).
-DescriptorParts SelectParts(const DescriptorParts& from, DWORD info);
+security::Descriptor SelectParts(const security::Descriptor& from, DWORD info);
 // `current` with the parts named by `info` taken from `incoming`.
-DescriptorParts MergeParts(const DescriptorParts& current, const DescriptorParts& incoming, DWORD info);
+security::Descriptor MergeParts(const security::Descriptor& current, const security::Descriptor& incoming,
+                                DWORD info);
 
-// The descriptor of a key created under a parent with `parentSd` (a stored blob), with the
-// caller's security attributes (may be null). Caller attributes with a valid descriptor are
-// used as given; without one the key gets no descriptor for now. Inheritance of the parent's
-// inheritable entries and the machine's default belong here. False with ERROR_INVALID_*
-// in `error` when the caller's descriptor is malformed.
+// The descriptor of a key created under a parent with `parentSd` (a stored blob, empty for
+// none), with the caller's security attributes (may be null): the caller's descriptor
+// completed from the creator's token, else the entries the parent passes on to a key, else
+// the token's default DACL. False with ERROR_INVALID_SECURITY_DESCR in `error` when the
+// caller's descriptor is malformed.
 bool DescriptorForNewKey(const std::string& parentSd, const SECURITY_ATTRIBUTES* attributes, std::string& sd,
                          DWORD& error);
 

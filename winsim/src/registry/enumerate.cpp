@@ -106,9 +106,8 @@ DWORD QueryInfo(HKEY hKey, const InfoOutputs& out)
     Put(out.maxValueLen, info.maxValueLen);
     if (out.sdSize)
     {
-        DescriptorParts parts;
-        ReadStoredDescriptor(Descriptor(key.id).value_or(std::string()), parts);
-        *out.sdSize = static_cast<DWORD>(BuildDescriptor(parts).size());
+        *out.sdSize = static_cast<DWORD>(
+            StoredBlob(StoredDescriptor(Descriptor(key.id).value_or(std::string()))).size());
     }
     if (out.written)
         *out.written = info.written;

@@ -35,11 +35,9 @@ ACCESS_MASK RightsToWrite(SECURITY_INFORMATION info)
     return rights;
 }
 
-DescriptorParts StoredParts(KeyId key)
+winsim::security::Descriptor StoredParts(KeyId key)
 {
-    DescriptorParts parts;
-    ReadStoredDescriptor(Descriptor(key).value_or(std::string()), parts);
-    return parts;
+    return StoredDescriptor(Descriptor(key).value_or(std::string()));
 }
 
 DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out, LPDWORD outSize)
@@ -47,7 +45,7 @@ DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out
     OpenKey key;
     if (DWORD rc = ResolveLive(hKey, RightsToRead(info), key))
         return rc;
-    std::string sd = BuildDescriptor(SelectParts(StoredParts(key.id), info));
+    std::string sd = StoredBlob(SelectParts(StoredParts(key.id), info));
     if (!out || *outSize < sd.size())
     {
         *outSize = static_cast<DWORD>(sd.size());
@@ -60,14 +58,14 @@ DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out
 
 DWORD SetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR in)
 {
-    DescriptorParts incoming;
-    if (!ReadCallerDescriptor(in, incoming))
+    winsim::security::Descriptor incoming;
+    if (!winsim::security::ReadDescriptor(in, incoming))
         return ERROR_INVALID_SECURITY_DESCR;
     winsim::machine::Transaction transaction;
     OpenKey key;
     if (DWORD rc = ResolveLive(hKey, RightsToWrite(info), key))
         return rc;
-    SetDescriptor(key.id, BuildDescriptor(MergeParts(StoredParts(key.id), incoming, info)));
+    SetDescriptor(key.id, StoredBlob(MergeParts(StoredParts(key.id), incoming, info)));
     transaction.Commit();
     return ERROR_SUCCESS;
 }

@@ -3,10 +3,10 @@
 #include "core/access.h"
 #include "core/handles.h"
 #include "core/machine.h"
-#include "core/process_context.h"
 #include "core/text.h"
 #include "registry/descriptor.h"
 #include "registry/names.h"
+#include "security/token.h"
 
 #include <winerror.h>
 #include <winreg.h>
@@ -73,10 +73,7 @@ bool IsPredefined(HKEY handle)
 
 std::u16string CurrentUserKeyName()
 {
-    // Until processes carry tokens, the user's key is named after the user rather than
-    // after the user's SID string.
-    const auto& user = process::Current().userName;
-    return user.empty() ? std::u16string(u".DEFAULT") : user;
+    return security::CurrentUserSidString();
 }
 
 DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted)

@@ -1,0 +1,44 @@
+// What `winsim init` gives the registry: protected hives whose entries every new key inherits.
+#include "registry_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sddl.h>
+
+#include "core/machine_init.h"
+
+namespace
+{
+using namespace regtest;
+
+std::u16string DaclText(HKEY key)
+{
+    DWORD size = 0;
+    RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::string sd(size, '\0');
+    if (RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, sd.data(), &size) != ERROR_SUCCESS)
+        return {};
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return {};
+    std::u16string out(text);
+    LocalFree(text);
+    return out;
+}
+
+TEST(RegistryRoots, NewKeysInheritTheHiveEntries)
+{
+    winsim::init::RunAll(winsim::init::Options());
+    Key settings, created;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\WinSim", settings, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\RootsInherit\\Deeper", created), ERROR_SUCCESS);
+    for (HKEY key : {settings.Get(), created.Get()})
+    {
+        std::u16string dacl = DaclText(key);
+        EXPECT_NE(dacl.find(u";KR;;;BU)"), std::u16string::npos) << std::string(dacl.begin(), dacl.end());
+        EXPECT_NE(dacl.find(u";KA;;;BA)"), std::u16string::npos) << std::string(dacl.begin(), dacl.end());
+        EXPECT_NE(dacl.find(u"ID"), std::u16string::npos) << std::string(dacl.begin(), dacl.end());
+    }
+}
+} // namespace
