@@ -83,3 +83,9 @@ void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 // Whether the process runs under WOW64: never on this machine, whose programs are all
 // 64-bit. The handle needs PROCESS_QUERY_INFORMATION or PROCESS_QUERY_LIMITED_INFORMATION.
 BOOL IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
+
+// The machine's system folder (C:\Windows\System32) and Windows folder (C:\Windows): the
+// length copied without the terminator, or, when the buffer of uSize characters is too
+// small, the size it needs with the terminator (and nothing copied).
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);

@@ -176,3 +176,26 @@ TEST(SysinfoSystem, NoProcessRunsUnderWow64)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(SysinfoFolders, SystemAndWindowsFoldersWithTheSizingProtocol)
+{
+    const struct
+    {
+        UINT (*get)(LPWSTR, UINT);
+        std::u16string folder;
+    } cases[] = {{&GetSystemDirectoryW, u"C:\\Windows\\System32"}, {&GetWindowsDirectoryW, u"C:\\Windows"}};
+    for (const auto& c : cases)
+    {
+        const UINT length = static_cast<UINT>(c.folder.size());
+        WCHAR buffer[64];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        EXPECT_EQ(c.get(nullptr, 0), length + 1);
+        EXPECT_EQ(c.get(buffer, length), length + 1) << "no room for the terminator";
+        EXPECT_EQ(buffer[0], u'#') << "nothing copied";
+        EXPECT_EQ(c.get(buffer, length + 1), length);
+        EXPECT_EQ(std::u16string(buffer), c.folder);
+    }
+}
+} // namespace
