@@ -89,3 +89,10 @@ BOOL IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
 // small, the size it needs with the terminator (and nothing copied).
 UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
+
+// The current date and time in the machine's time zone (the host's), to the millisecond.
+void GetLocalTime(LPSYSTEMTIME lpSystemTime);
+// The current date and time in UTC, to the millisecond.
+void GetSystemTime(LPSYSTEMTIME lpSystemTime);
+// The current UTC time as a FILETIME: 100-nanosecond intervals since 1 January 1601.
+void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
