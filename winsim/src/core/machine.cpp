@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -30,12 +31,24 @@ void Check(int rc, sqlite3* db)
         throw DbError{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
 }
 
+// A prepared statement the connection keeps for its SQL text.
+struct Kept
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
+
 struct Connection
 {
     sqlite3* db = nullptr;
     int depth = 0; // nesting of Transaction objects on this thread
+    std::map<std::string, Kept, std::less<>> kept;
     ~Connection()
     {
+        for (auto& [sql, k] : kept)
+            sqlite3_finalize(k.stmt);
         if (db)
             sqlite3_close_v2(db);
     }
@@ -139,12 +152,33 @@ void Transaction::Commit()
 Statement::Statement(std::string_view sql)
 {
     sqlite3* db = Db();
+    auto it = t_connection.kept.find(sql);
+    if (it != t_connection.kept.end() && !it->second.inUse)
+    {
+        m_stmt = it->second.stmt;
+        m_kept = &it->second.inUse;
+        *m_kept = true;
+        return;
+    }
     Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr), db);
+    if (it == t_connection.kept.end() && t_connection.kept.size() < kMaxKept)
+    {
+        Kept& k = t_connection.kept[std::string(sql)];
+        k = Kept{m_stmt, true};
+        m_kept = &k.inUse;
+    }
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_kept)
+    {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    *m_kept = false;
 }
 
 Statement& Statement::Bind(int index, long long value)

@@ -52,7 +52,9 @@ private:
     bool m_outer = false;
 };
 
-// A prepared statement owned for one use: bind, step, read columns.
+// A prepared statement owned for one use: bind, step, read columns. The thread's connection
+// keeps the statements of the texts it has seen and hands them out again (reset, bindings
+// cleared), so that a statement run often is prepared once per thread.
 class Statement
 {
 public:
@@ -78,6 +80,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    bool* m_kept = nullptr; // the connection's in-use flag of a kept statement
 };
 } // namespace winsim::machine
 
