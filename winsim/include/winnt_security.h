@@ -98,7 +98,7 @@ typedef struct _SID
 #define SECURITY_MANDATORY_HIGH_RID 0x00003000u
 #define SECURITY_MANDATORY_SYSTEM_RID 0x00004000u
 
-typedef enum _SID_NAME_USE
+typedef enum _SID_NAME_USE : int
 {
     SidTypeUser = 1,
     SidTypeGroup,
@@ -129,7 +129,7 @@ typedef struct _SID_AND_ATTRIBUTES
 #define SE_GROUP_RESOURCE 0x20000000u
 #define SE_GROUP_LOGON_ID 0xC0000000u
 
-typedef enum
+typedef enum : int
 {
     WinNullSid = 0,
     WinWorldSid = 1,
@@ -288,7 +288,7 @@ typedef struct _ACCESS_DENIED_OBJECT_ACE
     DWORD SidStart;
 } ACCESS_DENIED_OBJECT_ACE, *PACCESS_DENIED_OBJECT_ACE;
 
-typedef enum _ACL_INFORMATION_CLASS
+typedef enum _ACL_INFORMATION_CLASS : int
 {
     AclRevisionInformation = 1,
     AclSizeInformation
@@ -382,13 +382,13 @@ typedef struct _SECURITY_DESCRIPTOR_RELATIVE
 #define TOKEN_WRITE (STANDARD_RIGHTS_WRITE | TOKEN_ADJUST_PRIVILEGES | TOKEN_ADJUST_GROUPS | TOKEN_ADJUST_DEFAULT)
 #define TOKEN_EXECUTE (STANDARD_RIGHTS_EXECUTE)
 
-typedef enum _TOKEN_TYPE
+typedef enum _TOKEN_TYPE : int
 {
     TokenPrimary = 1,
     TokenImpersonation
 } TOKEN_TYPE, *PTOKEN_TYPE;
 
-typedef enum _SECURITY_IMPERSONATION_LEVEL
+typedef enum _SECURITY_IMPERSONATION_LEVEL : int
 {
     SecurityAnonymous,
     SecurityIdentification,
@@ -396,7 +396,7 @@ typedef enum _SECURITY_IMPERSONATION_LEVEL
     SecurityDelegation
 } SECURITY_IMPERSONATION_LEVEL, *PSECURITY_IMPERSONATION_LEVEL;
 
-typedef enum _TOKEN_INFORMATION_CLASS
+typedef enum _TOKEN_INFORMATION_CLASS : int
 {
     TokenUser = 1,
     TokenGroups,

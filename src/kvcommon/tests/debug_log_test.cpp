@@ -339,7 +339,8 @@ TEST(DebugLog, LibraryIsHandedBackOnEveryWayOut)
     // After a failed start the library is unloaded: a later Initialize loads it again.
     recorder.State().uninitialized.clear();
     DebugLog log;
-    Key key(HKEY_LOCAL_MACHINE, LocationPath(u"Life").c_str());
+    const std::u16string path = LocationPath(u"Life"); // the key keeps a pointer to it
+    Key key(HKEY_LOCAL_MACHINE, path.c_str());
     EXPECT_FALSE(log.Uninitialize());
     EXPECT_FALSE(log.Initialize(u"RXMdCt", key, u"C:\\NoSuchFolder"));
     EXPECT_TRUE(log.Initialize(u"RXMdCt", key, recorder.Folder()));
