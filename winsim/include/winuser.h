@@ -246,10 +246,12 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Shows a message box and returns the button pressed: the machine's oldest queued answer
 // (`winsim msgbox answer`) when there is one, else the answer typed on the terminal when the
-// process has one, else the default button. The close button (or a queued "close") gives
-// IDCANCEL when the box has a Cancel button, IDOK for an OK-only box, and is not available
-// otherwise. 0 with ERROR_INVALID_MSGBOX_STYLE for a type it cannot show. Every box is
-// written to the machine's journal with its caption, type, text and answer.
+// process has one, else the default button. A queued answer is used up even when it is no
+// button of the box; the box then goes on as if none had been queued. The close button (a
+// queued "close") gives IDCANCEL when the box has a Cancel button, IDOK for an OK-only box,
+// and does not exist otherwise. A null caption is "Error". 0 with ERROR_INVALID_MSGBOX_STYLE
+// for a button set that is none of the above. Every box is written to the machine's journal
+// (source "MessageBoxW") with its caption, type, text and answer.
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 // Posts to a thread of this process that has a queue; ERROR_INVALID_THREAD_ID otherwise,
