@@ -1,0 +1,68 @@
+// `winsim msgbox`, `winsim casesensitive`, `winsim events` and `winsim journal` on a machine.
+#include "../machine_fixture.h"
+
+namespace
+{
+using e2e::MachineTest;
+
+TEST_F(MachineTest, MsgboxAnswerTakesButtonsByNumberOrName)
+{
+    struct Case
+    {
+        const char* answer;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"6", 0, "queued 6 (Yes)\n"},
+        {"idcancel", 0, "queued 2 (Cancel)\n"},
+        {"Try Again", 0, "queued 10 (Try Again)\n"},
+        {"close", 0, "queued 8 (Close)\n"},
+        {"12", 1, "is no button"},
+        {"maybe", 1, "is no button"},
+    };
+    for (const auto& c : cases)
+    {
+        auto r = Winsim({"msgbox", "answer", c.answer});
+        EXPECT_EQ(r.status, c.status) << c.answer;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << c.answer << ": " << r.output;
+    }
+    EXPECT_EQ(Winsim({"msgbox", "answer"}).status, 1);
+}
+
+TEST_F(MachineTest, CaseSensitiveFlagOfADirectory)
+{
+    std::filesystem::create_directories(m_prefix / "drive_c" / "Program Files" / "Product");
+    struct Step
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* output;
+    } steps[] = {
+        {{"casesensitive", "query", "C:\\Program Files\\Product"},
+         0,
+         "Case sensitive attribute on directory C:\\Program Files\\Product is disabled.\n"},
+        {{"casesensitive", "set", "c:\\program files\\product\\"}, 0, "is enabled.\n"},
+        {{"casesensitive", "query", "C:\\PROGRAM FILES\\Product"}, 0, "is enabled.\n"},
+        {{"casesensitive", "query", "C:\\Program Files"}, 0, "is disabled.\n"},
+        {{"casesensitive", "clear", "C:\\Program Files\\Product"}, 0, "is disabled.\n"},
+        {{"casesensitive", "set", "C:\\Missing"}, 1, "cannot find the path"},
+        {{"casesensitive", "toggle", "C:\\"}, 1, "usage"},
+    };
+    for (const auto& s : steps)
+    {
+        auto r = Winsim(s.args);
+        EXPECT_EQ(r.status, s.status) << s.args[1];
+        EXPECT_NE(r.output.find(s.output), std::string::npos) << s.args[1] << ": " << r.output;
+    }
+}
+
+TEST_F(MachineTest, EventsAndJournalOfANewMachineAreEmpty)
+{
+    for (const char* command : {"events", "journal"})
+    {
+        auto r = Winsim({command});
+        EXPECT_EQ(r.status, 0) << command << ": " << r.output;
+        EXPECT_EQ(r.output, "") << command;
+    }
+}
+} // namespace

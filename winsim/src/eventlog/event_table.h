@@ -1,0 +1,29 @@
+// The machine's event log: one row per event, its insertion strings in order. Written by the
+// event-log functions of the layer (ReportEventW), read by `winsim events` and by tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace winsim::eventlog
+{
+struct Event
+{
+    long long id = 0;
+    std::string time; // ISO 8601, UTC
+    unsigned long pid = 0;
+    std::string log;    // "Application", "System", ...
+    std::string source; // the registered event source
+    int type = 0;       // EVENTLOG_ERROR_TYPE, ...
+    int category = 0;
+    unsigned long eventId = 0;
+    std::string userSid; // SDDL form; empty for none
+    std::vector<std::string> strings;
+    std::string data; // raw binary data
+};
+
+// Every event in the order written; throws machine::DbError when the machine cannot be read.
+std::vector<Event> ReadAll();
+// "Error", "Warning", "Information", "Audit Success", "Audit Failure", "Success", else the number.
+std::string TypeName(int type);
+} // namespace winsim::eventlog
