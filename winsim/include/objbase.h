@@ -1,6 +1,7 @@
+// COM start-up of the single-threaded apartment.
 #pragma once
 
-#include "winnt.h"
-#include "windef.h"
-#include "winerror.h"
-#include "minwinbase.h"
+#include "combaseapi.h"
+
+// CoInitializeEx in the single-threaded apartment model.
+HRESULT CoInitialize(LPVOID pvReserved);

@@ -62,17 +62,6 @@ bool ParseNumber(std::u16string_view text, unsigned long long max, unsigned long
 }
 } // namespace
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool ParseKeyPath(std::u16string_view text, KeyPath& path)
 {
     size_t cut = text.find(u'\\');

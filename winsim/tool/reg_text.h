@@ -4,6 +4,8 @@
 
 #include <winreg.h>
 
+#include "core/text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +37,7 @@ bool ParseData(DWORD type, std::u16string_view text, std::u16string_view separat
 // The data as a query shows it (UTF-8).
 std::string FormatData(DWORD type, const std::string& bytes);
 
-// The value of a hex digit, or -1.
-int HexDigit(char16_t c);
+using text::HexDigit;
 
 // UTF-16 text of a string value's bytes, up to its first NUL.
 std::u16string StringOf(const std::string& bytes);

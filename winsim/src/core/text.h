@@ -19,6 +19,9 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 // <0, 0, >0 like wcsicmp, comparing the upper-cased units.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 
+// The value of a hexadecimal digit of either case, -1 for any other character.
+int HexDigit(char16_t c);
+
 // Narrow ASCII helpers for the layer's settings and tool.
 bool EqualNoCase(std::string_view a, std::string_view b);
 } // namespace winsim::text

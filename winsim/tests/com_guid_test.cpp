@@ -1,0 +1,109 @@
+// COM apartments per thread, GUID generation and the braced text form.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+
+namespace
+{
+TEST(ComApartment, CountsEntriesAndKeepsTheModel)
+{
+    std::thread([] {
+        EXPECT_EQ(CoInitialize(nullptr), S_OK);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE), S_FALSE);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+        CoUninitialize();
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+        CoUninitialize();
+        // Left entirely: the thread may choose again.
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        EXPECT_EQ(CoInitialize(nullptr), RPC_E_CHANGED_MODE);
+        CoUninitialize();
+        CoUninitialize(); // one too many is ignored
+        EXPECT_EQ(CoInitialize(nullptr), S_OK);
+        CoUninitialize();
+        int reserved = 0;
+        EXPECT_EQ(CoInitialize(&reserved), E_INVALIDARG);
+        EXPECT_EQ(CoInitializeEx(nullptr, 0x100), E_INVALIDARG);
+    }).join();
+    // Another thread starts fresh.
+    std::thread([] {
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        CoUninitialize();
+    }).join();
+}
+
+TEST(ComGuid, NewGuidsAreRandomVersion4)
+{
+    std::set<std::u16string> seen;
+    for (int i = 0; i < 64; ++i)
+    {
+        GUID guid{};
+        ASSERT_EQ(CoCreateGuid(&guid), S_OK);
+        EXPECT_EQ(guid.Data3 >> 12, 4);
+        EXPECT_EQ(guid.Data4[0] >> 6, 2);
+        WCHAR text[39];
+        ASSERT_EQ(StringFromGUID2(guid, text, 39), 39);
+        EXPECT_TRUE(seen.insert(text).second);
+    }
+    EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
+}
+
+TEST(ComGuid, TextRoundTrips)
+{
+    const GUID guid = {0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+    WCHAR text[50] = {};
+    EXPECT_EQ(StringFromGUID2(guid, text, 38), 0);
+    ASSERT_EQ(StringFromGUID2(guid, text, 50), 39);
+    EXPECT_EQ(std::u16string(text), u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}");
+
+    struct Case
+    {
+        const char* name;
+        const char16_t* text;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"upper case", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}", NOERROR},
+        {"lower case", u"{a520a1a4-1780-4ff6-bd18-167343c5af16}", NOERROR},
+        {"without braces", u"A520A1A4-1780-4FF6-BD18-167343C5AF16", CO_E_CLASSSTRING},
+        {"empty", u"", CO_E_CLASSSTRING},
+        {"cut short", u"{A520A1A4-1780-4FF6-BD18-167343C5AF1", CO_E_CLASSSTRING},
+        {"text after the brace", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}x", CO_E_CLASSSTRING},
+        {"dash misplaced", u"{A520A1A41-780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING},
+        {"not hexadecimal", u"{G520A1A4-1780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING},
+    };
+    for (const auto& c : cases)
+    {
+        GUID parsed = {1, 2, 3, {4}};
+        const GUID before = parsed;
+        EXPECT_EQ(CLSIDFromString(c.text, &parsed), c.result) << c.name;
+        EXPECT_TRUE(c.result == NOERROR ? parsed == guid : parsed == before) << c.name;
+    }
+    GUID parsed = guid;
+    EXPECT_EQ(CLSIDFromString(nullptr, &parsed), NOERROR);
+    EXPECT_TRUE(parsed == GUID_NULL);
+    EXPECT_EQ(CLSIDFromString(text, nullptr), E_INVALIDARG);
+}
+
+TEST(ComGuid, MachineSettingMakesGenerationFail)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              0);
+    const DWORD code = static_cast<DWORD>(E_OUTOFMEMORY);
+    ASSERT_EQ(RegSetValueExW(key, u"CoCreateGuid", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&code), 4), 0);
+    GUID guid = GUID_NULL;
+    EXPECT_EQ(CoCreateGuid(&guid), E_OUTOFMEMORY);
+    EXPECT_TRUE(guid == GUID_NULL);
+    RegDeleteValueW(key, u"CoCreateGuid");
+    RegCloseKey(key);
+    EXPECT_EQ(CoCreateGuid(&guid), S_OK);
+}
+} // namespace
