@@ -73,12 +73,14 @@ Context& Current()
         c.userName = Env16("WINSIM_USER");
         if (const char* token = std::getenv("WINSIM_TOKEN"))
             c.token = token;
-        if (intended == c.pid)
+        c.startedInMachine = intended == c.pid;
+        if (c.startedInMachine)
         {
             c.parentPid = EnvNumber("WINSIM_PPID", 0);
             c.imagePath = Env16("WINSIM_IMAGE");
             c.commandLine = Env16("WINSIM_CMDLINE");
             c.currentDirectory = Env16("WINSIM_CWD");
+            c.showWindow = EnvNumber("WINSIM_SHOW", 10);
         }
         else
         {

@@ -2,7 +2,7 @@
 // and token. The simulated pid is the Linux pid. A process started inside the machine receives
 // the rest from its creator through the environment (WINSIM_PID, which names the process the
 // values are meant for, WINSIM_PPID, WINSIM_SESSION, WINSIM_USER, WINSIM_IMAGE,
-// WINSIM_CMDLINE, WINSIM_CWD, WINSIM_TOKEN). A process started from the host shell gets the
+// WINSIM_CMDLINE, WINSIM_CWD, WINSIM_TOKEN, WINSIM_SHOW). A process started from the host shell gets the
 // defaults: session 1, the machine's first user, its own file as image and its arguments as
 // command line; when an ancestor was a simulated process (WINSIM_PID names another pid), it
 // keeps that process's session and user and counts it as its parent.
@@ -22,6 +22,8 @@ struct Context
     std::u16string commandLine;      // as GetCommandLineW returns it
     std::u16string currentDirectory; // Windows form
     std::string token;               // the security area's description of the process's token
+    unsigned long showWindow = 10;   // the show state its creator asked for (SW_SHOWDEFAULT)
+    bool startedInMachine = false;   // started by a process of the machine (CreateProcessW)
 };
 
 // The current process; filled on first use.

@@ -10,9 +10,9 @@ RemoteHandle::~RemoteHandle()
     CallAnywhere(server::Writer(server::Code::Close).U32(m_handle), reply);
 }
 
-DWORD RemoteHandle::Call(server::Code code, server::Reader& reply) const
+DWORD RemoteHandle::Call(const server::Writer& request, server::Reader& reply) const
 {
-    return CallAnywhere(server::Writer(code).U32(m_handle), reply);
+    return CallAnywhere(request, reply);
 }
 
 DWORD RemoteHandle::Call(server::Code code) const

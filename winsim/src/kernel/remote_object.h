@@ -18,8 +18,16 @@ public:
     RemoteHandle(const RemoteHandle&) = delete;
     RemoteHandle& operator=(const RemoteHandle&) = delete;
     uint32_t Get() const { return m_handle; }
-    // A request about this handle: ERROR_SUCCESS or the call's error; `reply` holds the rest.
-    DWORD Call(server::Code code, server::Reader& reply) const;
+    // A request about this handle, for more fields to follow.
+    server::Writer Request(server::Code code) const
+    {
+        server::Writer request(code);
+        request.U32(m_handle);
+        return request;
+    }
+    // Sends a request: ERROR_SUCCESS or the call's error; `reply` holds the rest.
+    DWORD Call(const server::Writer& request, server::Reader& reply) const;
+    DWORD Call(server::Code code, server::Reader& reply) const { return Call(Request(code), reply); }
     DWORD Call(server::Code code) const;
 
 private:

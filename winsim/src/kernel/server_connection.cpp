@@ -3,6 +3,7 @@
 #include "core/machine.h"
 #include "core/process_context.h"
 #include "kernel/thread.h"
+#include "process/process_table.h"
 #include "server/process_record.h"
 #include "server/rendezvous.h"
 
@@ -152,22 +153,19 @@ DWORD AttachProcess()
     std::lock_guard<std::mutex> guard(link.lock);
     if (link.fd >= 0)
         return ERROR_SUCCESS;
-    const auto& self = process::Current();
-    server::ProcessIdentity identity;
-    identity.pid = static_cast<uint32_t>(self.pid);
-    identity.parentPid = static_cast<uint32_t>(self.parentPid);
-    identity.sessionId = static_cast<uint32_t>(self.sessionId);
-    identity.userName = self.userName;
-    identity.imagePath = self.imagePath;
-    identity.commandLine = self.commandLine;
-    identity.currentDirectory = self.currentDirectory;
-    identity.token = self.token;
     Writer hello(Code::HelloProcess);
     hello.U32(server::kProtocolVersion);
-    server::WriteIdentity(hello, identity);
+    server::WriteIdentity(hello, process::OwnRecord().identity);
     DWORD error = ERROR_SUCCESS;
     link.fd = OpenConnection(hello, error);
     return link.fd >= 0 ? ERROR_SUCCESS : error;
+}
+
+bool IsAttached()
+{
+    auto& link = Link();
+    std::lock_guard<std::mutex> guard(link.lock);
+    return link.fd >= 0;
 }
 
 ServerConnection* ServerConnection::ForThread(DWORD& error)

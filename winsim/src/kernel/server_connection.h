@@ -48,3 +48,9 @@ DWORD CallAnywhere(const server::Writer& request, server::Reader& reply);
 // The calling thread ends: the server abandons what it owns, then its connection closes.
 void EndThreadConnection();
 } // namespace winsim::kernel
+
+namespace winsim::kernel
+{
+// True once the calling process has registered in the machine's process table.
+bool IsAttached();
+} // namespace winsim::kernel

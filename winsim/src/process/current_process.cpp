@@ -10,18 +10,17 @@ namespace winsim::kernel
 {
 namespace
 {
-// The calling process: it has not ended while it can wait for itself.
-class SelfProcess : public Waitable
+class SelfProcess : public ProcessRef
 {
 public:
-    const char* TypeName() const override { return "Process"; }
     bool IsSignaled(DWORD) const override { return false; }
+    uint32_t Pid() const override { return static_cast<uint32_t>(process::Current().pid); }
 };
 } // namespace
 
-std::shared_ptr<Waitable> CurrentProcessObject()
+std::shared_ptr<ProcessRef> CurrentProcessObject()
 {
-    static auto* self = new std::shared_ptr<Waitable>(std::make_shared<SelfProcess>());
+    static auto* self = new std::shared_ptr<ProcessRef>(std::make_shared<SelfProcess>());
     return *self;
 }
 } // namespace winsim::kernel

@@ -82,6 +82,7 @@ struct Connection
     std::shared_ptr<ProcessObject> process;
     uint32_t threadId = 0;  // 0 on a process connection
     PendingWait* wait = nullptr; // the thread's wait in progress
+    std::vector<int> receivedFds; // descriptors that came with the request being served
     ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }
 };
 

@@ -1,15 +1,188 @@
 // CreateProcess: the server starts the programs of the machine, so that it is their parent and
-// learns how each ended.
+// learns from the host how each one ended (the low byte of its exit code, or the signal that
+// killed it) when the process did not give its code itself.
 #include "server/process_object.h"
 #include "server/server.h"
 
+#include "core/text.h"
+
 #include <winerror.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace winsim::server
 {
-// CreateProcess: starts a program as a process of the machine.
-void Server::OnCreateProcess(Connection& c, Reader&)
+namespace
 {
-    Fail(c, ERROR_NOT_SUPPORTED);
+// What the new process is told about itself (the layer reads it in core/process_context).
+std::vector<std::string> IdentityEnvironment(const ProcessIdentity& who, uint32_t show)
+{
+    std::vector<std::string> env;
+    auto add = [&](const char* name, const std::string& value) { env.push_back(std::string(name) + "=" + value); };
+    if (const char* prefix = std::getenv("WINSIM_PREFIX"))
+        add("WINSIM_PREFIX", prefix);
+    add("WINSIM_PPID", std::to_string(who.parentPid));
+    add("WINSIM_SESSION", std::to_string(who.sessionId));
+    add("WINSIM_IMAGE", text::ToUtf8(who.imagePath));
+    add("WINSIM_CMDLINE", text::ToUtf8(who.commandLine));
+    add("WINSIM_CWD", text::ToUtf8(who.currentDirectory));
+    add("WINSIM_SHOW", std::to_string(show));
+    if (!who.userName.empty())
+        add("WINSIM_USER", text::ToUtf8(who.userName));
+    if (!who.token.empty())
+        add("WINSIM_TOKEN", who.token);
+    return env;
+}
+
+DWORD ErrorOfErrno(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOEXEC:
+        return ERROR_BAD_EXE_FORMAT;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+struct Fds
+{
+    std::vector<int> fds;
+    ~Fds()
+    {
+        for (int fd : fds)
+            close(fd);
+    }
+};
+
+// fork and exec; in the child only what is safe after fork in a single-threaded process. The
+// child's own pid goes into WINSIM_PID so that it can tell the values are its own. The
+// pid, or -1 with the errno of the failing step.
+pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vector<std::string>& env,
+            const std::string& directory, const std::vector<int>& stdio, bool newGroup, int& error)
+{
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    char pidVariable[32] = "WINSIM_PID=";
+    std::vector<char*> envp;
+    envp.push_back(pidVariable);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+    {
+        error = errno;
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int fail = 0;
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGCHLD, SIG_DFL);
+        for (int i = 0; i < 3 && !fail; ++i)
+            if (dup2(stdio[static_cast<size_t>(i)], i) < 0)
+                fail = errno;
+        if (!fail && newGroup)
+            setpgid(0, 0);
+        if (!fail && chdir(directory.c_str()) != 0)
+            fail = errno;
+        if (!fail)
+        {
+            // WINSIM_PID=<own pid>, written without allocating.
+            char digits[16];
+            int n = 0;
+            for (unsigned v = static_cast<unsigned>(getpid()); v; v /= 10)
+                digits[n++] = static_cast<char>('0' + v % 10);
+            char* out = pidVariable + std::strlen(pidVariable);
+            while (n > 0)
+                *out++ = digits[--n];
+            *out = '\0';
+            closefrom(3);
+            execve(program.c_str(), args.data(), envp.data());
+            fail = errno;
+        }
+        [[maybe_unused]] ssize_t w = write(report[1], &fail, sizeof fail);
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0)
+    {
+        error = errno;
+        close(report[0]);
+        return -1;
+    }
+    int childError = 0;
+    ssize_t n;
+    do
+        n = read(report[0], &childError, sizeof childError);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == sizeof childError)
+    {
+        // The program did not start: the child is reaped with the others, unknown to the table.
+        error = childError;
+        return -1;
+    }
+    return pid;
+}
+} // namespace
+
+// CreateProcess: starts a program as a process of the machine, with the caller's standard
+// descriptors, and gives back its pid and a handle to it.
+void Server::OnCreateProcess(Connection& c, Reader& in)
+{
+    std::vector<int> received = std::move(c.receivedFds);
+    c.receivedFds.clear();
+    Fds owned{received};
+    std::string program = in.Bytes();
+    std::vector<std::string> argv(in.U32());
+    for (auto& a : argv)
+        a = in.Bytes();
+    std::vector<std::string> env(in.U32());
+    for (auto& e : env)
+        e = in.Bytes();
+    std::string directory = in.Bytes();
+    auto process = std::make_shared<ProcessObject>();
+    ReadIdentity(in, process->record.identity);
+    bool newGroup = in.U32() != 0;
+    uint32_t show = in.U32();
+    if (!in.Ok())
+        return;
+    if (received.size() != 3)
+        return Fail(c, ERROR_INVALID_PARAMETER);
+    for (auto& e : IdentityEnvironment(process->record.identity, show))
+        env.push_back(std::move(e));
+    int error = 0;
+    pid_t pid = Start(program, argv, env, directory, received, newGroup, error);
+    if (pid < 0)
+        return Fail(c, ErrorOfErrno(error));
+    auto& identity = process->record.identity;
+    identity.pid = static_cast<uint32_t>(pid);
+    identity.createTime = FileTimeNow();
+    process->serverChild = true;
+    m_processes[identity.pid] = process;
+    Reply(c, Writer(ERROR_SUCCESS).U32(identity.pid).U32(c.process->handles.Add(process)));
 }
 } // namespace winsim::server

@@ -121,7 +121,12 @@ void Server::Accept()
 void Server::Serve(Connection& connection)
 {
     Reader request;
-    if (!ReceiveMessage(connection.fd, request.Buffer()) || !Dispatch(connection, request))
+    bool served = ReceiveMessage(connection.fd, request.Buffer(), &connection.receivedFds) &&
+                  Dispatch(connection, request);
+    for (int fd : connection.receivedFds)
+        close(fd); // what the request did not take
+    connection.receivedFds.clear();
+    if (!served)
         Drop(connection);
 }
 

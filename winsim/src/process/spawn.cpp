@@ -1,0 +1,152 @@
+#include "process/spawn.h"
+
+#include "core/handles.h"
+#include "core/paths.h"
+#include "core/process_context.h"
+#include "core/text.h"
+#include "kernel/process_object.h"
+#include "kernel/server_connection.h"
+#include "process/command_line.h"
+#include "process/program_search.h"
+#include "server/process_record.h"
+
+#include <processthreadsapi.h>
+#include <winerror.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace winsim::process
+{
+namespace
+{
+using server::Code;
+using server::Reader;
+using server::Writer;
+
+bool IsOwnVariable(std::string_view entry)
+{
+    return entry.rfind("WINSIM_", 0) == 0 && entry.rfind("WINSIM_SERVER=", 0) != 0;
+}
+
+// The new process's environment as "NAME=value" texts, without the machine's own variables
+// (the server sets those for the new process).
+std::vector<std::string> Environment(const SpawnRequest& request)
+{
+    std::vector<std::string> env;
+    auto add = [&](std::string entry) {
+        if (!entry.empty() && !IsOwnVariable(entry))
+            env.push_back(std::move(entry));
+    };
+    if (!request.environment)
+    {
+        for (char** e = environ; *e; ++e)
+            add(*e);
+    }
+    else if (request.unicodeEnvironment)
+    {
+        for (auto* p = static_cast<const char16_t*>(request.environment); *p; p += std::char_traits<char16_t>::length(p) + 1)
+            add(text::ToUtf8(p));
+    }
+    else
+    {
+        for (auto* p = static_cast<const char*>(request.environment); *p; p += std::strlen(p) + 1)
+            add(p);
+    }
+    return env;
+}
+
+// The caller's standard descriptors, /dev/null for one that is closed.
+class Stdio
+{
+public:
+    Stdio()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (fcntl(i, F_GETFD) >= 0)
+            {
+                m_fds.push_back(i);
+                continue;
+            }
+            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+            m_opened.push_back(null);
+            m_fds.push_back(null);
+        }
+    }
+    ~Stdio()
+    {
+        for (int fd : m_opened)
+            if (fd >= 0)
+                close(fd);
+    }
+    const std::vector<int>& Fds() const { return m_fds; }
+
+private:
+    std::vector<int> m_fds;
+    std::vector<int> m_opened;
+};
+} // namespace
+
+DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
+{
+    std::u16string commandLine = request.commandLine;
+    if (commandLine.empty())
+        commandLine = JoinCommandLine({request.applicationName});
+    Program program;
+    if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
+        return error;
+    if (access(program.hostPath.c_str(), X_OK) != 0)
+        return ERROR_ACCESS_DENIED;
+
+    const auto& self = Current();
+    std::u16string directory =
+        paths::FullPath(request.currentDirectory.empty() ? self.currentDirectory : request.currentDirectory);
+    std::filesystem::path hostDirectory;
+    DWORD mapping;
+    std::error_code ec;
+    if (!paths::ToHost(directory, hostDirectory, mapping) || !std::filesystem::is_directory(hostDirectory, ec))
+        return ERROR_DIRECTORY;
+
+    server::ProcessIdentity who;
+    who.parentPid = static_cast<uint32_t>(self.pid);
+    who.sessionId = request.sessionId.value_or(static_cast<uint32_t>(self.sessionId));
+    who.userName = request.userName.value_or(self.userName);
+    who.token = request.token.value_or(self.token);
+    who.imagePath = program.windowsPath;
+    who.commandLine = commandLine;
+    who.currentDirectory = directory;
+
+    Writer create(Code::CreateProcess);
+    create.Bytes(program.hostPath.string());
+    auto args = SplitCommandLine(commandLine);
+    create.U32(static_cast<uint32_t>(args.size()));
+    for (const auto& a : args)
+        create.Bytes(text::ToUtf8(a));
+    auto env = Environment(request);
+    create.U32(static_cast<uint32_t>(env.size()));
+    for (const auto& e : env)
+        create.Bytes(e);
+    create.Bytes(hostDirectory.string());
+    server::WriteIdentity(create, who);
+    create.U32(request.newProcessGroup ? 1 : 0).U32(request.showWindow);
+
+    DWORD error = ERROR_SUCCESS;
+    auto* connection = kernel::ServerConnection::ForThread(error);
+    if (!connection)
+        return error;
+    Stdio stdio;
+    Reader reply;
+    if (!connection->Call(create, reply, error, stdio.Fds()) || error != ERROR_SUCCESS)
+        return error;
+    spawned.pid = reply.U32();
+    uint32_t serverHandle = reply.U32();
+    spawned.process = handles::Insert(std::make_shared<kernel::RemoteProcess>(serverHandle, spawned.pid),
+                                      PROCESS_ALL_ACCESS);
+    return ERROR_SUCCESS;
+}
+} // namespace winsim::process

@@ -1,0 +1,80 @@
+// kernel_probe: a program of the machine that does one thing a test asks of it.
+//
+//   kernel_probe exit CODE            returns CODE (hexadecimal) from wmain
+//   kernel_probe exitprocess CODE     ends with ExitProcess(CODE)
+//   kernel_probe sleep MS             sleeps MS of machine time, then returns 0
+//   kernel_probe own-mutex NAME READY [GO]
+//                                     takes the mutex NAME, sets the event READY, then waits
+//                                     for the event GO and returns 5 (or waits forever)
+//   kernel_probe wait-event NAME      waits for the event NAME; returns the wait's result
+//   kernel_probe args ...             writes its command line and arguments, one a line
+//   kernel_probe whoami               writes its pid, parent pid, session and image
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+std::string Narrow(const WCHAR* s)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+unsigned long Number(const WCHAR* s, int base)
+{
+    return wcstoul(s, nullptr, base);
+}
+} // namespace
+
+int wmain(int argc, WCHAR** argv)
+{
+    if (argc < 2)
+        return 2;
+    std::string verb = Narrow(argv[1]);
+    if (verb == "exit" && argc == 3)
+        return static_cast<int>(Number(argv[2], 16));
+    if (verb == "exitprocess" && argc == 3)
+        ExitProcess(static_cast<UINT>(Number(argv[2], 16)));
+    if (verb == "sleep" && argc == 3)
+    {
+        Sleep(static_cast<DWORD>(Number(argv[2], 10)));
+        return 0;
+    }
+    if (verb == "own-mutex" && (argc == 4 || argc == 5))
+    {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, argv[2]);
+        HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        if (!mutex || GetLastError() != 0 || !ready || !SetEvent(ready))
+            return 3;
+        if (argc == 4)
+            Sleep(INFINITE);
+        HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[4]);
+        return go && WaitForSingleObject(go, INFINITE) == WAIT_OBJECT_0 ? 5 : 3;
+    }
+    if (verb == "wait-event" && argc == 3)
+    {
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
+        return event ? static_cast<int>(WaitForSingleObject(event, INFINITE)) : 3;
+    }
+    if (verb == "args")
+    {
+        std::printf("%s\n", Narrow(GetCommandLineW()).c_str());
+        for (int i = 0; i < argc; ++i)
+            std::printf("[%s]\n", Narrow(argv[i]).c_str());
+        return 0;
+    }
+    if (verb == "whoami")
+    {
+        DWORD session = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &session);
+        std::printf("%lu %lu\n", static_cast<unsigned long>(GetCurrentProcessId()),
+                    static_cast<unsigned long>(session));
+        return 0;
+    }
+    return 2;
+}

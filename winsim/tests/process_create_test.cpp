@@ -1,0 +1,138 @@
+// Processes of the machine: starting programs, their exit codes, waits and termination.
+#include <gtest/gtest.h>
+
+#include <errhandlingapi.h>
+#include <processthreadsapi.h>
+#include <synchapi.h>
+
+#include "process_machine.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+using process_test::ProbeTest;
+using winsim::UniqueHandle;
+
+namespace
+{
+// Runs the probe with its standard output going to a pipe; what it wrote.
+std::string OutputOf(ProbeTest& test, UniqueHandle (ProbeTest::*start)(const std::u16string&, DWORD*),
+                     const std::u16string& arguments)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    fflush(stdout);
+    int saved = dup(1);
+    dup2(fds[1], 1);
+    UniqueHandle process = (test.*start)(arguments, nullptr);
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_TRUE(process);
+    return out;
+}
+
+class ProcessCreate : public ProbeTest
+{
+public:
+    using ProbeTest::Start;
+};
+} // namespace
+
+TEST_F(ProcessCreate, FullExitCodesReachGetExitCodeProcess)
+{
+    struct Case
+    {
+        std::u16string arguments;
+        DWORD code;
+    } cases[] = {
+        {u"exit 0", 0},
+        {u"exit 3", 3},
+        {u"exit 1FF", 0x1FF},
+        {u"exit 80040201", 0x80040201u},
+        {u"exitprocess 12345678", 0x12345678u},
+    };
+    for (const auto& c : cases)
+    {
+        UniqueHandle process = Start(c.arguments);
+        ASSERT_TRUE(process) << m_error;
+        EXPECT_EQ(ExitCodeOf(process), c.code) << std::string(c.arguments.begin(), c.arguments.end());
+    }
+}
+
+TEST_F(ProcessCreate, ATimeOutLeavesTheChildRunning)
+{
+    UniqueHandle process = Start(u"sleep 100000000");
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WaitForSingleObject(process.Get(), 30), WAIT_TIMEOUT);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(process.Get(), &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    ASSERT_TRUE(TerminateProcess(process.Get(), 0xE0000007u));
+    EXPECT_EQ(ExitCodeOf(process), 0xE0000007u);
+    EXPECT_FALSE(TerminateProcess(process.Get(), 1)) << "an ended process cannot be terminated";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(ProcessCreate, Failures)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* application;
+        std::u16string line;
+        const char16_t* directory;
+        DWORD error;
+    } cases[] = {
+        {"no such program", nullptr, u"C:\\Tests\\missing.exe a", nullptr, ERROR_FILE_NOT_FOUND},
+        {"no such program on the search path", nullptr, u"nothing-here", nullptr, ERROR_FILE_NOT_FOUND},
+        {"no such folder", u"C:\\Nowhere\\probe.exe", u"probe exit 0", nullptr, ERROR_PATH_NOT_FOUND},
+        {"no such working folder", nullptr, u"C:\\Tests\\probe.exe exit 0", u"C:\\Nowhere", ERROR_DIRECTORY},
+    };
+    for (auto& c : cases)
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        SetLastError(0);
+        EXPECT_FALSE(CreateProcessW(c.application, c.line.data(), nullptr, nullptr, FALSE, 0, nullptr, c.directory,
+                                    &startup, &info))
+            << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+}
+
+TEST_F(ProcessCreate, TheChildSeesTheCommandLineAndItsArguments)
+{
+    std::string out = OutputOf(*this, &ProcessCreate::Start, u"args \"two words\" back\\\\\"slash\\\"");
+    EXPECT_EQ(out, "\"C:\\Tests\\probe.exe\" args \"two words\" back\\\\\"slash\\\"\n"
+                   "[C:\\Tests\\probe.exe]\n[args]\n[two words]\n[back\\slash\"]\n");
+}
+
+TEST_F(ProcessCreate, UnquotedProgramPathsAreTriedWordByWord)
+{
+    std::filesystem::path probe, copy;
+    DWORD error;
+    ASSERT_TRUE(winsim::paths::ToHost(process_test::kProbe, probe, error));
+    ASSERT_TRUE(winsim::paths::ToHost(u"C:\\Tests\\Two Words\\probe.exe", copy, error));
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(probe, copy);
+    std::u16string line = u"C:\\Tests\\Two Words\\probe exit 2A";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    // The program is found, but its arguments split at every blank: argv[1] is "Words\probe",
+    // a verb the probe does not know (2).
+    EXPECT_EQ(ExitCodeOf(process), 2u);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0) << "its first thread ended with it";
+}

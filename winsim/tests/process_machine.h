@@ -1,0 +1,80 @@
+// The fixture of the process tests: the test program kernel_probe installed in this test's
+// machine as C:\Tests\probe.exe, and helpers that start it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <processthreadsapi.h>
+#include <synchapi.h>
+
+#include "core/paths.h"
+#include "kernel/unique_handle.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace process_test
+{
+inline const char16_t* kProbe = u"C:\\Tests\\probe.exe";
+
+class ProbeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("RX_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        std::filesystem::path host;
+        DWORD error;
+        ASSERT_TRUE(winsim::paths::ToHost(kProbe, host, error));
+        std::filesystem::create_directories(host.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(bin) / "kernel_probe", host,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // A probe that a failing test left running must not outlive it.
+    void TearDown() override
+    {
+        for (DWORD pid : m_started)
+        {
+            winsim::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+            if (process)
+                TerminateProcess(process.Get(), 1);
+        }
+    }
+
+    // Starts the probe with the arguments; the process handle (empty on failure, the error in
+    // m_error).
+    winsim::UniqueHandle Start(const std::u16string& arguments, DWORD* pid = nullptr)
+    {
+        std::u16string line = std::u16string(u"\"") + kProbe + u"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        {
+            m_error = GetLastError();
+            return winsim::UniqueHandle();
+        }
+        CloseHandle(info.hThread);
+        m_started.push_back(info.dwProcessId);
+        if (pid)
+            *pid = info.dwProcessId;
+        return winsim::UniqueHandle(info.hProcess);
+    }
+
+    // Waits for the process and gives its exit code.
+    static DWORD ExitCodeOf(const winsim::UniqueHandle& process)
+    {
+        EXPECT_EQ(WaitForSingleObject(process.Get(), INFINITE), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(process.Get(), &code));
+        return code;
+    }
+
+    DWORD m_error = 0;
+    std::vector<DWORD> m_started;
+};
+} // namespace process_test
