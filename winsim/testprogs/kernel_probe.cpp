@@ -7,6 +7,7 @@
 //                                     takes the mutex NAME, sets the event READY, then waits
 //                                     for the event GO and returns 5 (or waits forever)
 //   kernel_probe wait-event NAME      waits for the event NAME; returns the wait's result
+//   kernel_probe create-mutex NAME    creates the mutex NAME; returns the error CreateMutexW left
 //   kernel_probe args ...             writes its command line and arguments, one a line
 //   kernel_probe whoami               writes its pid, parent pid, session and image
 #include <windows.h>
@@ -60,6 +61,12 @@ int wmain(int argc, WCHAR** argv)
     {
         HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
         return event ? static_cast<int>(WaitForSingleObject(event, INFINITE)) : 3;
+    }
+    if (verb == "create-mutex" && argc == 3)
+    {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, argv[2]);
+        DWORD error = GetLastError();
+        return mutex ? static_cast<int>(error) : 0x10000 + static_cast<int>(error);
     }
     if (verb == "args")
     {

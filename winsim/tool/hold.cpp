@@ -1,0 +1,58 @@
+// `winsim hold mutex|event NAME [--session N]`: creates the named object (in the console
+// session 1 unless told otherwise) and holds a handle to it until the tool is ended (SIGINT,
+// SIGTERM), also when the object existed already. A new mutex is owned by the tool. Prints
+// "holding mutex NAME" (or "holding event NAME"), with " (existed)" when it was there before,
+// once it holds.
+#include "command.h"
+
+#include "core/text.h"
+#include "kernel/unique_handle.h"
+
+#include <errhandlingapi.h>
+#include <synchapi.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+namespace
+{
+using winsim::tool::Fail;
+
+int Hold(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--session"))
+        return Fail("hold: usage: winsim hold mutex|event NAME [--session N]");
+    const std::string& kind = args[0];
+    if (kind != "mutex" && kind != "event")
+        return Fail("hold: holds a mutex or an event, not '" + kind + "'");
+    std::string session = args.size() == 4 ? args[3] : "1";
+    char* end = nullptr;
+    std::strtoul(session.c_str(), &end, 10);
+    if (session.empty() || *end)
+        return Fail("hold: --session takes a number, not '" + session + "'");
+    // The process joins the machine in that session: its Local\ names are the session's.
+    setenv("WINSIM_SESSION", session.c_str(), 1);
+
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    std::u16string name = winsim::text::FromUtf8(args[1]);
+    winsim::UniqueHandle object(kind == "mutex" ? CreateMutexW(nullptr, TRUE, name.c_str())
+                                                : CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+    DWORD error = GetLastError();
+    if (!object)
+        return Fail("hold: cannot create " + kind + " " + args[1] + ": Windows error " + std::to_string(error));
+    std::printf("holding %s %s%s\n", kind.c_str(), args[1].c_str(), error == ERROR_ALREADY_EXISTS ? " (existed)" : "");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stop, &signal);
+    return 0;
+}
+} // namespace
+
+WINSIM_TOOL_COMMAND("hold", Hold, "hold mutex|event NAME [--session N]");

@@ -1,0 +1,88 @@
+// `winsim run [--session N] [--user NAME] PROGRAM [ARGS...]`: runs a program of the machine as
+// a simulated process (by default as the machine's first user in the console session 1),
+// waits for it, prints "exit code 0xXXXXXXXX" with its full exit code and exits with the
+// code's low byte. Ending the tool (SIGINT, SIGTERM) terminates the program.
+#include "command.h"
+
+#include "core/text.h"
+#include "process/command_line.h"
+#include "process/spawn.h"
+
+#include <errhandlingapi.h>
+#include <processthreadsapi.h>
+#include <synchapi.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+
+namespace
+{
+using winsim::tool::Fail;
+
+constexpr DWORD kEndedByUser = 0xC000013Au; // the code of a program ended from its console
+
+int RunProgram(const std::vector<std::string>& args)
+{
+    winsim::process::SpawnRequest request;
+    request.sessionId = 1;
+    request.userName = u"";
+    size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2)
+    {
+        if (i + 1 >= args.size())
+            return Fail("run: " + args[i] + " needs a value");
+        if (args[i] == "--session")
+        {
+            char* end = nullptr;
+            unsigned long session = std::strtoul(args[i + 1].c_str(), &end, 10);
+            if (!end || *end)
+                return Fail("run: --session takes a number, not '" + args[i + 1] + "'");
+            request.sessionId = static_cast<uint32_t>(session);
+        }
+        else if (args[i] == "--user")
+        {
+            request.userName = winsim::text::FromUtf8(args[i + 1]);
+        }
+        else
+        {
+            return Fail("run: unknown option " + args[i]);
+        }
+    }
+    if (i >= args.size())
+        return Fail("run: which program? usage: winsim run [--session N] [--user NAME] PROGRAM [ARGS...]");
+    std::vector<std::u16string> line;
+    for (size_t k = i; k < args.size(); ++k)
+        line.push_back(winsim::text::FromUtf8(args[k]));
+    request.applicationName = line[0];
+    request.commandLine = winsim::process::JoinCommandLine(line);
+
+    // SIGINT and SIGTERM go to a thread that ends the program; the tool then reports as usual.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    winsim::process::Spawned spawned;
+    if (DWORD error = winsim::process::Spawn(request, spawned); error != ERROR_SUCCESS)
+        return Fail("run: cannot start " + args[i] + ": Windows error " + std::to_string(error));
+    HANDLE process = spawned.process;
+    std::thread([stop, process] {
+        int signal = 0;
+        if (sigwait(&stop, &signal) == 0)
+            TerminateProcess(process, kEndedByUser);
+    }).detach();
+
+    DWORD code = 0;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
+        return Fail("run: lost the program: Windows error " + std::to_string(GetLastError()));
+    std::printf("exit code 0x%08X\n", static_cast<unsigned>(code));
+    std::fflush(stdout);
+    return static_cast<int>(code & 0xFF);
+}
+} // namespace
+
+WINSIM_TOOL_COMMAND("run", RunProgram, "run [--session N] [--user NAME] PROGRAM [ARGS...]");
