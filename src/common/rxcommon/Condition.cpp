@@ -3,12 +3,12 @@
 #include "KvComn_CreationNames.h"
 #include "KvComn_DebugLog.h"
 
-using KvCommon::DebugLog;
+namespace Level = KvCommon::TraceLevel;
+
 using KvCommon::Synchronize::SingleLock;
 
 namespace
 {
-constexpr DWORD kFailure = 256;
 const DWORD kInfinite = INFINITE;
 
 // Keeps the first failure of a sequence of event operations.
@@ -23,7 +23,7 @@ CCondition::CCondition() : m_cNotifyEvent(kInfinite), m_cNotifyFinishedEvent(kIn
 {
     HRESULT hr = Create();
     if (FAILED(hr))
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** CCondition::CCondition() - Create() failed. [0x%08x]", hr);
+        KVTRACE(Level::Failure, u"*** CCondition::CCondition() - Create() failed. [0x%08x]", hr);
 }
 
 CCondition::~CCondition()
@@ -46,15 +46,15 @@ HRESULT CCondition::Wait(KvCommon::Synchronize::Base* externalLock, DWORD timeou
         const bool signalled = m_cNotifyEvent.WaitForSignal(&timeout, &error);
         if (!signalled)
         {
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** this->m_cNotifyEvent.WaitForSignal(0x%08x) failed. [0x%08x]", timeout, error);
+            KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.WaitForSignal(0x%08x) failed. [0x%08x]",
+                    timeout, error);
             KeepFirst(result, error);
         }
         SingleLock section(&m_cSection);
         if (m_dwReleaseCount == 0)
         {
             if (signalled)
-                continue; // the notification was for threads that came before this one
+                continue;  // the notification was for threads that came before this one
             --m_dwWaiters; // no notification came: leave with the failure
             break;
         }
@@ -63,14 +63,13 @@ HRESULT CCondition::Wait(KvCommon::Synchronize::Base* externalLock, DWORD timeou
         {
             if (!m_cNotifyEvent.ResetEvent(&error))
             {
-                DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyEvent.ResetEvent() failed. [0x%08x]",
-                                error);
+                KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.ResetEvent() failed. [0x%08x]", error);
                 KeepFirst(result, error);
             }
             if (!m_cNotifyFinishedEvent.SetEvent(&error))
             {
-                DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                                u"*** this->m_cNotifyFinishedEvent.SetEvent() failed. [0x%08x]", error);
+                KVTRACE(Level::Failure, u"*** this->m_cNotifyFinishedEvent.SetEvent() failed. [0x%08x]",
+                        error);
                 KeepFirst(result, error);
             }
         }
@@ -91,7 +90,7 @@ HRESULT CCondition::Notify(DWORD count)
         DWORD error = 0;
         if (!m_cNotifyEvent.SetEvent(&error))
         {
-            DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyEvent.SetEvent() failed. [0x%08x]", error);
+            KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.SetEvent() failed. [0x%08x]", error);
             m_dwReleaseCount = 0;
             return HRESULT_FROM_WIN32(error);
         }
@@ -99,8 +98,8 @@ HRESULT CCondition::Notify(DWORD count)
     DWORD error = 0;
     if (!m_cNotifyFinishedEvent.WaitForSignal(&kInfinite, &error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** this->m_cNotifyFinishedEvent.WaitForSignal(0x%08x) failed. [0x%08x]", kInfinite, error);
+        KVTRACE(Level::Failure, u"*** this->m_cNotifyFinishedEvent.WaitForSignal(0x%08x) failed. [0x%08x]",
+                kInfinite, error);
         return HRESULT_FROM_WIN32(error);
     }
     return S_OK;
@@ -121,16 +120,14 @@ HRESULT CCondition::Create()
     DWORD error = 0;
     if (!m_cNotifyEvent.CreateSingleLocal(u"", &error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyEvent.CreateSingleLocal() failed. [0x%08x]",
-                        error);
+        KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.CreateSingleLocal() failed. [0x%08x]", error);
         return HRESULT_FROM_WIN32(error);
     }
     if (!m_cNotifyFinishedEvent.Create(nullptr, true, false, false, KvCommon::kNameScopeLocal, &error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyFinishedEvent.Create() failed. [0x%08x]",
-                        error);
+        KVTRACE(Level::Failure, u"*** this->m_cNotifyFinishedEvent.Create() failed. [0x%08x]", error);
         if (!m_cNotifyEvent.Close())
-            DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyEvent.Close() failed.");
+            KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.Close() failed.");
         return HRESULT_FROM_WIN32(error);
     }
     return S_OK;
@@ -142,13 +139,12 @@ HRESULT CCondition::Close()
     DWORD error = 0;
     if (!m_cNotifyEvent.Close(&error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyEvent.Close() failed. [0x%08x]", error);
+        KVTRACE(Level::Failure, u"*** this->m_cNotifyEvent.Close() failed. [0x%08x]", error);
         KeepFirst(result, error);
     }
     if (!m_cNotifyFinishedEvent.Close(&error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cNotifyFinishedEvent.Close() failed. [0x%08x]",
-                        error);
+        KVTRACE(Level::Failure, u"*** this->m_cNotifyFinishedEvent.Close() failed. [0x%08x]", error);
         KeepFirst(result, error);
     }
     return result;

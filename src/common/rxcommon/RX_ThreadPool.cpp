@@ -4,15 +4,12 @@
 #include "KvComn_Exception.h"
 #include "KvComn_ObjectAttributes.h"
 
-using KvCommon::DebugLog;
+namespace Level = KvCommon::TraceLevel;
+
 using RX::Interface::IThreadCommand;
 
 namespace
 {
-constexpr DWORD kEnterLeave = 1;
-constexpr DWORD kDetail = 4096;
-constexpr DWORD kFailure = 256;
-
 constexpr HRESULT kSuccess = 0x00040200;
 constexpr HRESULT kNotApplicable = 0x00040203;
 constexpr HRESULT kFailed = static_cast<HRESULT>(0x80040201);
@@ -25,7 +22,7 @@ const DWORD kInfinite = INFINITE;
 // Runs the operation's body: a thread-layer exception becomes the HRESULT_FROM_WIN32 form of
 // its code (deleted once logged), any other exception 0x80040201, logged with the thread's
 // last error.
-template <class Body> HRESULT Guarded(const char* file, int line, const char16_t* operation, Body&& body)
+template <class Body> HRESULT Guarded(const char16_t* operation, Body&& body)
 {
     const std::u16string prefix = u"*** RX::Thread::Pool::" + std::u16string(operation) + u"() - ";
     try
@@ -35,16 +32,16 @@ template <class Body> HRESULT Guarded(const char* file, int line, const char16_t
     catch (KvCommon::Thread::Exception* e)
     {
         const HRESULT hr = HRESULT_FROM_WIN32(e->GetCode());
-        DebugLog::Trace(file, static_cast<DWORD>(line), kFailure,
-                        (prefix + u"KvCommon::Thread::Exception was caused on %s(%ld). [0x%08x],[0x%08x]").c_str(),
-                        e->GetFile().c_str(), e->GetLine(), hr, e->GetCode());
+        KVTRACE(Level::Failure,
+                (prefix + u"KvCommon::Thread::Exception was caused on %s(%ld). [0x%08x],[0x%08x]").c_str(),
+                e->GetFile().c_str(), e->GetLine(), hr, e->GetCode());
         delete e;
         return hr;
     }
     catch (...)
     {
-        DebugLog::Trace(file, static_cast<DWORD>(line), kFailure,
-                        (prefix + u"Unknown Exception was caused. [0x%08x]").c_str(), ::GetLastError());
+        KVTRACE(Level::Failure, (prefix + u"Unknown Exception was caused. [0x%08x]").c_str(),
+                ::GetLastError());
         return kFailed;
     }
 }
@@ -59,42 +56,48 @@ Pool::~Pool()
 
 HRESULT Pool::Initialize(const size_t& threads, const size_t& concurrent, int priority)
 {
-    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Enter] RX::Thread::Pool::Initialize()...");
+    KVTRACE(Level::EnterLeave, u"[Enter] RX::Thread::Pool::Initialize()...");
     if (threads == 0 || concurrent == 0 || threads < concurrent)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::Thread::Pool::Initialize() - _nNumberOfThreads(%d) or _nNumberOfConcurrent(%d) were "
-                        u"invalid.",
-                        static_cast<int>(threads), static_cast<int>(concurrent));
+        KVTRACE(
+            Level::Failure,
+            u"*** RX::Thread::Pool::Initialize() - _nNumberOfThreads(%d) or _nNumberOfConcurrent(%d) were "
+            u"invalid.",
+            static_cast<int>(threads), static_cast<int>(concurrent));
         return kNullArgument;
     }
-    const HRESULT hr = Guarded(__FILE__, __LINE__, u"Initialize", [&] {
-        KvCommon::AccessControl::ObjectAttributes attributes(kThreadObject, false);
-        KvCommon::Thread::Pool::Initialize(threads, concurrent, attributes, priority);
-        return kSuccess;
-    });
-    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Leave] RX::Thread::Pool::Initialize()... [0x%08x]", hr);
+    const HRESULT hr =
+        Guarded(u"Initialize",
+                [&]
+                {
+                    KvCommon::AccessControl::ObjectAttributes attributes(kThreadObject, false);
+                    KvCommon::Thread::Pool::Initialize(threads, concurrent, attributes, priority);
+                    return kSuccess;
+                });
+    KVTRACE(Level::EnterLeave, u"[Leave] RX::Thread::Pool::Initialize()... [0x%08x]", hr);
     return hr;
 }
 
 HRESULT Pool::Uninitialize(const DWORD& timeout)
 {
-    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Enter] RX::Thread::Pool::Uninitialize()...");
-    const HRESULT hr = Guarded(__FILE__, __LINE__, u"Uninitialize", [&] {
-        KvCommon::Thread::Pool::Uninitialize(timeout, true);
-        return kSuccess;
-    });
-    DebugLog::Trace(__FILE__, __LINE__, kEnterLeave, u"[Leave] RX::Thread::Pool::Uninitialize()... [0x%08x]", hr);
+    KVTRACE(Level::EnterLeave, u"[Enter] RX::Thread::Pool::Uninitialize()...");
+    const HRESULT hr = Guarded(u"Uninitialize",
+                               [&]
+                               {
+                                   KvCommon::Thread::Pool::Uninitialize(timeout, true);
+                                   return kSuccess;
+                               });
+    KVTRACE(Level::EnterLeave, u"[Leave] RX::Thread::Pool::Uninitialize()... [0x%08x]", hr);
     return hr;
 }
 
 HRESULT Pool::SendQueueCommand(IThreadCommand* command)
 {
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::SendQueueCommand()...");
+    KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::SendQueueCommand()...");
     if (HRESULT refused = Refusal(u"SendQueueCommand", command))
         return refused;
-    const HRESULT hr = Guarded(__FILE__, __LINE__, u"SendQueueCommand", [&] { return command->Invoke(); });
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::SendQueueCommand()... [0x%08x]", hr);
+    const HRESULT hr = Guarded(u"SendQueueCommand", [&] { return command->Invoke(); });
+    KVTRACE(Level::Detail, u"[Leave] RX::Thread::Pool::SendQueueCommand()... [0x%08x]", hr);
     return hr;
 }
 
@@ -105,46 +108,52 @@ HRESULT Pool::PostQueueCommand(IThreadCommand* command, const bool& clone)
 
 HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, const bool& divert)
 {
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::PostQueueCommandEx()...");
+    KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueCommandEx()...");
     if (HRESULT refused = Refusal(u"PostQueueCommandEx", command))
         return refused;
     IThreadCommand* clonedCommand = nullptr;
-    const HRESULT hr = Guarded(__FILE__, __LINE__, u"PostQueueCommandEx", [&] {
-        IThreadCommand* queued = clone ? (clonedCommand = command->Clone()) : command;
-        if (!queued)
-        {
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** RX::Thread::Pool::PostQueueCommandEx() - pIThreadCommand was invalid.");
-            return kInvalidPointer;
-        }
-        if (divert)
-            return DivertCommand(queued);
-        Post(reinterpret_cast<ULONG_PTR>(queued), 0, nullptr);
-        return kSuccess;
-    });
+    const HRESULT hr =
+        Guarded(u"PostQueueCommandEx",
+                [&]
+                {
+                    IThreadCommand* queued = clone ? (clonedCommand = command->Clone()) : command;
+                    if (!queued)
+                    {
+                        KVTRACE(Level::Failure,
+                                u"*** RX::Thread::Pool::PostQueueCommandEx() - pIThreadCommand was invalid.");
+                        return kInvalidPointer;
+                    }
+                    if (divert)
+                        return DivertCommand(queued);
+                    Post(reinterpret_cast<ULONG_PTR>(queued), 0, nullptr);
+                    return kSuccess;
+                });
     // A clone that was not queued, nor taken by a diversion, is nobody's but the pool's.
     if (clonedCommand && (FAILED(hr) || hr == kNotApplicable))
         clonedCommand->Free();
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::PostQueueCommandEx()... [0x%08x]", hr);
+    KVTRACE(Level::Detail, u"[Leave] RX::Thread::Pool::PostQueueCommandEx()... [0x%08x]", hr);
     return hr;
 }
 
 HRESULT Pool::PostQueueTask(RX::Interface::IThreadTask& task)
 {
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Enter] RX::Thread::Pool::PostQueueTask()...");
+    KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueTask()...");
     if (HRESULT refused = Refusal(u"PostQueueTask", &task))
         return refused;
-    const HRESULT hr = Guarded(__FILE__, __LINE__, u"PostQueueTask", [&] {
-        if (!task.OnStartTask())
+    const HRESULT hr = Guarded(
+        u"PostQueueTask",
+        [&]
         {
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** RX::Thread::Pool::PostQueueTask() - _rIThreadTask.OnStartTask() failed.");
-            return kFailed;
-        }
-        task.Run(this);
-        return kSuccess;
-    });
-    DebugLog::Trace(__FILE__, __LINE__, kDetail, u"[Leave] RX::Thread::Pool::PostQueueTask()... [0x%08x]", hr);
+            if (!task.OnStartTask())
+            {
+                KVTRACE(Level::Failure,
+                        u"*** RX::Thread::Pool::PostQueueTask() - _rIThreadTask.OnStartTask() failed.");
+                return kFailed;
+            }
+            task.Run(this);
+            return kSuccess;
+        });
+    KVTRACE(Level::Detail, u"[Leave] RX::Thread::Pool::PostQueueTask()... [0x%08x]", hr);
     return hr;
 }
 
@@ -154,17 +163,17 @@ HRESULT Pool::Refusal(const char16_t* operation, const void* argument)
     DWORD error = 0;
     if (!IsCreated(&error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"IOCP was not created. [0x%08x]").c_str(), error);
+        KVTRACE(Level::Failure, (prefix + u"IOCP was not created. [0x%08x]").c_str(), error);
         return kFailed;
     }
     if (IsStopping())
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"Thread Pool is going to shutdown now.").c_str());
+        KVTRACE(Level::Failure, (prefix + u"Thread Pool is going to shutdown now.").c_str());
         return kFailed;
     }
     if (!argument)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, (prefix + u"pIThreadCommand was invalid.").c_str());
+        KVTRACE(Level::Failure, (prefix + u"pIThreadCommand was invalid.").c_str());
         return kNullArgument;
     }
     return S_OK;
@@ -175,7 +184,7 @@ bool Pool::PostCommand(IThreadCommand* command)
     if (!command)
     {
         // Key 0 is the stop packet: a null command would end a worker.
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** RX::Thread::Pool::PostCommand() - pIThreadCommand was invalid.");
+        KVTRACE(Level::Failure, u"*** RX::Thread::Pool::PostCommand() - pIThreadCommand was invalid.");
         return false;
     }
     return Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);

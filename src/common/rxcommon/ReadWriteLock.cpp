@@ -2,11 +2,10 @@
 
 #include "KvComn_DebugLog.h"
 
-using KvCommon::DebugLog;
+namespace Level = KvCommon::TraceLevel;
 
 namespace
 {
-constexpr DWORD kFailure = 256;
 }
 
 void CReadWriteLock::WaitUntil(bool (CReadWriteLock::*allowed)() const)
@@ -16,8 +15,7 @@ void CReadWriteLock::WaitUntil(bool (CReadWriteLock::*allowed)() const)
         const DWORD timeout = INFINITE;
         HRESULT hr = m_cCondition.Wait(&m_cSection, timeout);
         if (FAILED(hr))
-            DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cCondition.Wait(0x%08x) failed. [0x%08x]",
-                            timeout, hr);
+            KVTRACE(Level::Failure, u"*** this->m_cCondition.Wait(0x%08x) failed. [0x%08x]", timeout, hr);
     }
 }
 
@@ -25,7 +23,7 @@ void CReadWriteLock::WakeAll()
 {
     HRESULT hr = m_cCondition.NotifyAll();
     if (FAILED(hr))
-        DebugLog::Trace(__FILE__, __LINE__, kFailure, u"*** this->m_cCondition.NotifyAll() failed. [0x%08x]", hr);
+        KVTRACE(Level::Failure, u"*** this->m_cCondition.NotifyAll() failed. [0x%08x]", hr);
 }
 
 void CReadWriteLock::LockRead(KvCommon::Synchronize::Base* callerLock)

@@ -7,12 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-using KvCommon::DebugLog;
+namespace Level = KvCommon::TraceLevel;
 
 namespace
 {
-constexpr DWORD kFact = 16;
-constexpr DWORD kFailure = 256;
 constexpr DWORD kThreadTokenAccess = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY | TOKEN_IMPERSONATE;
 
 void SetError(DWORD* error, DWORD value)
@@ -35,8 +33,8 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
 {
     if (!token || token == INVALID_HANDLE_VALUE)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::AccessControl::AdjustTokenPrivilege() - _Token is invalid [%p]", token);
+        KVTRACE(Level::Failure, u"*** RX::AccessControl::AdjustTokenPrivilege() - _Token is invalid [%p]",
+                token);
         SetError(error, ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -50,15 +48,15 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
     }
     catch (...)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::AccessControl::AdjustTokenPrivilege() - CTokenPrivileges::GetPTOKEN_PRIVILEGES() "
-                        u"throw exception [%p]",
-                        token);
+        KVTRACE(Level::Failure,
+                u"*** RX::AccessControl::AdjustTokenPrivilege() - CTokenPrivileges::GetPTOKEN_PRIVILEGES() "
+                u"throw exception [%p]",
+                token);
     }
     if (!wanted)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::AccessControl::AdjustTokenPrivilege() - pTokenPriviledge is invalid [%p]", token);
+        KVTRACE(Level::Failure,
+                u"*** RX::AccessControl::AdjustTokenPrivilege() - pTokenPriviledge is invalid [%p]", token);
         SetError(error, ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -77,8 +75,9 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
         if (lastError != ERROR_SUCCESS)
         {
             SetError(error, lastError);
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** RX::AccessControl::AdjustTokenPrivilege() - Unexpected failure. [0x%08x]", lastError);
+            KVTRACE(Level::Failure,
+                    u"*** RX::AccessControl::AdjustTokenPrivilege() - Unexpected failure. [0x%08x]",
+                    lastError);
             return false;
         }
         needed = sizeof empty;
@@ -86,17 +85,17 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
     else if (needed == 0)
     {
         SetError(error, ERROR_INVALID_STATE);
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::AccessControl::AdjustTokenPrivilege() - NecessaryBufferSize is invalid. [0x%08x]",
-                        ERROR_INVALID_STATE);
+        KVTRACE(Level::Failure,
+                u"*** RX::AccessControl::AdjustTokenPrivilege() - NecessaryBufferSize is invalid. [0x%08x]",
+                ERROR_INVALID_STATE);
         return false;
     }
 
     TOKEN_PRIVILEGES* block = AllocatePrivileges(needed);
     if (!block)
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** RX::AccessControl::AdjustTokenPrivilege() - pBufferSize is invalid. [%u]", needed);
+        KVTRACE(Level::Failure,
+                u"*** RX::AccessControl::AdjustTokenPrivilege() - pBufferSize is invalid. [%u]", needed);
         SetError(error, ERROR_OUTOFMEMORY);
         return false;
     }
@@ -117,9 +116,10 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
                 ::AdjustTokenPrivileges(token, FALSE, block, 0, nullptr, nullptr);
             SetError(error, lastError);
             std::free(block);
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** RX::AccessControl::AdjustTokenPrivilege() - AdjustTokenPrivileges() failed. [0x%08x]",
-                            lastError);
+            KVTRACE(
+                Level::Failure,
+                u"*** RX::AccessControl::AdjustTokenPrivilege() - AdjustTokenPrivileges() failed. [0x%08x]",
+                lastError);
             return false;
         }
     }
@@ -137,7 +137,8 @@ void ReleaseTokenPrivilege(TOKEN_PRIVILEGES* previous)
 }
 } // namespace RX::AccessControl
 
-CScopedEnablePrivileges::CScopedEnablePrivileges(const std::u16string& privilege) : m_PrivilegeNames{privilege}
+CScopedEnablePrivileges::CScopedEnablePrivileges(const std::u16string& privilege)
+    : m_PrivilegeNames{privilege}
 {
     EnablePriviledges();
 }
@@ -159,24 +160,25 @@ void CScopedEnablePrivileges::EnablePriviledges()
     if (m_PrivilegeNames.empty() || m_PrivilegeNames.front().empty())
     {
         m_dwError = ERROR_INVALID_PARAMETER;
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** CScopedEnablePrivileges::EnablePriviledges() - no privilege name. [0x%08x]", m_dwError);
+        KVTRACE(Level::Failure,
+                u"*** CScopedEnablePrivileges::EnablePriviledges() - no privilege name. [0x%08x]", m_dwError);
         return;
     }
     DWORD error = 0;
     if (OpenThreadToken(error))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFact,
-                        u"*** CScopedEnablePrivileges::EnablePriviledges() - Thread already impersonated.");
+        KVTRACE(Level::Fact,
+                u"*** CScopedEnablePrivileges::EnablePriviledges() - Thread already impersonated.");
         m_bAlreadyImpersonated = true;
     }
     else if (error != ERROR_NO_TOKEN)
     {
         m_dwError = error;
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** CScopedEnablePrivileges::EnablePriviledges() - OpenThreadToken() failed due to unexpected "
-                        u"reason. [0x%08x]",
-                        error);
+        KVTRACE(
+            Level::Failure,
+            u"*** CScopedEnablePrivileges::EnablePriviledges() - OpenThreadToken() failed due to unexpected "
+            u"reason. [0x%08x]",
+            error);
         return;
     }
     else
@@ -184,27 +186,27 @@ void CScopedEnablePrivileges::EnablePriviledges()
         if (!::ImpersonateSelf(SecurityImpersonation))
         {
             m_dwError = ::GetLastError();
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** CScopedEnablePrivileges::EnablePriviledges() - ImpersonateSelf() failed. [0x%08x]",
-                            m_dwError);
+            KVTRACE(Level::Failure,
+                    u"*** CScopedEnablePrivileges::EnablePriviledges() - ImpersonateSelf() failed. [0x%08x]",
+                    m_dwError);
             return;
         }
         m_bImpersonatingSelf = true;
         if (!OpenThreadToken(error))
         {
             m_dwError = error;
-            DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                            u"*** CScopedEnablePrivileges::EnablePriviledges() - OpenThreadToken() failed. [0x%08x]",
-                            error);
+            KVTRACE(Level::Failure,
+                    u"*** CScopedEnablePrivileges::EnablePriviledges() - OpenThreadToken() failed. [0x%08x]",
+                    error);
             return;
         }
     }
-    if (!RX::AccessControl::AdjustTokenPrivilege(m_ThreadTokenHandle, m_PrivilegeNames, true, &m_pPreviousPrivileges,
-                                                 &m_dwError))
+    if (!RX::AccessControl::AdjustTokenPrivilege(m_ThreadTokenHandle, m_PrivilegeNames, true,
+                                                 &m_pPreviousPrivileges, &m_dwError))
     {
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** CScopedEnablePrivileges::EnablePriviledges() - AdjustTokenPrivilege() failed. [0x%08x]",
-                        m_dwError);
+        KVTRACE(Level::Failure,
+                u"*** CScopedEnablePrivileges::EnablePriviledges() - AdjustTokenPrivilege() failed. [0x%08x]",
+                m_dwError);
         ::CloseHandle(m_ThreadTokenHandle);
         m_ThreadTokenHandle = INVALID_HANDLE_VALUE;
     }
@@ -216,17 +218,17 @@ CScopedEnablePrivileges::~CScopedEnablePrivileges()
         !::AdjustTokenPrivileges(m_ThreadTokenHandle, FALSE, m_pPreviousPrivileges, 0, nullptr, nullptr))
     {
         m_dwError = ::GetLastError();
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** CScopedEnablePrivileges::~CScopedEnablePrivileges() - AdjustTokenPrivileges() failed. "
-                        u"[0x%08x]",
-                        m_dwError);
+        KVTRACE(Level::Failure,
+                u"*** CScopedEnablePrivileges::~CScopedEnablePrivileges() - AdjustTokenPrivileges() failed. "
+                u"[0x%08x]",
+                m_dwError);
     }
     if (m_bImpersonatingSelf && !::RevertToSelf())
     {
         m_dwError = ::GetLastError();
-        DebugLog::Trace(__FILE__, __LINE__, kFailure,
-                        u"*** CScopedEnablePrivileges::~CScopedEnablePrivileges() - RevertToSelf() failed. [0x%08x]",
-                        m_dwError);
+        KVTRACE(Level::Failure,
+                u"*** CScopedEnablePrivileges::~CScopedEnablePrivileges() - RevertToSelf() failed. [0x%08x]",
+                m_dwError);
     }
     if (m_ThreadTokenHandle != INVALID_HANDLE_VALUE)
         ::CloseHandle(m_ThreadTokenHandle);
