@@ -7,6 +7,19 @@
 
 using winsim::afx::CurrentMessage;
 
+namespace
+{
+// The width or height between two edges; CW_USEDEFAULT when the first edge leaves the choice
+// to the system (the default rectangle), as CreateWindowExW takes it.
+int Extent(int from, int to)
+{
+    if (from == CW_USEDEFAULT)
+        return CW_USEDEFAULT;
+    long long extent = static_cast<long long>(to) - from;
+    return extent > INT32_MAX ? INT32_MAX : extent < INT32_MIN ? INT32_MIN : static_cast<int>(extent);
+}
+} // namespace
+
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -82,7 +95,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    Extent(rect.left, rect.right), Extent(rect.top, rect.bottom),
+                    pParentWnd ? pParentWnd->m_hWnd : nullptr,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
 }
 
