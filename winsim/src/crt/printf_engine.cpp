@@ -384,7 +384,7 @@ template <class Char> void PutFloat(Sink<Char>& sink, const Spec& spec, char con
     sink.Append(large.data(), static_cast<size_t>(length));
 }
 
-// Reads an integer argument of the spec's size.
+// Reads an integer argument of the conversion's size.
 uint64_t ReadUnsigned(Arguments& args, Size size)
 {
     switch (size)
