@@ -1,0 +1,41 @@
+// One log of the library: the current file of a numbered series in the log folder, appended
+// to by every process of the machine that logs under the same name. Each line is written
+// whole under an exclusive lock of the file, so lines of several processes never mix and
+// the series moves on to its next file once the current one has reached its size limit.
+#pragma once
+
+#include "log_settings.h"
+
+#include <mutex>
+#include <string_view>
+
+namespace kvdbg
+{
+class LogFile
+{
+public:
+    explicit LogFile(LogSettings settings);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Creates the folder when missing and opens the newest file of the series: 0 or the
+    // Windows error.
+    DWORD Open();
+    // Appends one line: 0 or the Windows error.
+    DWORD Write(std::string_view line);
+
+    const LogSettings& Settings() const { return m_settings; }
+
+private:
+    DWORD OpenIndex(unsigned index);
+    void Close();
+    bool Exists(unsigned index) const;
+
+    LogSettings m_settings;
+    DWORD m_processId;
+    std::mutex m_mutex; // the threads of this process
+    int m_fd;
+    unsigned m_index;
+};
+} // namespace kvdbg
