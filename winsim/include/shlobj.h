@@ -25,3 +25,6 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken
 // The same by CSIDL value, into a buffer of MAX_PATH characters: S_OK, or E_INVALIDARG for a
 // CSIDL the machine does not resolve or a null buffer.
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
+// Creates a folder with every missing parent; ERROR_SUCCESS or the Windows error.
+int SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SECURITY_ATTRIBUTES* psa);

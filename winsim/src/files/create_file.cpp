@@ -1,0 +1,158 @@
+// CreateFileW: opens or creates a file, or opens a directory, of the machine's drives.
+#include <fileapi.h>
+#include <winbase.h>
+#include <errhandlingapi.h>
+#include <handleapi.h>
+
+#include "core/builtin_modules.h"
+#include "core/paths.h"
+#include "files/file_info.h"
+#include "files/file_object.h"
+#include "files/host_error.h"
+#include "files/share_modes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace
+{
+using winsim::UniqueFd;
+using winsim::files::FileObject;
+
+ACCESS_MASK MapGenericRights(DWORD desired)
+{
+    ACCESS_MASK access = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+    if (desired & GENERIC_READ)
+        access |= FILE_GENERIC_READ;
+    if (desired & GENERIC_WRITE)
+        access |= FILE_GENERIC_WRITE;
+    if (desired & GENERIC_EXECUTE)
+        access |= FILE_GENERIC_EXECUTE;
+    if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        access |= FILE_ALL_ACCESS;
+    return access;
+}
+
+HANDLE Failed(DWORD error)
+{
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+int OpenFlags(ACCESS_MASK access)
+{
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    if (access & (FILE_WRITE_DATA | FILE_APPEND_DATA))
+        flags |= O_RDWR;
+    else
+        flags |= O_RDONLY;
+    if ((access & FILE_APPEND_DATA) && !(access & FILE_WRITE_DATA))
+        flags |= O_APPEND;
+    return flags;
+}
+
+// One open of a path that exists: a directory (only with backup semantics) or a file.
+// ERROR_SUCCESS, or the Windows error; ERROR_FILE_NOT_FOUND when it vanished meanwhile.
+DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD disposition, DWORD flags,
+                   UniqueFd& fd, bool& directory)
+{
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0)
+        return winsim::files::FromErrno(errno);
+    directory = S_ISDIR(st.st_mode);
+    if (disposition == CREATE_NEW)
+        return ERROR_FILE_EXISTS;
+    if (directory)
+    {
+        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_ALWAYS ||
+            disposition == TRUNCATE_EXISTING)
+            return ERROR_ACCESS_DENIED;
+        fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
+    else
+    {
+        if (!S_ISREG(st.st_mode))
+            return ERROR_ACCESS_DENIED;
+        bool changes = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE)) || disposition == CREATE_ALWAYS ||
+                       disposition == TRUNCATE_EXISTING;
+        if (changes && winsim::files::IsReadOnly(st))
+            return ERROR_ACCESS_DENIED;
+        fd = UniqueFd(::open(host.c_str(), OpenFlags(access)));
+    }
+    return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+}
+} // namespace
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+    if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
+        return Failed(ERROR_INVALID_PARAMETER);
+    ACCESS_MASK access = MapGenericRights(dwDesiredAccess);
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !(access & FILE_WRITE_DATA))
+        return Failed(ERROR_INVALID_PARAMETER);
+
+    winsim::paths::Mapped mapped;
+    DWORD error = ERROR_SUCCESS;
+    if (!winsim::paths::Map(lpFileName, mapped, error))
+        return Failed(error);
+    if (mapped.missing > 1 || !mapped.parentIsDirectory)
+        return Failed(ERROR_PATH_NOT_FOUND);
+
+    UniqueFd fd;
+    bool existed = mapped.missing == 0;
+    bool directory = false;
+    bool created = false;
+    if (existed)
+        error = OpenExisting(mapped.host, access, dwCreationDisposition, dwFlagsAndAttributes, fd, directory);
+    if (!existed || error == ERROR_FILE_NOT_FOUND)
+    {
+        if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
+            return Failed(ERROR_FILE_NOT_FOUND);
+        mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+        fd = UniqueFd(::open(mapped.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, mode));
+        if (fd.Valid())
+        {
+            existed = false;
+            created = true;
+            error = ERROR_SUCCESS;
+        }
+        else if (errno == EEXIST) // created by someone else meanwhile
+        {
+            existed = true;
+            error = OpenExisting(mapped.host, access, dwCreationDisposition, dwFlagsAndAttributes, fd, directory);
+        }
+        else
+        {
+            error = winsim::files::FromErrno(errno);
+        }
+    }
+    if (error != ERROR_SUCCESS)
+        return Failed(error);
+
+    error = winsim::files::RecordShareAccess(fd.Get(), access, dwShareMode);
+    if (error != ERROR_SUCCESS)
+    {
+        if (created)
+            ::unlink(mapped.host.c_str());
+        return Failed(error);
+    }
+    bool truncate = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
+    if (truncate && ::ftruncate(fd.Get(), 0) != 0)
+        return Failed(winsim::files::FromErrno(errno));
+
+    FileObject::Options options;
+    options.access = access;
+    options.directory = directory;
+    options.deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    auto file = std::make_shared<FileObject>(std::move(fd), mapped.host, mapped.windows, options);
+    HANDLE handle = winsim::handles::Insert(std::move(file), access);
+    bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
+    SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+WINSIM_EXPORT("kernel32.dll", CreateFileW);

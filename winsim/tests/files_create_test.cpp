@@ -1,0 +1,128 @@
+#include "files_test_support.h"
+
+namespace
+{
+using files_test::FolderTest;
+using files_test::Handle;
+using files_test::Opened;
+
+class FilesCreate : public FolderTest
+{
+};
+
+TEST_F(FilesCreate, DispositionsOnMissingAndExistingFiles)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD lastError;
+        const char* contentAfter; // null: no file afterwards
+    } cases[] = {
+        {"CREATE_NEW, missing", CREATE_NEW, false, true, 0, ""},
+        {"CREATE_NEW, existing", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+        {"CREATE_ALWAYS, missing", CREATE_ALWAYS, false, true, 0, ""},
+        {"CREATE_ALWAYS, existing", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {"OPEN_EXISTING, missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {"OPEN_EXISTING, existing", OPEN_EXISTING, true, true, 0, "old"},
+        {"OPEN_ALWAYS, missing", OPEN_ALWAYS, false, true, 0, ""},
+        {"OPEN_ALWAYS, existing", OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {"TRUNCATE_EXISTING, missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {"TRUNCATE_EXISTING, existing", TRUNCATE_EXISTING, true, true, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(m_host);
+        std::filesystem::create_directory(m_host);
+        if (c.exists)
+            Put("File.txt", "old");
+        SetLastError(0xDEAD);
+        Handle h(Open(u"FILE.TXT", GENERIC_READ | GENERIC_WRITE, 0, c.disposition));
+        EXPECT_EQ(Opened(h), c.opens) << c.name;
+        EXPECT_EQ(GetLastError(), c.lastError) << c.name;
+        h.Reset();
+        // An existing file keeps the case of its name; a new one takes the case as written.
+        std::string expectedName = c.exists ? "File.txt" : "FILE.TXT";
+        if (c.contentAfter)
+        {
+            EXPECT_EQ(Content(expectedName), c.contentAfter) << c.name;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_host), {}), c.contentAfter ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(FilesCreate, RefusalsAndTheirErrors)
+{
+    Put("ro.txt", "x");
+    std::filesystem::permissions(Host("ro.txt"), std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(Host("Dir"));
+    struct Case
+    {
+        const char* name;
+        std::u16string path;
+        DWORD access;
+        DWORD disposition;
+        DWORD flags;
+        DWORD error;
+    } cases[] = {
+        {"folder of the file missing", u"nodir\\f.txt", GENERIC_WRITE, CREATE_ALWAYS, 0, ERROR_PATH_NOT_FOUND},
+        {"truncate without write access", u"ro.txt", GENERIC_READ, TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
+        {"bad disposition", u"f.txt", GENERIC_READ, 6, 0, ERROR_INVALID_PARAMETER},
+        {"read-only file for writing", u"ro.txt", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+        {"read-only file overwritten", u"ro.txt", GENERIC_READ, CREATE_ALWAYS, 0, ERROR_ACCESS_DENIED},
+        {"directory without backup semantics", u"dir", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+        {"directory created anew", u"dir", GENERIC_READ, CREATE_NEW, FILE_FLAG_BACKUP_SEMANTICS, ERROR_FILE_EXISTS},
+        {"directory overwritten", u"dir", GENERIC_READ, CREATE_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
+        {"invalid name", u"a|b", GENERIC_READ, CREATE_ALWAYS, 0, ERROR_INVALID_NAME},
+    };
+    for (const auto& c : cases)
+    {
+        Handle h(Open(c.path, c.access, FILE_SHARE_READ, c.disposition, c.flags));
+        EXPECT_FALSE(Opened(h)) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    EXPECT_EQ(Content("ro.txt"), "x");
+}
+
+TEST_F(FilesCreate, DirectoryOpensWithBackupSemantics)
+{
+    std::filesystem::create_directory(Host("Dir"));
+    Handle h(Open(u"DIR", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    ASSERT_TRUE(Opened(h));
+    char buffer[4];
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(h.Get(), buffer, sizeof buffer, &read, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+}
+
+TEST_F(FilesCreate, ReadOnlyAttributeAndDeleteOnClose)
+{
+    {
+        Handle h(Open(u"ro.txt", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(Opened(h));
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(h.Get(), "abc", 3, &written, nullptr)); // the creating handle may write
+    }
+    EXPECT_EQ(GetFileAttributesW(Path(u"ro.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(Opened(Handle(Open(u"ro.txt", GENERIC_WRITE, 0, OPEN_EXISTING))));
+
+    Handle temp(Open(u"temp.txt", GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE));
+    ASSERT_TRUE(Opened(temp));
+    EXPECT_TRUE(std::filesystem::exists(Host("temp.txt")));
+    temp.Reset();
+    EXPECT_FALSE(std::filesystem::exists(Host("temp.txt")));
+}
+
+TEST_F(FilesCreate, CloseHandleAndStaleHandles)
+{
+    HANDLE h = Open(u"f.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(h));
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(CloseHandle(h));
+}
+} // namespace
