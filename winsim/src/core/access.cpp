@@ -71,7 +71,7 @@ DWORD Check(const void* sd, size_t, ACCESS_MASK desired, const GENERIC_MAPPING& 
     if (sd && !ReadDescriptor(sd, d))
         return ERROR_INVALID_SECURITY_DESCR;
     // The layer's own reads of its settings, and objects without a DACL, pass.
-    if (!sd || LayerReadScope::Active() || !d.daclPresent || !d.dacl)
+    if (!sd || SettingsScope::Active() || !d.daclPresent || !d.dacl)
     {
         if (granted)
             *granted = maximum ? (wanted | Everything(mapping)) : wanted;

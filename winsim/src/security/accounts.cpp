@@ -74,13 +74,13 @@ std::u16string UserKey(std::u16string_view name)
 
 std::optional<std::u16string> Setting(std::u16string_view subkey, std::u16string_view name)
 {
-    LayerReadScope scope;
+    SettingsScope scope;
     return settings::String(subkey, name);
 }
 
 std::vector<std::u16string> Settings(std::u16string_view subkey, std::u16string_view name)
 {
-    LayerReadScope scope;
+    SettingsScope scope;
     return settings::MultiString(subkey, name).value_or(std::vector<std::u16string>());
 }
 
@@ -134,7 +134,7 @@ UserAccount ReadUser(const std::u16string& name, SidBytes sid)
     for (const auto& entry : Settings(UserKey(name), u"DenyOnlyGroups"))
         if (auto group = GroupSid(entry))
             a.denyOnlyGroups.push_back(std::move(*group));
-    LayerReadScope scope;
+    SettingsScope scope;
     a.privileges = settings::MultiString(UserKey(name), u"Privileges");
     a.enabledPrivileges = settings::MultiString(UserKey(name), u"EnabledPrivileges");
     a.fullName = settings::String(UserKey(name), u"FullName").value_or(u"");
@@ -144,17 +144,17 @@ UserAccount ReadUser(const std::u16string& name, SidBytes sid)
 }
 } // namespace
 
-LayerReadScope::LayerReadScope()
+SettingsScope::SettingsScope()
 {
     ++t_layerReads;
 }
 
-LayerReadScope::~LayerReadScope()
+SettingsScope::~SettingsScope()
 {
     --t_layerReads;
 }
 
-bool LayerReadScope::Active()
+bool SettingsScope::Active()
 {
     return t_layerReads > 0;
 }
@@ -169,7 +169,7 @@ SidBytes MachineSid()
 
 std::u16string ComputerName()
 {
-    LayerReadScope scope;
+    SettingsScope scope;
     HKEY key = nullptr;
     std::u16string name = u"WINSIM";
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", 0,
@@ -205,19 +205,21 @@ std::optional<UserAccount> FindUser(std::u16string_view name)
             if (auto sid = ParseSid(*text))
                 return ReadUser(stored, std::move(*sid));
     }
-    if (text::EqualNoCase(name, kDefaultUser) && !Setting(UserKey(kDefaultUser), u"Sid"))
+    if (text::EqualNoCase(name, kDefaultUser) && !Setting(UserKey(kDefaultUser), u"Sid") &&
+        !Setting(u"Users", u"FirstUser"))
         return DefaultUser();
     return std::nullopt;
 }
 
 std::vector<std::u16string> UserNames()
 {
-    LayerReadScope scope;
+    SettingsScope scope;
     auto names = settings::Subkeys(u"Users");
+    // A machine that `winsim init` did not set up has its default user.
     bool hasDefault = false;
     for (const auto& n : names)
         hasDefault = hasDefault || text::EqualNoCase(n, kDefaultUser);
-    if (names.empty() && !hasDefault)
+    if (!hasDefault && !settings::String(u"Users", u"FirstUser"))
         names.push_back(kDefaultUser);
     return names;
 }
@@ -242,7 +244,7 @@ std::optional<GroupAccount> FindGroup(std::u16string_view name, DWORD type)
     }
     if (type != 1 && text::EqualNoCase(name, u"None"))
         return GroupAccount{u"None", Append(MachineSid(), DOMAIN_GROUP_RID_USERS), u"Ordinary users", 2};
-    LayerReadScope scope;
+    SettingsScope scope;
     for (const auto& stored : settings::Subkeys(u"Groups"))
     {
         if (!text::EqualNoCase(stored, name))
@@ -263,7 +265,7 @@ std::optional<GroupAccount> FindGroupBySid(const void* sid)
             return FindGroup(g.name, 1);
     if (SameSid(Append(MachineSid(), DOMAIN_GROUP_RID_USERS).data(), sid))
         return FindGroup(u"None", 2);
-    LayerReadScope scope;
+    SettingsScope scope;
     for (const auto& stored : settings::Subkeys(u"Groups"))
         if (auto group = FindGroup(stored); group && SameSid(group->sid.data(), sid))
             return group;

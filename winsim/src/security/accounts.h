@@ -67,15 +67,16 @@ std::u16string ComputerName();
 // The name and domain of any SID the machine knows (accounts and well-known SIDs).
 bool NameOfSid(const void* sid, std::u16string& name, std::u16string& domain, SID_NAME_USE& use);
 
-// While alive on a thread, the layer's own reads of the machine's settings pass every access
-// check: building a token reads the user settings through the registry, whose checks need it.
-class LayerReadScope
+// While alive on a thread, the layer's own reads and writes of the machine's settings pass
+// every access check: building a token reads the user settings through the registry, whose
+// checks need the token.
+class SettingsScope
 {
 public:
-    LayerReadScope();
-    ~LayerReadScope();
-    LayerReadScope(const LayerReadScope&) = delete;
-    LayerReadScope& operator=(const LayerReadScope&) = delete;
+    SettingsScope();
+    ~SettingsScope();
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
     static bool Active();
 };
 } // namespace winsim::security

@@ -1,0 +1,112 @@
+#include "security/account_store.h"
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "security/accounts.h"
+#include "security/settings_writer.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace winsim::security
+{
+namespace
+{
+constexpr DWORD kFirstRid = 1000;
+
+std::u16string RandomMachineSid()
+{
+    DWORD parts[3] = {};
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    random.read(reinterpret_cast<char*>(parts), sizeof parts);
+    if (!random)
+        throw std::runtime_error("cannot read random bytes for the machine's SID");
+    return FormatSid(MakeSid(5, {SECURITY_NT_NON_UNIQUE, parts[0], parts[1], parts[2]}).data());
+}
+
+// The next free relative id of the machine's domain, taken.
+DWORD TakeRid()
+{
+    DWORD rid;
+    {
+        SettingsScope scope;
+        rid = settings::Dword(u"Users", u"NextRid").value_or(kFirstRid + 1);
+    }
+    SettingsWriter(u"Users").Dword(u"NextRid", rid + 1);
+    return rid;
+}
+
+void WriteUser(const std::u16string& name, DWORD rid, bool admin, const std::vector<std::u16string>& groups)
+{
+    std::vector<std::u16string> memberOf = {u"Users"};
+    if (admin)
+        memberOf.insert(memberOf.begin(), u"Administrators");
+    for (const auto& g : groups)
+        if (!text::EqualNoCase(g, u"Users") && !text::EqualNoCase(g, u"Administrators"))
+            memberOf.push_back(g);
+    SettingsWriter user(u"Users\\" + name);
+    user.String(u"Sid", FormatSid(Append(MachineSid(), rid).data()));
+    user.Strings(u"Groups", memberOf);
+    user.String(u"FullName", u"");
+    user.String(u"Comment", u"");
+}
+} // namespace
+
+bool IsValidAccountName(const std::u16string& name)
+{
+    if (name.empty() || name.size() > 20)
+        return false;
+    bool onlyDotsAndSpaces = true;
+    for (char16_t c : name)
+    {
+        if (c < 0x20 || std::u16string_view(u"\"/\\[]:;|=,+*?<>@").find(c) != std::u16string_view::npos)
+            return false;
+        onlyDotsAndSpaces = onlyDotsAndSpaces && (c == u'.' || c == u' ');
+    }
+    return !onlyDotsAndSpaces;
+}
+
+void InitializeAccounts(const std::u16string& firstUser, bool admin)
+{
+    if (!IsValidAccountName(firstUser) || text::EqualNoCase(firstUser, kSystemUser))
+        throw std::runtime_error("init: '" + text::ToUtf8(firstUser) + "' is not a valid user name");
+    std::optional<std::u16string> existing;
+    {
+        SettingsScope scope;
+        existing = settings::String(u"Users", u"FirstUser");
+    }
+    if (existing)
+        return; // the machine has its accounts already
+    SettingsWriter users(u"Users");
+    users.String(u"MachineSid", RandomMachineSid());
+    users.Dword(u"NextRid", kFirstRid + 1);
+    WriteUser(firstUser, kFirstRid, admin, {});
+    users.String(u"FirstUser", firstUser);
+}
+
+void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups)
+{
+    if (!IsValidAccountName(name) || text::EqualNoCase(name, kSystemUser))
+        throw std::runtime_error("user add: '" + text::ToUtf8(name) + "' is not a valid user name");
+    for (const auto& existing : UserNames())
+        if (text::EqualNoCase(existing, name) && FindUser(existing))
+            throw std::runtime_error("user add: the user '" + text::ToUtf8(existing) + "' already exists");
+    if (FindGroup(name))
+        throw std::runtime_error("user add: '" + text::ToUtf8(name) + "' is the name of a group");
+    for (const auto& g : groups)
+    {
+        if (!IsValidAccountName(g))
+            throw std::runtime_error("user add: '" + text::ToUtf8(g) + "' is not a valid group name");
+        if (FindGroup(g))
+            continue;
+        for (const auto& user : UserNames())
+            if (text::EqualNoCase(user, g))
+                throw std::runtime_error("user add: '" + text::ToUtf8(g) + "' is the name of a user");
+        SettingsWriter group(u"Groups\\" + g);
+        group.String(u"Sid", FormatSid(Append(MachineSid(), TakeRid()).data()));
+        group.String(u"Comment", u"");
+        group.Dword(u"Type", 1);
+    }
+    WriteUser(name, TakeRid(), admin, groups);
+}
+} // namespace winsim::security

@@ -1,0 +1,20 @@
+// Adds accounts to the machine's user settings (the layout accounts.h describes). Failures
+// throw std::runtime_error with a message for the person at the tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace winsim::security
+{
+// A valid account name: 1 to 20 characters, none of " / \ [ ] : ; | = , + * ? < > @ and no
+// control characters, not only dots and spaces.
+bool IsValidAccountName(const std::u16string& name);
+
+// The machine's domain SID (new, random) and its first user, unless the machine has them.
+void InitializeAccounts(const std::u16string& firstUser, bool admin);
+
+// A further user, a member of Users, of Administrators when `admin`, and of `groups` (by
+// name; one the machine does not have becomes a new local group).
+void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups);
+} // namespace winsim::security

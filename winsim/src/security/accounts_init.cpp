@@ -1,0 +1,21 @@
+// What `winsim init` writes for the accounts: the machine's SID and its first user
+// (--user NAME, default "User"; an administrator unless --no-admin).
+#include "core/machine_init.h"
+#include "core/text.h"
+#include "security/account_store.h"
+#include "security/accounts.h"
+
+#include <stdexcept>
+
+namespace
+{
+void InitUsers(const winsim::init::Options& options)
+{
+    if (options.Flag("admin") && options.Flag("no-admin"))
+        throw std::runtime_error("init: --admin and --no-admin exclude each other");
+    std::u16string name = winsim::text::FromUtf8(options.Value("user").value_or("User"));
+    winsim::security::InitializeAccounts(name, !options.Flag("no-admin"));
+}
+} // namespace
+
+WINSIM_INIT_STEP(20, InitUsers, "user:,admin,no-admin");

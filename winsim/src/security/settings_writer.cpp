@@ -1,0 +1,57 @@
+#include "security/settings_writer.h"
+
+#include "core/text.h"
+#include "security/accounts.h"
+
+#include <stdexcept>
+
+namespace winsim::security
+{
+SettingsWriter::SettingsWriter(std::u16string_view subkey)
+{
+    SettingsScope scope;
+    std::u16string path = u"Software\\WinSim\\" + std::u16string(subkey);
+    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                                 nullptr);
+    if (rc != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write the settings key " + text::ToUtf8(path) + " (error " +
+                                 std::to_string(rc) + ")");
+}
+
+SettingsWriter::~SettingsWriter()
+{
+    if (m_key)
+        RegCloseKey(m_key);
+}
+
+void SettingsWriter::Set(std::u16string_view name, DWORD type, const void* data, size_t size)
+{
+    SettingsScope scope;
+    std::u16string valueName(name);
+    LSTATUS rc = RegSetValueExW(m_key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                static_cast<DWORD>(size));
+    if (rc != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write the setting " + text::ToUtf8(name) + " (error " + std::to_string(rc) +
+                                 ")");
+}
+
+void SettingsWriter::String(std::u16string_view name, std::u16string_view value)
+{
+    std::u16string text(value);
+    Set(name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+}
+
+void SettingsWriter::Strings(std::u16string_view name, const std::vector<std::u16string>& values)
+{
+    std::u16string joined;
+    for (const auto& v : values)
+        joined += v + u'\0';
+    joined += u'\0';
+    Set(name, REG_MULTI_SZ, joined.data(), joined.size() * sizeof(char16_t));
+}
+
+void SettingsWriter::Dword(std::u16string_view name, DWORD value)
+{
+    Set(name, REG_DWORD, &value, sizeof value);
+}
+} // namespace winsim::security

@@ -1,0 +1,30 @@
+// Writes the machine's settings under HKLM\Software\WinSim (what `winsim init` and the tool's
+// account commands store). Each call throws std::runtime_error with the registry's error.
+#pragma once
+
+#include <winreg.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winsim::security
+{
+class SettingsWriter
+{
+public:
+    // Opens HKLM\Software\WinSim\<subkey>, creating it.
+    explicit SettingsWriter(std::u16string_view subkey);
+    ~SettingsWriter();
+    SettingsWriter(const SettingsWriter&) = delete;
+    SettingsWriter& operator=(const SettingsWriter&) = delete;
+
+    void String(std::u16string_view name, std::u16string_view value);
+    void Strings(std::u16string_view name, const std::vector<std::u16string>& values);
+    void Dword(std::u16string_view name, DWORD value);
+
+private:
+    void Set(std::u16string_view name, DWORD type, const void* data, size_t size);
+    HKEY m_key = nullptr;
+};
+} // namespace winsim::security

@@ -1,0 +1,36 @@
+// `winsim user add NAME [--admin] [--group NAME]...`: another account of the machine.
+#include "command.h"
+
+#include "core/text.h"
+#include "security/account_store.h"
+
+#include <cstdio>
+
+namespace
+{
+int RunUser(const std::vector<std::string>& args)
+{
+    using namespace winsim;
+    if (args.size() < 2 || args[0] != "add")
+        return tool::Fail("usage: winsim user add NAME [--admin] [--group NAME]...");
+    std::u16string name = text::FromUtf8(args[1]);
+    bool admin = false;
+    std::vector<std::u16string> groups;
+    for (size_t i = 2; i < args.size(); ++i)
+    {
+        if (args[i] == "--admin")
+            admin = true;
+        else if (args[i] == "--group" && i + 1 < args.size())
+            groups.push_back(text::FromUtf8(args[++i]));
+        else if (args[i] == "--group")
+            return tool::Fail("user add: option '--group' needs a value");
+        else
+            return tool::Fail("user add: unexpected argument '" + args[i] + "'");
+    }
+    security::AddUser(name, admin, groups);
+    std::printf("user %s added\n", args[1].c_str());
+    return 0;
+}
+} // namespace
+
+WINSIM_TOOL_COMMAND("user", RunUser, "user add NAME [--admin] [--group NAME]...");
