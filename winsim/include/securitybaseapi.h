@@ -1,6 +1,6 @@
 // Security functions: SIDs, ACLs, security descriptors, tokens, privileges and impersonation.
-// (OpenProcessToken, OpenThreadToken, the privilege and account look-ups of winbase.h and
-// ProcessIdToSessionId stand here too.)
+// (OpenProcessToken, OpenThreadToken and the privilege and account look-ups of winbase.h
+// stand here too.)
 #pragma once
 
 #include "winnt.h"
@@ -100,6 +100,3 @@ BOOL LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWORD cchN
                        LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
 BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, LPDWORD cbSid,
                         LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
-
-// ---- Sessions ----
-BOOL ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId);

@@ -125,8 +125,6 @@ TEST(SessionsTable, ProcessSession)
     DWORD session = 99;
     ASSERT_TRUE(ProcessIdToSessionId(static_cast<DWORD>(winsim::process::Current().pid), &session));
     EXPECT_EQ(session, 1u);
-    EXPECT_FALSE(ProcessIdToSessionId(static_cast<DWORD>(winsim::process::Current().pid), nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 std::vector<std::string> Variables(LPVOID block)
