@@ -1,6 +1,7 @@
 // The machine's sessions through the terminal-service functions, and the environment block.
 #include "security_test_support.h"
 
+#include <processthreadsapi.h>
 #include <userenv.h>
 #include <wtsapi32.h>
 
