@@ -1,0 +1,75 @@
+// For tests: users in the machine's settings, tokens of them, and a scope in which the
+// calling thread acts as one of them.
+#pragma once
+
+#include <handleapi.h>
+#include <securitybaseapi.h>
+#include <winreg.h>
+
+#include "core/handles.h"
+#include "security/token.h"
+
+#include <string>
+#include <vector>
+
+namespace sectest
+{
+// Writes HKLM\Software\WinSim\Users\<name> with its SID and groups.
+inline void AddUser(const std::u16string& name, const std::u16string& sid, const std::vector<std::u16string>& groups,
+                    const std::vector<std::u16string>& denyOnly = {})
+{
+    auto multi = [](const std::vector<std::u16string>& items) {
+        std::u16string joined;
+        for (const auto& item : items)
+            joined += item + u'\0';
+        return joined + u'\0';
+    };
+    HKEY key = nullptr;
+    std::u16string path = u"Software\\WinSim\\Users\\" + name;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExW(key, u"Sid", 0, REG_SZ, reinterpret_cast<const BYTE*>(sid.c_str()),
+                   static_cast<DWORD>((sid.size() + 1) * 2));
+    std::u16string g = multi(groups), d = multi(denyOnly);
+    RegSetValueExW(key, u"Groups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(g.data()),
+                   static_cast<DWORD>(g.size() * 2));
+    if (!denyOnly.empty())
+        RegSetValueExW(key, u"DenyOnlyGroups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(d.data()),
+                       static_cast<DWORD>(d.size() * 2));
+    RegCloseKey(key);
+}
+
+// A handle to a new primary token of a user (full access), closed with the object.
+class UserToken
+{
+public:
+    explicit UserToken(const std::u16string& user, DWORD session = 1)
+        : m_handle(winsim::handles::Insert(winsim::security::BuildToken(user, session), TOKEN_ALL_ACCESS))
+    {
+    }
+    ~UserToken() { CloseHandle(m_handle); }
+    UserToken(const UserToken&) = delete;
+    UserToken& operator=(const UserToken&) = delete;
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The calling thread impersonates a user until the scope ends.
+class ActAs
+{
+public:
+    explicit ActAs(const std::u16string& user, DWORD session = 1) : m_token(user, session)
+    {
+        m_ok = ImpersonateLoggedOnUser(m_token.Get());
+    }
+    ~ActAs() { RevertToSelf(); }
+    ActAs(const ActAs&) = delete;
+    ActAs& operator=(const ActAs&) = delete;
+    bool Ok() const { return m_ok != FALSE; }
+
+private:
+    UserToken m_token;
+    BOOL m_ok;
+};
+} // namespace sectest
