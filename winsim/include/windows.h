@@ -19,5 +19,6 @@
 #include "ioapiset.h"
 #include "securitybaseapi.h"
 #include "winreg.h"
+#include "winsvc.h"
 #include "winbase.h"
 #include "winuser.h"

@@ -1,0 +1,164 @@
+// CreateServiceW, ChangeServiceConfigW, DeleteService.
+#include <winsvc.h>
+
+#include "core/builtin_modules.h"
+#include "core/machine.h"
+#include "core/text.h"
+#include "services/default_security.h"
+#include "services/lifecycle.h"
+#include "services/sc_handles.h"
+
+using namespace winsim::services;
+namespace machine = winsim::machine;
+
+namespace
+{
+
+bool ValidType(DWORD type)
+{
+    DWORD base = type & ~SERVICE_INTERACTIVE_PROCESS;
+    bool known = base == SERVICE_KERNEL_DRIVER || base == SERVICE_FILE_SYSTEM_DRIVER ||
+                 base == SERVICE_WIN32_OWN_PROCESS || base == SERVICE_WIN32_SHARE_PROCESS;
+    return known && (!(type & SERVICE_INTERACTIVE_PROCESS) || RunsInProcess(base));
+}
+
+// Boot and system starts are for drivers only.
+bool ValidStart(DWORD start, DWORD type)
+{
+    if (start > SERVICE_DISABLED)
+        return false;
+    return start >= SERVICE_AUTO_START || (type & SERVICE_DRIVER) != 0;
+}
+
+std::vector<std::u16string> ParseList(LPCWSTR list)
+{
+    std::vector<std::u16string> names;
+    for (const WCHAR* p = list; p && *p; p += names.back().size() + 1)
+        names.emplace_back(p);
+    return names;
+}
+
+// The account a new service runs as: LocalSystem for a program unless one is named.
+std::u16string Account(LPCWSTR startName, DWORD type)
+{
+    if (startName && *startName)
+        return startName;
+    return RunsInProcess(type) ? u"LocalSystem" : u"";
+}
+
+// Applies the requested changes (SERVICE_NO_CHANGE and null keep a setting) and checks them.
+DWORD Apply(Config& c, DWORD type, DWORD start, DWORD errorControl, LPCWSTR image, LPCWSTR group,
+            LPCWSTR dependencies, LPCWSTR startName, LPCWSTR displayName)
+{
+    if (type != SERVICE_NO_CHANGE)
+        c.type = type;
+    if (start != SERVICE_NO_CHANGE)
+        c.start = start;
+    if (errorControl != SERVICE_NO_CHANGE)
+        c.errorControl = errorControl;
+    if (!ValidType(c.type) || !ValidStart(c.start, c.type) || c.errorControl > SERVICE_ERROR_CRITICAL)
+        return ERROR_INVALID_PARAMETER;
+    if (image)
+        c.imagePath = image;
+    if (c.imagePath.empty())
+        return ERROR_INVALID_PARAMETER;
+    if (group)
+        c.group = group;
+    if (dependencies)
+        c.dependencies = ParseList(dependencies);
+    if (startName)
+        c.objectName = Account(startName, c.type);
+    if (displayName)
+        c.displayName = displayName;
+    if (DisplayNameTaken(c.displayName, c.name))
+        return ERROR_DUPLICATE_SERVICE_NAME;
+    return ERROR_SUCCESS;
+}
+} // namespace
+
+// Adds a service to the machine, stopped, with the default DACL, and opens it.
+SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lpDisplayName, DWORD dwDesiredAccess,
+                         DWORD dwServiceType, DWORD dwStartType, DWORD dwErrorControl, LPCWSTR lpBinaryPathName,
+                         LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCWSTR lpDependencies,
+                         LPCWSTR lpServiceStartName, LPCWSTR lpPassword)
+{
+    SC_HANDLE result = nullptr;
+    Request("CreateServiceW", [&]() -> DWORD {
+        if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CREATE_SERVICE))
+            return rc;
+        if (!IsServiceName(lpServiceName))
+            return ERROR_INVALID_NAME;
+        if (!lpBinaryPathName || !*lpBinaryPathName || (lpdwTagId && (!lpLoadOrderGroup || !*lpLoadOrderGroup)))
+            return ERROR_INVALID_PARAMETER;
+        machine::Transaction transaction;
+        if (auto existing = ReadConfig(lpServiceName))
+            return existing->deletePending ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS;
+        Config c;
+        c.name = lpServiceName;
+        c.objectName = Account(lpServiceStartName, dwServiceType);
+        if (DWORD rc = Apply(c, dwServiceType, dwStartType, dwErrorControl, lpBinaryPathName, lpLoadOrderGroup,
+                             lpDependencies, nullptr, lpDisplayName))
+            return rc;
+        WriteConfig(c);
+        WriteSecurity(c.name, NewServiceSecurity());
+        if (lpdwTagId)
+            *lpdwTagId = 0;
+        if (DWORD rc = OpenChecked(c.name, dwDesiredAccess, result))
+            return rc;
+        transaction.Commit();
+        return ERROR_SUCCESS;
+    });
+    return result;
+}
+
+// Changes the settings that are given; the others stay.
+BOOL ChangeServiceConfigW(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType, DWORD dwErrorControl,
+                          LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
+                          LPCWSTR lpDependencies, LPCWSTR lpServiceStartName, LPCWSTR lpPassword,
+                          LPCWSTR lpDisplayName)
+{
+    return Request("ChangeServiceConfigW", [&]() -> DWORD {
+        std::u16string name;
+        if (DWORD rc = ResolveService(hService, SERVICE_CHANGE_CONFIG, name))
+            return rc;
+        machine::Transaction transaction;
+        auto config = ReadConfig(name);
+        if (!config)
+            return ERROR_SERVICE_DOES_NOT_EXIST;
+        if (config->deletePending)
+            return ERROR_SERVICE_MARKED_FOR_DELETE;
+        if (DWORD rc = Apply(*config, dwServiceType, dwStartType, dwErrorControl, lpBinaryPathName, lpLoadOrderGroup,
+                             lpDependencies, lpServiceStartName, lpDisplayName))
+            return rc;
+        if (lpdwTagId)
+            *lpdwTagId = 0;
+        WriteConfig(*config);
+        transaction.Commit();
+        return ERROR_SUCCESS;
+    });
+}
+
+// Marks the service for deletion (and disables it); it goes when stopped and no longer open.
+BOOL DeleteService(SC_HANDLE hService)
+{
+    return Request("DeleteService", [&]() -> DWORD {
+        std::u16string name;
+        if (DWORD rc = ResolveService(hService, DELETE, name))
+            return rc;
+        machine::Transaction transaction;
+        auto config = ReadConfig(name);
+        if (!config)
+            return ERROR_SERVICE_DOES_NOT_EXIST;
+        if (config->deletePending)
+            return ERROR_SERVICE_MARKED_FOR_DELETE;
+        config->deletePending = true;
+        config->start = SERVICE_DISABLED;
+        WriteConfig(*config);
+        transaction.Commit();
+        return ERROR_SUCCESS;
+    });
+}
+
+WINSIM_EXPORT("advapi32.dll", CreateServiceW);
+WINSIM_EXPORT("advapi32.dll", ChangeServiceConfigW);
+WINSIM_EXPORT("advapi32.dll", DeleteService);

@@ -1,0 +1,66 @@
+// The handles of the service control manager: a manager handle (OpenSCManagerW) and service
+// handles (OpenServiceW, CreateServiceW), kept in the process's handle table with the rights
+// the access check granted; and the frame every request of the manager runs in.
+#pragma once
+
+#include "core/handles.h"
+
+#include <errhandlingapi.h>
+
+#include <winsvc.h>
+
+#include <memory>
+#include <string>
+
+namespace winsim::services
+{
+class ManagerObject : public KernelObject
+{
+public:
+    const char* TypeName() const override { return "SCManager"; }
+};
+
+class ServiceObject : public KernelObject
+{
+public:
+    explicit ServiceObject(std::u16string serviceName) : name(std::move(serviceName)) {}
+    const char* TypeName() const override { return "Service"; }
+    const std::u16string name; // as stored
+};
+
+// A name a service may have: 1 to 256 characters, no slash or backslash.
+bool IsServiceName(LPCWSTR name);
+
+SC_HANDLE NewManagerHandle(ACCESS_MASK granted);
+SC_HANDLE NewServiceHandle(std::u16string name, ACCESS_MASK granted);
+
+// Resolves a manager handle that must carry `rights`: ERROR_INVALID_HANDLE or
+// ERROR_ACCESS_DENIED otherwise.
+DWORD ResolveManager(SC_HANDLE handle, ACCESS_MASK rights);
+// Resolves a service handle that must carry `rights`; the service's stored name.
+DWORD ResolveService(SC_HANDLE handle, ACCESS_MASK rights, std::u16string& name);
+
+// Checks `desired` against a self-relative descriptor (empty: none): the granted rights.
+DWORD CheckDescriptor(const std::string& sd, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
+                      ACCESS_MASK& granted);
+// Checks the access to the service against its DACL and opens a handle with what was
+// granted, recorded as held by this process. Inside the caller's transaction.
+DWORD OpenChecked(const std::u16string& name, DWORD desired, SC_HANDLE& result);
+
+// The generic rights of the manager and of services mapped to their own rights.
+const GENERIC_MAPPING& ManagerMapping();
+const GENERIC_MAPPING& ServiceMapping();
+
+// Runs one request: its Windows error becomes the thread's last error and the result is
+// TRUE for ERROR_SUCCESS. A machine-database failure becomes ERROR_SERVICE_DATABASE_LOCKED
+// (recorded in the journal) and an allocation failure ERROR_NOT_ENOUGH_MEMORY; no exception
+// leaves the request.
+DWORD RunGuarded(const char* request, DWORD (*body)(void*), void* context) noexcept;
+template <class F> BOOL Request(const char* request, F&& body) noexcept
+{
+    DWORD rc = RunGuarded(
+        request, [](void* f) -> DWORD { return (*static_cast<F*>(f))(); }, &body);
+    SetLastError(rc);
+    return rc == ERROR_SUCCESS ? TRUE : FALSE;
+}
+} // namespace winsim::services

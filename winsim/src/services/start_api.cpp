@@ -1,0 +1,154 @@
+// StartServiceW.
+//
+// A driver starts at once, without a process. An own-process service's start is claimed in
+// the status (start pending, held by the starting process), its process is launched, and
+// the starter waits until the service reports running: first for the process to connect
+// (StartServiceCtrlDispatcherW) within ServicesPipeTimeout, then for as long as the service
+// keeps advancing its check point within its wait hint. A process that never connects is
+// ended and the start fails with ERROR_SERVICE_REQUEST_TIMEOUT.
+#include <winsvc.h>
+
+#include "core/builtin_modules.h"
+#include "core/machine.h"
+#include "kernel/clock.h"
+#include "services/launch.h"
+#include "services/lifecycle.h"
+#include "services/process_watch.h"
+#include "services/sc_handles.h"
+#include "services/waiting.h"
+
+#include <processthreadsapi.h>
+
+#include <signal.h>
+
+using namespace winsim::services;
+namespace machine = winsim::machine;
+
+
+namespace
+{
+std::u16string JoinArguments(DWORD count, LPCWSTR* vector)
+{
+    std::u16string joined;
+    for (DWORD i = 0; vector && i < count; ++i)
+        joined += std::u16string(vector[i] ? vector[i] : u"") + u'\0';
+    return joined;
+}
+
+// Checks that the service may start and claims the start; the configuration in `config`.
+// Inside the caller's transaction.
+DWORD Claim(const std::u16string& name, const std::u16string& arguments, Config& config)
+{
+    auto found = ReadConfig(name);
+    if (!found)
+        return ERROR_SERVICE_DOES_NOT_EXIST;
+    config = *found;
+    if (config.deletePending)
+        return ERROR_SERVICE_MARKED_FOR_DELETE;
+    if (config.start == SERVICE_DISABLED)
+        return ERROR_SERVICE_DISABLED;
+    Status status = CurrentStatus(config);
+    if (status.state != SERVICE_STOPPED)
+        return ERROR_SERVICE_ALREADY_RUNNING;
+    status = Status{};
+    status.win32ExitCode = NO_ERROR;
+    if (RunsInProcess(config.type))
+    {
+        status.state = SERVICE_START_PENDING;
+        status.pid = GetCurrentProcessId(); // the starter holds the claim until the launch
+        status.processStart = ProcessStartTime(status.pid);
+    }
+    else
+    {
+        status.state = SERVICE_RUNNING;
+        status.controlsAccepted = SERVICE_ACCEPT_STOP;
+    }
+    WriteStatus(config.name, status);
+    SetStartArguments(config.name, arguments);
+    return ERROR_SUCCESS;
+}
+
+// Applies `change` to the status while the starter's claim (or its launched process) holds.
+template <class F> void UpdateClaim(const std::u16string& name, DWORD holder, F&& change)
+{
+    machine::Transaction transaction;
+    Status status = ReadStatus(name);
+    if (status.state == SERVICE_START_PENDING && status.pid == holder && !status.connected)
+    {
+        change(status);
+        WriteStatus(name, status);
+    }
+    transaction.Commit();
+}
+
+// Waits for the launched service to report running; the start's result.
+DWORD AwaitRunning(const Config& config, const Launched& launched)
+{
+    winsim::clock::Deadline deadline = winsim::clock::DeadlineAfter(ServicesPipeTimeout());
+    DWORD lastCheckPoint = 0;
+    bool wasConnected = false;
+    Status status;
+    bool settled = PollUntil(deadline, [&] {
+        machine::Transaction transaction;
+        status = CurrentStatus(config);
+        transaction.Commit();
+        if (status.state != SERVICE_START_PENDING)
+            return true;
+        if (status.connected && (!wasConnected || status.checkPoint != lastCheckPoint))
+        {
+            wasConnected = true;
+            lastCheckPoint = status.checkPoint;
+            deadline = winsim::clock::DeadlineAfter(status.waitHint ? status.waitHint : ServicesPipeTimeout());
+        }
+        return false;
+    });
+    if (settled)
+    {
+        if (status.state == SERVICE_STOPPED && status.win32ExitCode != NO_ERROR)
+            return status.win32ExitCode;
+        return ERROR_SUCCESS;
+    }
+    if (!wasConnected)
+    {
+        kill(static_cast<pid_t>(launched.pid), SIGKILL);
+        UpdateClaim(config.name, launched.pid,
+                    [](Status& s) { MarkStopped(s, ERROR_SERVICE_REQUEST_TIMEOUT, 0); });
+    }
+    return ERROR_SERVICE_REQUEST_TIMEOUT;
+}
+} // namespace
+
+// Starts the service and waits until it runs.
+BOOL StartServiceW(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCWSTR* lpServiceArgVectors)
+{
+    return Request("StartServiceW", [&]() -> DWORD {
+        std::u16string name;
+        if (DWORD rc = ResolveService(hService, SERVICE_START, name))
+            return rc;
+        Config config;
+        DWORD claimed;
+        {
+            machine::Transaction transaction;
+            claimed = Claim(name, JoinArguments(dwNumServiceArgs, lpServiceArgVectors), config);
+            transaction.Commit(); // also what Claim found out about an ended process
+        }
+        if (claimed != ERROR_SUCCESS)
+            return claimed;
+        if (!RunsInProcess(config.type))
+            return ERROR_SUCCESS;
+        Launched launched;
+        DWORD self = GetCurrentProcessId();
+        if (DWORD rc = LaunchServiceProcess(config.name, config.imagePath, launched))
+        {
+            UpdateClaim(config.name, self, [rc](Status& s) { MarkStopped(s, rc, 0); });
+            return rc;
+        }
+        UpdateClaim(config.name, self, [&](Status& s) {
+            s.pid = launched.pid;
+            s.processStart = launched.startTime;
+        });
+        return AwaitRunning(config, launched);
+    });
+}
+
+WINSIM_EXPORT("advapi32.dll", StartServiceW);

@@ -1,0 +1,156 @@
+// The configuration of services: creation, the registry where it lives, queries, changes,
+// names without case, deletion while a handle is open.
+#include "services_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <winreg.h>
+
+#include <vector>
+
+namespace
+{
+using namespace svctest;
+
+std::u16string RegistryString(const std::u16string& service, const std::u16string& value)
+{
+    std::u16string path = u"SYSTEM\\CurrentControlSet\\Services\\" + service;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return u"<missing>";
+    WCHAR buffer[512] = {};
+    DWORD size = sizeof(buffer) - sizeof(WCHAR);
+    LSTATUS rc = RegQueryValueExW(key, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::u16string(buffer) : u"<missing>";
+}
+
+std::vector<BYTE> ConfigBuffer(SC_HANDLE service, DWORD& error)
+{
+    DWORD needed = 0;
+    error = FailureOf(QueryServiceConfigW(service, nullptr, 0, &needed));
+    if (error != ERROR_INSUFFICIENT_BUFFER)
+        return {};
+    std::vector<BYTE> buffer(needed);
+    error = FailureOf(QueryServiceConfigW(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data()),
+                                          needed, &needed));
+    return buffer;
+}
+
+TEST(ServicesConfig, CreateStoresWhereWindowsKeepsItAndQueriesWithTheSizingCall)
+{
+    Sc manager(Manager());
+    ASSERT_TRUE(manager);
+    Sc service(CreateServiceW(manager.Get(), u"CfgSvc", u"Config Service", SERVICE_ALL_ACCESS,
+                              SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                              u"C:\\Program Files\\Cfg\\cfg.exe -x", nullptr, nullptr, u"Dep1\0Dep2\0", nullptr,
+                              nullptr));
+    ASSERT_TRUE(service) << GetLastError();
+
+    EXPECT_EQ(RegistryString(u"CFGSVC", u"ImagePath"), u"C:\\Program Files\\Cfg\\cfg.exe -x");
+    EXPECT_EQ(RegistryString(u"cfgsvc", u"DisplayName"), u"Config Service");
+    EXPECT_EQ(RegistryString(u"CfgSvc", u"ObjectName"), u"LocalSystem");
+
+    DWORD error = 0;
+    auto buffer = ConfigBuffer(service.Get(), error);
+    ASSERT_EQ(error, 0u);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    EXPECT_EQ(config->dwServiceType, SERVICE_WIN32_OWN_PROCESS);
+    EXPECT_EQ(config->dwStartType, SERVICE_AUTO_START);
+    EXPECT_EQ(config->dwErrorControl, SERVICE_ERROR_NORMAL);
+    EXPECT_EQ(std::u16string(config->lpBinaryPathName), u"C:\\Program Files\\Cfg\\cfg.exe -x");
+    ASSERT_NE(config->lpLoadOrderGroup, nullptr);
+    EXPECT_EQ(std::u16string(config->lpLoadOrderGroup), u"");
+    EXPECT_EQ(std::u16string(config->lpDependencies), u"Dep1");
+    EXPECT_EQ(std::u16string(config->lpDependencies + 5), u"Dep2");
+    EXPECT_EQ(config->lpDependencies[10], u'\0');
+    EXPECT_EQ(std::u16string(config->lpServiceStartName), u"LocalSystem");
+    EXPECT_EQ(std::u16string(config->lpDisplayName), u"Config Service");
+
+    DWORD needed = 0;
+    std::vector<BYTE> small(sizeof(QUERY_SERVICE_CONFIGW));
+    EXPECT_EQ(FailureOf(QueryServiceConfigW(service.Get(), reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(small.data()),
+                                            static_cast<DWORD>(small.size()), &needed)),
+              static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(needed, buffer.size());
+}
+
+TEST(ServicesConfig, OpenAndCreateRefuseWhatWindowsRefuses)
+{
+    Sc manager(Manager());
+    Sc service(CreateOwn(manager.Get(), u"NamedSvc", u"C:\\x.exe"));
+    ASSERT_TRUE(service);
+    struct Case
+    {
+        const char* name;
+        const char16_t* service;
+        DWORD error;
+    };
+    const Case opens[] = {
+        {"other case", u"NAMEDSVC", 0},
+        {"missing", u"NoSuchService", ERROR_SERVICE_DOES_NOT_EXIST},
+        {"empty", u"", ERROR_INVALID_NAME},
+        {"backslash", u"Named\\Svc", ERROR_INVALID_NAME},
+    };
+    for (const auto& c : opens)
+    {
+        Sc opened(OpenServiceW(manager.Get(), c.service, SERVICE_QUERY_STATUS));
+        EXPECT_EQ(opened ? 0u : GetLastError(), c.error) << c.name;
+    }
+
+    EXPECT_FALSE(CreateOwn(manager.Get(), u"namedsvc", u"C:\\y.exe"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_EXISTS));
+    EXPECT_FALSE(CreateServiceW(manager.Get(), u"Second", u"NAMEDSVC", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\y.exe", nullptr, nullptr, nullptr,
+                                nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DUPLICATE_SERVICE_NAME));
+    EXPECT_FALSE(CreateOwn(manager.Get(), u"BootProgram", u"C:\\y.exe", SERVICE_BOOT_START));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    Sc readOnly(Manager(GENERIC_READ));
+    ASSERT_TRUE(readOnly);
+    EXPECT_FALSE(CreateOwn(readOnly.Get(), u"NotAllowed", u"C:\\y.exe"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    Sc queryOnly(OpenServiceW(manager.Get(), u"NamedSvc", SERVICE_QUERY_STATUS));
+    EXPECT_EQ(FailureOf(DeleteService(queryOnly.Get())), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(ServicesConfig, ChangeKeepsWhatIsNotGiven)
+{
+    Sc manager(Manager());
+    Sc service(CreateOwn(manager.Get(), u"ChangeSvc", u"C:\\old.exe"));
+    ASSERT_TRUE(ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
+                                     u"C:\\new.exe", nullptr, nullptr, nullptr, nullptr, nullptr, u"Changed"));
+    DWORD error = 0;
+    auto buffer = ConfigBuffer(service.Get(), error);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    EXPECT_EQ(config->dwServiceType, SERVICE_WIN32_OWN_PROCESS);
+    EXPECT_EQ(config->dwStartType, SERVICE_DISABLED);
+    EXPECT_EQ(std::u16string(config->lpBinaryPathName), u"C:\\new.exe");
+    EXPECT_EQ(std::u16string(config->lpDisplayName), u"Changed");
+    EXPECT_EQ(FailureOf(ChangeServiceConfigW(service.Get(), 0x40, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(ServicesConfig, DeletedServiceGoesWithItsLastHandle)
+{
+    Sc manager(Manager());
+    Sc service(CreateOwn(manager.Get(), u"DelSvc", u"C:\\del.exe"));
+    Sc second(OpenServiceW(manager.Get(), u"delsvc", SERVICE_QUERY_STATUS));
+    ASSERT_TRUE(DeleteService(service.Get()));
+    EXPECT_EQ(FailureOf(DeleteService(service.Get())), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
+    EXPECT_FALSE(CreateOwn(manager.Get(), u"DelSvc", u"C:\\del.exe"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
+
+    ASSERT_TRUE(service.Close());
+    Sc still(OpenServiceW(manager.Get(), u"DelSvc", SERVICE_QUERY_STATUS));
+    EXPECT_TRUE(still);
+    still.Close();
+    second.Close();
+    EXPECT_FALSE(OpenServiceW(manager.Get(), u"DelSvc", SERVICE_QUERY_STATUS));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+    EXPECT_EQ(RegistryString(u"DelSvc", u"ImagePath"), u"<missing>");
+    EXPECT_EQ(FailureOf(CloseServiceHandle(nullptr)), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+} // namespace

@@ -1,0 +1,182 @@
+// Running services: own-process services started as processes of the machine, their
+// controls and their ends; drivers that change state without a process.
+#include "services_test_support.h"
+#include "testservice.h"
+
+#include <gtest/gtest.h>
+
+#include <synchapi.h>
+#include <winreg.h>
+
+namespace
+{
+using namespace svctest;
+
+class ServicesRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_image = winsim::testservice::Install();
+        m_manager = Manager();
+        ASSERT_TRUE(m_manager);
+    }
+
+    SC_HANDLE Create(const std::u16string& name, const std::string& mode)
+    {
+        return CreateOwn(m_manager.Get(), name, m_image + u" " + std::u16string(mode.begin(), mode.end()));
+    }
+
+    SERVICE_STATUS_PROCESS StatusEx(SC_HANDLE service)
+    {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof(status),
+                             &needed);
+        return status;
+    }
+
+    // Polls the status until it is `state` (the service reports asynchronously after a control).
+    bool Reaches(SC_HANDLE service, DWORD state)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            if (Status(service).dwCurrentState == state)
+                return true;
+            Sleep(10);
+        }
+        return false;
+    }
+
+    std::u16string m_image;
+    Sc m_manager;
+};
+
+TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
+{
+    Sc service(Create(u"RunSvc", "run"));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(Status(service.Get()).dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_NEVER_STARTED));
+    ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << GetLastError();
+    auto running = StatusEx(service.Get());
+    EXPECT_EQ(running.dwCurrentState, SERVICE_RUNNING);
+    EXPECT_EQ(running.dwControlsAccepted, SERVICE_ACCEPT_STOP);
+    EXPECT_NE(running.dwProcessId, 0u);
+    EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
+    SERVICE_STATUS status{};
+    EXPECT_EQ(FailureOf(ControlService(service.Get(), SERVICE_CONTROL_PAUSE, &status)),
+              static_cast<DWORD>(ERROR_INVALID_SERVICE_CONTROL));
+    EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
+
+    ASSERT_TRUE(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_TRUE(status.dwCurrentState == SERVICE_STOP_PENDING || status.dwCurrentState == SERVICE_STOPPED);
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
+    auto stopped = StatusEx(service.Get());
+    EXPECT_EQ(stopped.dwWin32ExitCode, 0u);
+    EXPECT_EQ(stopped.dwProcessId, 0u);
+    EXPECT_EQ(FailureOf(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)),
+              static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+}
+
+TEST_F(ServicesRun, StartOutcomes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* mode;
+        const char16_t* argument;
+        DWORD start;    // the start's error
+        DWORD win32;    // then the status's exit codes
+        DWORD specific;
+    };
+    const Case cases[] = {
+        {"slow start with check points", "slow", nullptr, 0, 0, 0},
+        {"process ends before it connects", "exit", nullptr, ERROR_PROCESS_ABORTED, ERROR_PROCESS_ABORTED, 3},
+        {"service stops with its own error", "run", u"fail", ERROR_SERVICE_SPECIFIC_ERROR,
+         ERROR_SERVICE_SPECIFIC_ERROR, 5},
+    };
+    for (const auto& c : cases)
+    {
+        std::string mode = c.mode;
+        Sc service(Create(std::u16string(u"Outcome") + std::u16string(mode.begin(), mode.end()), c.mode));
+        LPCWSTR args[] = {u"Outcome", c.argument};
+        EXPECT_EQ(FailureOf(StartServiceW(service.Get(), c.argument ? 2 : 0, c.argument ? args : nullptr)), c.start)
+            << c.name;
+        if (c.start == 0)
+        {
+            EXPECT_EQ(Status(service.Get()).dwCurrentState, SERVICE_RUNNING) << c.name;
+            SERVICE_STATUS ignored;
+            ControlService(service.Get(), SERVICE_CONTROL_STOP, &ignored);
+            ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED)) << c.name;
+        }
+        auto status = Status(service.Get());
+        EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED) << c.name;
+        EXPECT_EQ(status.dwWin32ExitCode, c.win32) << c.name;
+        EXPECT_EQ(status.dwServiceSpecificExitCode, c.specific) << c.name;
+    }
+}
+
+TEST_F(ServicesRun, AStartThatNeverConnectsTimesOut)
+{
+    HKEY control = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &control, nullptr),
+              ERROR_SUCCESS);
+    DWORD timeout = 300;
+    RegSetValueExW(control, u"ServicesPipeTimeout", 0, REG_DWORD, reinterpret_cast<BYTE*>(&timeout), 4);
+    RegCloseKey(control);
+
+    Sc service(Create(u"HangSvc", "hang"));
+    EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_REQUEST_TIMEOUT));
+    auto status = Status(service.Get());
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_REQUEST_TIMEOUT));
+}
+
+TEST_F(ServicesRun, AServiceProcessThatDiesIsStoppedWithItsExitCode)
+{
+    Sc service(Create(u"DieSvc", "run"));
+    ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr));
+    SERVICE_STATUS status{};
+    ControlService(service.Get(), 200, &status); // the process ends inside its handler
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
+    status = Status(service.Get());
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+    EXPECT_EQ(status.dwServiceSpecificExitCode, 42u);
+    EXPECT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << "a stopped service starts again";
+    ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+    EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
+}
+
+TEST_F(ServicesRun, DisabledAndDeletedServicesDoNotStart)
+{
+    Sc disabled(CreateOwn(m_manager.Get(), u"OffSvc", m_image + u" run", SERVICE_DISABLED));
+    EXPECT_EQ(FailureOf(StartServiceW(disabled.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_DISABLED));
+
+    Sc running(Create(u"GoingSvc", "run"));
+    ASSERT_TRUE(StartServiceW(running.Get(), 0, nullptr));
+    ASSERT_TRUE(DeleteService(running.Get()));
+    running.Close();
+    Sc again(OpenServiceW(m_manager.Get(), u"GoingSvc", SERVICE_ALL_ACCESS));
+    ASSERT_TRUE(again) << "a running service stays until it stops";
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(again.Get(), SERVICE_CONTROL_STOP, &status));
+    ASSERT_TRUE(Reaches(again.Get(), SERVICE_STOPPED));
+    again.Close();
+    EXPECT_FALSE(OpenServiceW(m_manager.Get(), u"GoingSvc", SERVICE_QUERY_STATUS));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+}
+
+TEST_F(ServicesRun, DriversChangeStateWithoutAProcess)
+{
+    Sc driver(CreateOwn(m_manager.Get(), u"SimDrv", u"System32\\drivers\\simdrv.sys", SERVICE_DEMAND_START,
+                        SERVICE_KERNEL_DRIVER));
+    ASSERT_TRUE(driver);
+    ASSERT_TRUE(StartServiceW(driver.Get(), 0, nullptr));
+    EXPECT_EQ(StatusEx(driver.Get()).dwCurrentState, SERVICE_RUNNING);
+    EXPECT_EQ(StatusEx(driver.Get()).dwProcessId, 0u);
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(driver.Get(), SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+}
+} // namespace

@@ -1,0 +1,63 @@
+// Helpers of the service tests: an owned SC_HANDLE and short forms of the common calls.
+#pragma once
+
+#include <winsvc.h>
+
+#include <errhandlingapi.h>
+
+#include <string>
+
+namespace svctest
+{
+class Sc
+{
+public:
+    Sc() = default;
+    explicit Sc(SC_HANDLE handle) : m_handle(handle) {}
+    ~Sc() { Close(); }
+    Sc(const Sc&) = delete;
+    Sc& operator=(const Sc&) = delete;
+    Sc& operator=(SC_HANDLE handle)
+    {
+        Close();
+        m_handle = handle;
+        return *this;
+    }
+    SC_HANDLE Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
+    BOOL Close()
+    {
+        BOOL ok = m_handle ? CloseServiceHandle(m_handle) : TRUE;
+        m_handle = nullptr;
+        return ok;
+    }
+
+private:
+    SC_HANDLE m_handle = nullptr;
+};
+
+inline SC_HANDLE Manager(DWORD access = SC_MANAGER_ALL_ACCESS)
+{
+    return OpenSCManagerW(nullptr, nullptr, access);
+}
+
+inline SC_HANDLE CreateOwn(SC_HANDLE manager, const std::u16string& name, const std::u16string& image,
+                           DWORD start = SERVICE_DEMAND_START, DWORD type = SERVICE_WIN32_OWN_PROCESS)
+{
+    return CreateServiceW(manager, name.c_str(), nullptr, SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_NORMAL,
+                          image.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline SERVICE_STATUS Status(SC_HANDLE service)
+{
+    SERVICE_STATUS status{};
+    QueryServiceStatus(service, &status);
+    return status;
+}
+
+// The error of a call that must fail: GetLastError, or 0 when it succeeded.
+inline DWORD FailureOf(BOOL ok)
+{
+    return ok ? 0 : GetLastError();
+}
+} // namespace svctest
