@@ -52,9 +52,8 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecur
         std::u16string name;
         if (DWORD rc = ResolveService(hService, RightsToRead(dwSecurityInformation), name))
             return rc;
-        registry::DescriptorParts parts;
-        registry::ReadStoredDescriptor(ReadSecurity(name), parts);
-        std::string out = registry::BuildDescriptor(registry::SelectParts(parts, dwSecurityInformation));
+        std::string out = registry::StoredBlob(
+            registry::SelectParts(registry::StoredDescriptor(ReadSecurity(name)), dwSecurityInformation));
         *pcbBytesNeeded = static_cast<DWORD>(out.size());
         if (!lpSecurityDescriptor || cbBufSize < out.size())
             return ERROR_INSUFFICIENT_BUFFER;
@@ -70,16 +69,15 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
     return Request("SetServiceObjectSecurity", [&]() -> DWORD {
         if (dwSecurityInformation & ~kParts || !dwSecurityInformation)
             return ERROR_INVALID_PARAMETER;
-        registry::DescriptorParts incoming;
-        if (!lpSecurityDescriptor || !registry::ReadCallerDescriptor(lpSecurityDescriptor, incoming))
+        winsim::security::Descriptor incoming;
+        if (!lpSecurityDescriptor || !winsim::security::ReadDescriptor(lpSecurityDescriptor, incoming))
             return ERROR_INVALID_PARAMETER;
         std::u16string name;
         if (DWORD rc = ResolveService(hService, RightsToWrite(dwSecurityInformation), name))
             return rc;
         machine::Transaction transaction;
-        registry::DescriptorParts current;
-        registry::ReadStoredDescriptor(ReadSecurity(name), current);
-        WriteSecurity(name, registry::BuildDescriptor(registry::MergeParts(current, incoming, dwSecurityInformation)));
+        auto current = registry::StoredDescriptor(ReadSecurity(name));
+        WriteSecurity(name, registry::StoredBlob(registry::MergeParts(current, incoming, dwSecurityInformation)));
         transaction.Commit();
         return ERROR_SUCCESS;
     });

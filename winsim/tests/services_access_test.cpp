@@ -1,0 +1,84 @@
+// Who may open the manager and a service: the DACLs are enforced for the requested access,
+// and a service's DACL can be read and replaced.
+#include "security_test_support.h"
+#include "services_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using namespace svctest;
+
+TEST(ServicesAccess, TheDaclsDecideForTheRequestedAccess)
+{
+    {
+        Sc manager(Manager());
+        Sc created(CreateOwn(manager.Get(), u"GuardedSvc", u"C:\\guarded.exe"));
+        ASSERT_TRUE(created);
+    }
+    struct Case
+    {
+        const char* name;
+        const char16_t* user; // null: the machine's administrator
+        DWORD managerAccess;
+        DWORD serviceAccess;
+        DWORD managerError;
+        DWORD serviceError;
+    };
+    const Case cases[] = {
+        {"administrator, everything", nullptr, SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS, 0, 0},
+        {"user reads", u"Plain", GENERIC_READ, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, 0, 0},
+        {"user may not create", u"Plain", SC_MANAGER_CREATE_SERVICE, 0, ERROR_ACCESS_DENIED, 0},
+        {"user may not start", u"Plain", SC_MANAGER_CONNECT, SERVICE_START, 0, ERROR_ACCESS_DENIED},
+        {"user may not change the DACL", u"Plain", SC_MANAGER_CONNECT, WRITE_DAC, 0, ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<sectest::ActAs> actAs;
+        if (c.user)
+            actAs = std::make_unique<sectest::ActAs>(c.user);
+        Sc manager(Manager(c.managerAccess));
+        EXPECT_EQ(manager ? 0u : GetLastError(), c.managerError) << c.name;
+        if (!manager)
+            continue;
+        if (!c.serviceAccess)
+            continue;
+        Sc service(OpenServiceW(manager.Get(), u"guardedsvc", c.serviceAccess));
+        EXPECT_EQ(service ? 0u : GetLastError(), c.serviceError) << c.name;
+    }
+}
+
+TEST(ServicesAccess, AReplacedDaclIsEnforced)
+{
+    Sc manager(Manager());
+    Sc service(CreateOwn(manager.Get(), u"DaclSvc", u"C:\\dacl.exe"));
+    ASSERT_TRUE(service);
+    DWORD needed = 0;
+    EXPECT_EQ(FailureOf(QueryServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed)),
+              static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> sd(needed);
+    ASSERT_TRUE(QueryServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, sd.data(), needed, &needed));
+    LPWSTR text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1,
+                                                                     DACL_SECURITY_INFORMATION, &text, nullptr));
+    EXPECT_NE(std::u16string(text).find(u"(A;;CCLCSWLOCRRC;;;IU)"), std::u16string::npos);
+    LocalFree(text);
+
+    // Interactive users lose the right to query the status.
+    PSECURITY_DESCRIPTOR tight = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        u"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CC;;;IU)", SDDL_REVISION_1, &tight,
+        nullptr));
+    ASSERT_TRUE(SetServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, tight));
+    LocalFree(tight);
+    sectest::ActAs user(u"Plain");
+    Sc userManager(Manager(SC_MANAGER_CONNECT));
+    Sc query(OpenServiceW(userManager.Get(), u"DaclSvc", SERVICE_QUERY_STATUS));
+    EXPECT_FALSE(query);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    Sc config(OpenServiceW(userManager.Get(), u"DaclSvc", SERVICE_QUERY_CONFIG));
+    EXPECT_TRUE(config);
+}
+} // namespace
