@@ -1,0 +1,73 @@
+// `winsim sc` on a machine made by `winsim init`: the services Windows has, and a service
+// program created, started, stopped, secured and deleted in sc.exe's syntax.
+#include "../machine_fixture.h"
+
+namespace
+{
+using e2e::MachineTest;
+
+bool Has(const std::string& output, const std::string& text)
+{
+    return output.find(text) != std::string::npos;
+}
+
+TEST_F(MachineTest, ScShowsTheServicesWindowsHas)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"sc", "query", "eventlog"}, {"WIN32_SHARE_PROCESS", "4  RUNNING", "NOT_STOPPABLE"}},
+        {{"sc", "qc", "EventLog"}, {"2   AUTO_START", "Windows Event Log"}},
+        {{"sc", "query", "fltmgr"}, {"FILE_SYSTEM_DRIVER", "4  RUNNING"}},
+        {{"sc", "query", "nosuch"}, {"[SC] OpenService FAILED 1060:"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto r = Winsim(c.args);
+        for (const auto& line : c.lines)
+            EXPECT_TRUE(Has(r.output, line)) << c.args[2] << ": " << line << "\n" << r.output;
+    }
+}
+
+TEST_F(MachineTest, ScRunsAServiceProgramThroughItsLife)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    std::filesystem::create_directories(m_prefix / "drive_c" / "Services");
+    std::filesystem::copy_file(BinDir() / "TestService.exe", m_prefix / "drive_c" / "Services" / "TestService.exe");
+
+    auto r = Winsim({"sc", "create", "Demo", "binPath=", "C:\\Services\\TestService.exe run", "start=", "demand",
+                     "DisplayName=", "Demo Service"});
+    ASSERT_TRUE(Has(r.output, "[SC] CreateService SUCCESS")) << r.output;
+    r = Winsim({"sc", "qc", "demo"});
+    EXPECT_TRUE(Has(r.output, "BINARY_PATH_NAME   : C:\\Services\\TestService.exe run")) << r.output;
+    EXPECT_TRUE(Has(r.output, "SERVICE_START_NAME : LocalSystem")) << r.output;
+
+    r = Winsim({"sc", "start", "demo"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "4  RUNNING") && Has(r.output, "PID")) << r.output;
+    r = Winsim({"sc", "start", "demo"});
+    EXPECT_TRUE(Has(r.output, "[SC] StartService FAILED 1056:")) << r.output;
+
+    r = Winsim({"sc", "stop", "Demo"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "STOP_PENDING") || Has(r.output, "STOPPED")) << r.output;
+
+    r = Winsim({"sc", "sdset", "demo", "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)"});
+    EXPECT_TRUE(Has(r.output, "[SC] SetServiceObjectSecurity SUCCESS")) << r.output;
+    r = Winsim({"sc", "sdshow", "demo"});
+    EXPECT_TRUE(Has(r.output, "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)\n")) << r.output;
+
+    r = Winsim({"sc", "config", "demo", "start=", "disabled"});
+    EXPECT_TRUE(Has(r.output, "[SC] ChangeServiceConfig SUCCESS")) << r.output;
+    r = Winsim({"sc", "start", "demo"});
+    EXPECT_TRUE(Has(r.output, "FAILED 1058:")) << r.output;
+
+    EXPECT_TRUE(Has(Winsim({"sc", "delete", "demo"}).output, "[SC] DeleteService SUCCESS"));
+    EXPECT_TRUE(Has(Winsim({"sc", "query", "demo"}).output, "FAILED 1060:"));
+    EXPECT_NE(Winsim({"sc", "create", "Bad", "type=", "nonsense", "binPath=", "x"}).status, 0);
+}
+} // namespace

@@ -1,0 +1,404 @@
+// `winsim sc query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...`: the machine's
+// services in the syntax and output of Windows sc.exe. Options are written "name= value"
+// (also "name=value"); a failure prints "[SC] <call> FAILED <code>:" with Windows' message
+// and ends with the error code as the exit status (its low byte, as the host keeps it).
+#include "command.h"
+#include "sc_text.h"
+
+#include "core/text.h"
+
+#include <errhandlingapi.h>
+#include <minwinbase.h>
+#include <sddl.h>
+#include <winsvc.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winsim::tool::sc
+{
+namespace
+{
+class Handle
+{
+public:
+    explicit Handle(SC_HANDLE h = nullptr) : m_h(h) {}
+    ~Handle()
+    {
+        if (m_h)
+            CloseServiceHandle(m_h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    SC_HANDLE Get() const { return m_h; }
+    void Reset(SC_HANDLE h)
+    {
+        if (m_h)
+            CloseServiceHandle(m_h);
+        m_h = h;
+    }
+
+private:
+    SC_HANDLE m_h;
+};
+
+std::u16string Wide(const std::string& s)
+{
+    return text::FromUtf8(s);
+}
+
+std::string Narrow(const WCHAR* s)
+{
+    return s ? text::ToUtf8(s) : std::string();
+}
+
+int Failed(const char* call, DWORD error)
+{
+    std::printf("[SC] %s FAILED %lu:\n\n%s\n\n", call, static_cast<unsigned long>(error), ErrorMessage(error).c_str());
+    return static_cast<int>(error);
+}
+
+int Usage(const char* usage)
+{
+    std::printf("DESCRIPTION:\n        %s\nUSAGE:\n        winsim sc %s\n", "Manages the machine's services.", usage);
+    return static_cast<int>(ERROR_INVALID_PARAMETER);
+}
+
+// The "name= value" options after the service's name; false for a malformed list.
+bool ParseOptions(const std::vector<std::string>& args, size_t first,
+                  std::vector<std::pair<std::string, std::string>>& options)
+{
+    for (size_t i = first; i < args.size(); ++i)
+    {
+        size_t eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            return false;
+        std::string name = args[i].substr(0, eq), value = args[i].substr(eq + 1);
+        if (value.empty())
+        {
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+        }
+        for (auto& c : name)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        options.emplace_back(name, value);
+    }
+    return true;
+}
+
+// The settings that create and config take; unset ones stay SERVICE_NO_CHANGE or null.
+struct Settings
+{
+    DWORD type = SERVICE_NO_CHANGE, start = SERVICE_NO_CHANGE, error = SERVICE_NO_CHANGE;
+    std::optional<std::u16string> binPath, group, depend, obj, displayName, password;
+    std::u16string dependList; // double-NUL list made from "a/b"
+
+    const WCHAR* Opt(const std::optional<std::u16string>& v) const { return v ? v->c_str() : nullptr; }
+};
+
+bool ReadSettings(const std::vector<std::pair<std::string, std::string>>& options, Settings& s, std::string& bad)
+{
+    for (const auto& [name, value] : options)
+    {
+        std::optional<DWORD> number;
+        if (name == "type")
+        {
+            if (!(number = TypeOption(value)))
+                return bad = name, false;
+            s.type = (s.type == SERVICE_NO_CHANGE ? 0 : s.type) | *number;
+        }
+        else if (name == "start")
+        {
+            if (!(number = StartOption(value)))
+                return bad = name, false;
+            s.start = *number;
+        }
+        else if (name == "error")
+        {
+            if (!(number = ErrorOption(value)))
+                return bad = name, false;
+            s.error = *number;
+        }
+        else if (name == "binpath")
+            s.binPath = Wide(value);
+        else if (name == "group")
+            s.group = Wide(value);
+        else if (name == "depend")
+        {
+            std::u16string list;
+            for (auto& c : Wide(value))
+                list += c == u'/' ? u'\0' : c;
+            s.dependList = list + u'\0' + u'\0';
+            s.depend = s.dependList;
+        }
+        else if (name == "obj")
+            s.obj = Wide(value);
+        else if (name == "displayname")
+            s.displayName = Wide(value);
+        else if (name == "password")
+            s.password = Wide(value);
+        else
+            return bad = name, false;
+    }
+    return true;
+}
+
+void PrintStatus(const std::string& name, const SERVICE_STATUS_PROCESS& s, bool withProcess)
+{
+    std::printf("\nSERVICE_NAME: %s \n", name.c_str());
+    std::printf("        TYPE               : %s  \n", TypeText(s.dwServiceType).c_str());
+    std::printf("        STATE              : %s \n", StateText(s.dwCurrentState).c_str());
+    std::printf("                                %s\n", ControlsText(s.dwControlsAccepted).c_str());
+    std::printf("        WIN32_EXIT_CODE    : %lu  (0x%lx)\n", static_cast<unsigned long>(s.dwWin32ExitCode),
+                static_cast<unsigned long>(s.dwWin32ExitCode));
+    std::printf("        SERVICE_EXIT_CODE  : %lu  (0x%lx)\n", static_cast<unsigned long>(s.dwServiceSpecificExitCode),
+                static_cast<unsigned long>(s.dwServiceSpecificExitCode));
+    std::printf("        CHECKPOINT         : 0x%lx\n", static_cast<unsigned long>(s.dwCheckPoint));
+    std::printf("        WAIT_HINT          : 0x%lx\n", static_cast<unsigned long>(s.dwWaitHint));
+    if (withProcess)
+    {
+        std::printf("        PID                : %lu\n", static_cast<unsigned long>(s.dwProcessId));
+        std::printf("        FLAGS              : \n");
+    }
+}
+
+// Opens the manager and the named service with `access`; prints the failure.
+int OpenService(const std::string& name, DWORD access, Handle& manager, Handle& service)
+{
+    manager.Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager.Get())
+        return Failed("OpenSCManager", GetLastError());
+    service.Reset(OpenServiceW(manager.Get(), Wide(name).c_str(), access));
+    if (!service.Get())
+        return Failed("OpenService", GetLastError());
+    return 0;
+}
+
+int ShowStatus(const std::string& name, SC_HANDLE service, bool withProcess)
+{
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof(status),
+                              &needed))
+        return Failed("QueryServiceStatusEx", GetLastError());
+    PrintStatus(name, status, withProcess);
+    return 0;
+}
+
+// sc query NAME: the service's status.
+int Query(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("query NAME");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], SERVICE_QUERY_STATUS, manager, service))
+        return rc;
+    return ShowStatus(args[0], service.Get(), false);
+}
+
+// sc qc NAME: the service's configuration.
+int QueryConfig(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("qc NAME");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], SERVICE_QUERY_CONFIG, manager, service))
+        return rc;
+    DWORD needed = 0;
+    QueryServiceConfigW(service.Get(), nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    auto* c = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service.Get(), c, static_cast<DWORD>(buffer.size()), &needed))
+        return Failed("QueryServiceConfig", GetLastError());
+    std::string dependencies;
+    for (const WCHAR* d = c->lpDependencies; d && *d; d += std::u16string_view(d).size() + 1)
+        dependencies += (dependencies.empty() ? "" : "\n                           : ") + Narrow(d);
+    std::printf("[SC] QueryServiceConfig SUCCESS\n\nSERVICE_NAME: %s\n", args[0].c_str());
+    std::printf("        TYPE               : %s \n", TypeText(c->dwServiceType).c_str());
+    std::printf("        START_TYPE         : %s\n", StartText(c->dwStartType).c_str());
+    std::printf("        ERROR_CONTROL      : %s\n", ErrorControlText(c->dwErrorControl).c_str());
+    std::printf("        BINARY_PATH_NAME   : %s\n", Narrow(c->lpBinaryPathName).c_str());
+    std::printf("        LOAD_ORDER_GROUP   : %s\n", Narrow(c->lpLoadOrderGroup).c_str());
+    std::printf("        TAG                : %lu\n", static_cast<unsigned long>(c->dwTagId));
+    std::printf("        DISPLAY_NAME       : %s\n", Narrow(c->lpDisplayName).c_str());
+    std::printf("        DEPENDENCIES       : %s\n", dependencies.c_str());
+    std::printf("        SERVICE_START_NAME : %s\n", Narrow(c->lpServiceStartName).c_str());
+    return 0;
+}
+
+// sc create NAME binPath= ... [type= ...] [start= ...] ...: a new service.
+int Create(const std::vector<std::string>& args)
+{
+    const char* usage = "create NAME binPath= IMAGE [type= own|share|kernel|filesys|interact] "
+                        "[start= boot|system|auto|demand|disabled] [error= normal|severe|critical|ignore] "
+                        "[group= G] [depend= A/B] [obj= ACCOUNT] [DisplayName= TEXT]";
+    std::vector<std::pair<std::string, std::string>> options;
+    Settings s;
+    std::string bad;
+    if (args.empty() || !ParseOptions(args, 1, options) || !ReadSettings(options, s, bad) || !s.binPath)
+        return Usage(usage);
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (!manager.Get())
+        return Failed("OpenSCManager", GetLastError());
+    Handle service(CreateServiceW(manager.Get(), Wide(args[0]).c_str(), s.Opt(s.displayName), SERVICE_ALL_ACCESS,
+                                  s.type == SERVICE_NO_CHANGE ? SERVICE_WIN32_OWN_PROCESS : s.type,
+                                  s.start == SERVICE_NO_CHANGE ? SERVICE_DEMAND_START : s.start,
+                                  s.error == SERVICE_NO_CHANGE ? SERVICE_ERROR_NORMAL : s.error, s.binPath->c_str(),
+                                  s.Opt(s.group), nullptr, s.Opt(s.depend), s.Opt(s.obj), s.Opt(s.password)));
+    if (!service.Get())
+        return Failed("CreateService", GetLastError());
+    std::printf("[SC] CreateService SUCCESS\n");
+    return 0;
+}
+
+// sc config NAME option= value ...: changes the settings given.
+int Config(const std::vector<std::string>& args)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    Settings s;
+    std::string bad;
+    if (args.size() < 2 || !ParseOptions(args, 1, options) || !ReadSettings(options, s, bad))
+        return Usage("config NAME [type= ...] [start= ...] [error= ...] [binPath= ...] [group= ...] [depend= ...] "
+                     "[obj= ...] [DisplayName= ...]");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], SERVICE_CHANGE_CONFIG, manager, service))
+        return rc;
+    if (!ChangeServiceConfigW(service.Get(), s.type, s.start, s.error, s.Opt(s.binPath), s.Opt(s.group), nullptr,
+                              s.Opt(s.depend), s.Opt(s.obj), s.Opt(s.password), s.Opt(s.displayName)))
+        return Failed("ChangeServiceConfig", GetLastError());
+    std::printf("[SC] ChangeServiceConfig SUCCESS\n");
+    return 0;
+}
+
+// sc delete NAME: marks the service for deletion.
+int Delete(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("delete NAME");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], DELETE, manager, service))
+        return rc;
+    if (!DeleteService(service.Get()))
+        return Failed("DeleteService", GetLastError());
+    std::printf("[SC] DeleteService SUCCESS\n");
+    return 0;
+}
+
+// sc start NAME [ARGS...]: starts the service with the arguments.
+int Start(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Usage("start NAME [ARGUMENTS...]");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], SERVICE_START | SERVICE_QUERY_STATUS, manager, service))
+        return rc;
+    std::vector<std::u16string> wide;
+    for (const auto& a : args)
+        wide.push_back(Wide(a));
+    std::vector<LPCWSTR> vector;
+    for (const auto& w : wide)
+        vector.push_back(w.c_str());
+    bool withArguments = args.size() > 1;
+    if (!StartServiceW(service.Get(), withArguments ? static_cast<DWORD>(vector.size()) : 0,
+                       withArguments ? vector.data() : nullptr))
+        return Failed("StartService", GetLastError());
+    return ShowStatus(args[0], service.Get(), true);
+}
+
+// sc stop NAME: sends the stop control.
+int Stop(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("stop NAME");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], SERVICE_STOP | SERVICE_QUERY_STATUS, manager, service))
+        return rc;
+    SERVICE_STATUS status{};
+    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status))
+        return Failed("ControlService", GetLastError());
+    SERVICE_STATUS_PROCESS shown{};
+    shown.dwServiceType = status.dwServiceType;
+    shown.dwCurrentState = status.dwCurrentState;
+    shown.dwControlsAccepted = status.dwControlsAccepted;
+    shown.dwWin32ExitCode = status.dwWin32ExitCode;
+    shown.dwServiceSpecificExitCode = status.dwServiceSpecificExitCode;
+    shown.dwCheckPoint = status.dwCheckPoint;
+    shown.dwWaitHint = status.dwWaitHint;
+    PrintStatus(args[0], shown, false);
+    return 0;
+}
+
+// sc sdshow NAME: the service's DACL in SDDL.
+int SdShow(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("sdshow NAME");
+    Handle manager, service;
+    if (int rc = OpenService(args[0], READ_CONTROL, manager, service))
+        return rc;
+    DWORD needed = 0;
+    QueryServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> sd(needed);
+    if (!QueryServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, sd.data(), needed, &needed))
+        return Failed("QueryServiceObjectSecurity", GetLastError());
+    LPWSTR sddl = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &sddl, nullptr))
+        return Failed("ConvertSecurityDescriptorToStringSecurityDescriptor", GetLastError());
+    std::printf("\n%s\n", Narrow(sddl).c_str());
+    LocalFree(sddl);
+    return 0;
+}
+
+// sc sdset NAME SDDL: replaces the parts the SDDL text gives (DACL "D:", SACL "S:").
+int SdSet(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage("sdset NAME SDDL");
+    SECURITY_INFORMATION info = 0;
+    if (args[1].find("D:") != std::string::npos)
+        info |= DACL_SECURITY_INFORMATION;
+    if (args[1].find("S:") != std::string::npos)
+        info |= SACL_SECURITY_INFORMATION;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!info || !ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(args[1]).c_str(), SDDL_REVISION_1, &sd,
+                                                                       nullptr))
+        return Failed("SetServiceObjectSecurity", info ? GetLastError() : ERROR_INVALID_PARAMETER);
+    Handle manager, service;
+    int rc = OpenService(args[0], (info & DACL_SECURITY_INFORMATION ? WRITE_DAC : 0) |
+                                      (info & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0),
+                         manager, service);
+    if (rc == 0 && !SetServiceObjectSecurity(service.Get(), info, sd))
+        rc = Failed("SetServiceObjectSecurity", GetLastError());
+    LocalFree(sd);
+    if (rc == 0)
+        std::printf("[SC] SetServiceObjectSecurity SUCCESS\n");
+    return rc;
+}
+
+int RunSc(const std::vector<std::string>& args)
+{
+    static const std::map<std::string, int (*)(const std::vector<std::string>&)> operations = {
+        {"query", Query}, {"qc", QueryConfig}, {"create", Create}, {"config", Config}, {"delete", Delete},
+        {"start", Start}, {"stop", Stop},      {"sdshow", SdShow}, {"sdset", SdSet},
+    };
+    if (args.empty())
+        return Usage("query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
+    std::string operation = args[0];
+    for (auto& c : operation)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    auto it = operations.find(operation);
+    if (it == operations.end())
+        return Usage("query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
+    int rc = it->second(std::vector<std::string>(args.begin() + 1, args.end()));
+    std::fflush(stdout);
+    return rc;
+}
+} // namespace
+} // namespace winsim::tool::sc
+
+WINSIM_TOOL_COMMAND("sc", winsim::tool::sc::RunSc, "sc query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
