@@ -1,10 +1,12 @@
 // OLE in the framework: start-up, the message filter and control containment. This machine
-// runs no OLE servers, so these only record what the program asked for.
+// runs no OLE servers: AfxOleInit enters the thread into a single-threaded apartment (left
+// when the application ends), the rest only records what the program asked for.
 #pragma once
 
 #include "afxwin.h"
 
-// Initialises OLE for the calling thread. FALSE when the machine's fault "AfxOleInit" is set.
+// Initialises OLE for the calling thread. FALSE when the thread is in the multi-threaded
+// apartment already, or when the machine's fault "AfxOleInit" is set.
 BOOL AFXAPI AfxOleInit();
 
 class COccManager;

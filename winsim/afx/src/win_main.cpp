@@ -2,6 +2,7 @@
 #include "afxapp.h"
 
 #include "core/process_context.h"
+#include "ole_state.h"
 
 #include <string>
 
@@ -47,17 +48,25 @@ int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmd
     CWinApp* pApp = AfxGetApp();
     if (!AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow))
         return -1;
+    int code = 0;
     if (pApp->InitInstance())
-        return pApp->Run();
-    if (CWnd* pMainWnd = pApp->m_pMainWnd)
     {
-        if (pMainWnd->m_hWnd)
-            pMainWnd->DestroyWindow(); // its WM_NCDESTROY lets the object go
-        else
-            pMainWnd->PostNcDestroy(); // never had a window: a frame deletes itself all the same
-        pApp->m_pMainWnd = nullptr;
+        code = pApp->Run();
     }
-    return pApp->ExitInstance();
+    else
+    {
+        if (CWnd* pMainWnd = pApp->m_pMainWnd)
+        {
+            if (pMainWnd->m_hWnd)
+                pMainWnd->DestroyWindow(); // its WM_NCDESTROY lets the object go
+            else
+                pMainWnd->PostNcDestroy(); // never had a window: a frame deletes itself all the same
+            pApp->m_pMainWnd = nullptr;
+        }
+        code = pApp->ExitInstance();
+    }
+    winsim::afx::LeaveOle();
+    return code;
 }
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd)

@@ -7,7 +7,10 @@
 
 #include "afx_test_support.h"
 
+#include <objbase.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -189,4 +192,15 @@ TEST_F(AfxApp, OtherFaultsOfStartUp)
     filter->EnableNotRespondingDialog(FALSE);
     filter->SetRetryReply(0xFFFFFFFF);
     EXPECT_EQ(AfxOleGetMessageFilter()->m_nRetryReply, 0xFFFFFFFFu);
+
+    BOOL inMultiThreaded = TRUE;
+    std::thread other(
+        [&]
+        {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            inMultiThreaded = AfxOleInit();
+            CoUninitialize();
+        });
+    other.join();
+    EXPECT_FALSE(inMultiThreaded) << "OLE wants a single-threaded apartment";
 }
