@@ -45,6 +45,13 @@ void MachineTest::TearDown()
         std::fprintf(stderr, "machine kept for inspection: %s\n", m_prefix.c_str());
 }
 
+void MachineTest::CopyProgram(const std::string& program, const std::string& pathOnDriveC)
+{
+    auto target = m_prefix / "drive_c" / pathOnDriveC;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(BinDir() / program, target, std::filesystem::copy_options::overwrite_existing);
+}
+
 RunResult MachineTest::Run(const std::string& program, const std::vector<std::string>& args)
 {
     std::string command = "WINSIM_PREFIX=" + Quote(m_prefix.string()) + " " + Quote((BinDir() / program).string());

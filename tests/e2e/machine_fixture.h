@@ -28,6 +28,9 @@ protected:
     RunResult Run(const std::string& program, const std::vector<std::string>& args);
     // Runs `winsim <args>` on this test's machine.
     RunResult Winsim(const std::vector<std::string>& args) { return Run("winsim", args); }
+    // Copies a built program of bin/ into the machine's drive C: under the relative path
+    // (forward slashes, "Tests/probe.exe"), creating its folders.
+    void CopyProgram(const std::string& program, const std::string& pathOnDriveC);
 
     std::filesystem::path m_prefix;
 };

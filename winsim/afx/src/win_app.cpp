@@ -1,8 +1,7 @@
 // CWinApp: the process's application object.
 #include "afxapp.h"
 
-#include "process/command_line.h"
-#include "core/process_context.h"
+#include "arguments.h"
 
 namespace
 {
@@ -33,18 +32,7 @@ CWinApp::~CWinApp()
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    auto args = winsim::process::SplitCommandLine(winsim::process::Current().commandLine);
-    for (size_t i = 1; i < args.size(); ++i)
-    {
-        const WCHAR* param = args[i].c_str();
-        BOOL flag = FALSE;
-        if (param[0] == u'-' || param[0] == u'/')
-        {
-            flag = TRUE;
-            ++param;
-        }
-        rCmdInfo.ParseParam(param, flag, i + 1 == args.size() ? TRUE : FALSE);
-    }
+    winsim::afx::ParseArguments(::GetCommandLineW(), rCmdInfo);
 }
 
 BOOL CWinApp::InitInstance()

@@ -68,8 +68,3 @@ int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmd
     winsim::afx::LeaveOle();
     return code;
 }
-
-int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd)
-{
-    return AfxWinMain(hInstance, hPrevInstance, lpCmdLine, nShowCmd);
-}

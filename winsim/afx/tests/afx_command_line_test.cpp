@@ -1,10 +1,10 @@
-// CWinApp::ParseCommandLine: the Windows splitting of the process's command line and the
-// flag rule, argument by argument into CCommandLineInfo::ParseParam.
+// The framework's reading of a command line: the Windows splitting and the flag rule,
+// argument by argument into CCommandLineInfo::ParseParam.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
 
-#include "core/process_context.h"
+#include "../src/arguments.h"
 
 #include <string>
 #include <vector>
@@ -48,17 +48,12 @@ TEST(AfxCommandLine, SplitsAndMarksFlags)
         {u"prog.exe / --x \"/quoted\"", {{u"", true, false}, {u"-x", true, false}, {u"quoted", true, true}}},
         {u"prog.exe a\\\"b", {{u"a\"b", false, true}}},
     };
-    auto& context = winsim::process::Current();
-    std::u16string saved = context.commandLine;
     for (const auto& c : cases)
     {
-        context.commandLine = c.line;
-        CWinApp app;
         CRecordingInfo info;
-        app.ParseCommandLine(info);
+        winsim::afx::ParseArguments(c.line, info);
         EXPECT_EQ(info.params, c.params) << std::string(c.line.begin(), c.line.end());
     }
-    context.commandLine = saved;
 }
 
 TEST(AfxCommandLine, TheFrameworksOwnReading)
