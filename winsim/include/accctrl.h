@@ -6,7 +6,7 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
-typedef enum _SE_OBJECT_TYPE
+typedef enum _SE_OBJECT_TYPE : int
 {
     SE_UNKNOWN_OBJECT_TYPE = 0,
     SE_FILE_OBJECT,

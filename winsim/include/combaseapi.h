@@ -19,7 +19,7 @@ LPVOID CoTaskMemAlloc(SIZE_T cb);
 void CoTaskMemFree(LPVOID pv);
 
 // The concurrency models of a thread's apartment, and options.
-typedef enum tagCOINIT
+typedef enum tagCOINIT : int
 {
     COINIT_MULTITHREADED = 0x0,
     COINIT_APARTMENTTHREADED = 0x2,

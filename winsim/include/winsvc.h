@@ -105,7 +105,7 @@ DECLARE_HANDLE(SERVICE_STATUS_HANDLE);
 #define SERVICE_CONTROL_PRESHUTDOWN 0x0000000Fu
 
 // Information levels of QueryServiceStatusEx.
-typedef enum _SC_STATUS_TYPE
+typedef enum _SC_STATUS_TYPE : int
 {
     SC_STATUS_PROCESS_INFO = 0
 } SC_STATUS_TYPE;

@@ -50,7 +50,7 @@ typedef struct _IO_STATUS_BLOCK
     ULONG_PTR Information;
 } IO_STATUS_BLOCK, *PIO_STATUS_BLOCK;
 
-typedef enum _FILE_INFORMATION_CLASS
+typedef enum _FILE_INFORMATION_CLASS : int
 {
     FileDirectoryInformation = 1,
     FileBasicInformation = 4,

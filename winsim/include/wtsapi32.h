@@ -10,7 +10,7 @@
 #define WTS_CURRENT_SERVER_HANDLE ((HANDLE)NULL)
 #define WTS_CURRENT_SESSION ((DWORD)-1)
 
-typedef enum _WTS_CONNECTSTATE_CLASS
+typedef enum _WTS_CONNECTSTATE_CLASS : int
 {
     WTSActive,
     WTSConnected,
@@ -31,7 +31,7 @@ typedef struct _WTS_SESSION_INFOW
     WTS_CONNECTSTATE_CLASS State;
 } WTS_SESSION_INFOW, *PWTS_SESSION_INFOW;
 
-typedef enum _WTS_INFO_CLASS
+typedef enum _WTS_INFO_CLASS : int
 {
     WTSInitialProgram,
     WTSApplicationName,
