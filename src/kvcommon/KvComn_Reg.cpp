@@ -1,6 +1,7 @@
 #include "KvComn_Reg.h"
 
 #include "KvComn_Registry.h"
+#include "KvComn_StorageQuery.h"
 #include "KvComn_String.h"
 
 #include <memory>
@@ -10,7 +11,6 @@ namespace KvCommon::Storage::Reg
 {
 namespace
 {
-constexpr DWORD kUnknown = static_cast<DWORD>(STG_E_UNKNOWN);
 constexpr DWORD kRegistryKeyType = 4;
 constexpr DWORD kDeleteBufferLength = 260;
 
@@ -18,32 +18,6 @@ void Report(DWORD* error, DWORD code)
 {
     if (error)
         *error = code;
-}
-
-// Runs the storage work; 0, the storage exception's code, or STG_E_UNKNOWN for any other
-// exception.
-template <class Work> DWORD Attempt(Work work) noexcept
-{
-    try
-    {
-        work();
-        return ERROR_SUCCESS;
-    }
-    catch (Exception* e)
-    {
-        DWORD code = e ? e->GetCode() : kUnknown;
-        delete e;
-        return code;
-    }
-    catch (KvCommon::Exception::Base* e)
-    {
-        delete e;
-        return kUnknown;
-    }
-    catch (...)
-    {
-        return kUnknown;
-    }
 }
 
 // Calls the std::u16string form of a helper with converted texts; a failing conversion

@@ -1,6 +1,7 @@
 #include "KvComn_Registry.h"
 
 #include "KvComn_ObjectAttributes.h"
+#include "KvComn_StorageQuery.h"
 #include "KvComn_String.h"
 
 #include <cstring>
@@ -48,22 +49,6 @@ std::string Buffer(size_t size, DWORD line)
     catch (const std::bad_alloc&)
     {
         Throw(ERROR_INVALID_HANDLE, line);
-    }
-}
-
-// Runs a throwing query; a storage exception becomes `fallback` and its code in *error.
-template <class Result, class Query> Result OrDefault(Query query, Result fallback, DWORD* error)
-{
-    try
-    {
-        return query();
-    }
-    catch (Exception* e)
-    {
-        if (error)
-            *error = e->GetCode();
-        delete e;
-        return fallback;
     }
 }
 

@@ -1,32 +1,18 @@
 // The registry store: path building, typed queries, stores, deletes, enumeration, closing.
 #include "KvComn_Registry.h"
 
+#include "storage_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace
 {
-using KvCommon::Storage::Exception;
 using KvCommon::Storage::Key;
 using KvCommon::Storage::Registry;
-
-// The code of the storage exception `call` throws, or 0 when it throws none.
-DWORD CodeOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (Exception* e)
-    {
-        std::unique_ptr<Exception> owned(e);
-        return e->GetCode();
-    }
-    return 0;
-}
+using storage_test::CodeOf;
 
 // A value set through the plain API.
 void Set(const char16_t* path, const char16_t* name, DWORD type, const std::string& bytes)
