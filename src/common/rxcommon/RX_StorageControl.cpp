@@ -1,6 +1,7 @@
 #include "RX_StorageControl.h"
 
 #include "KvComn_DebugLog.h"
+#include "KvComn_IniFile.h"
 #include "KvComn_Platform.h"
 #include "KvComn_Reg.h"
 #include "KvComn_Registry.h"
@@ -87,13 +88,6 @@ HRESULT ViewOf(const DWORD mode, DWORD& view)
                       mode);
         return kUnsupported;
     }
-}
-
-// The ini-file store of an ini-file location; the ini-file storage of the common library
-// provides it.
-KvCommon::Storage::Base* NewIniStore()
-{
-    return nullptr;
 }
 
 // How a control operation reports a storage exception: its name, the result of code 2 (0:
@@ -203,14 +197,7 @@ HRESULT Control::Initialize(const Key& location, const DWORD* accessMode)
         if (SUCCEEDED(hr))
         {
             key.reset(new (std::nothrow) Key(static_cast<LPCWSTR>(first.get()), second.get()));
-            base.reset(NewIniStore());
-            if (!base)
-            {
-                STORAGE_TRACE(kFailure,
-                              u"*** Control::Initialize() - Specified Access Type was not supported. [%d]",
-                              type);
-                hr = kUnsupported;
-            }
+            base.reset(new (std::nothrow) KvCommon::Storage::IniFile());
         }
     }
     else

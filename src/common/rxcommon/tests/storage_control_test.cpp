@@ -100,6 +100,50 @@ TEST(StorageControl, KeepsItsOwnCopyOfTheLocation)
     // Destroyed while open: the destructor releases the store.
 }
 
+TEST(StorageControl, IniFileLocation)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\ControlIni", nullptr));
+    const char16_t* file = u"C:\\ControlIni\\Settings.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Old", u"a", u"1", file));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Kept", u"b", u"2", file));
+    auto entry = [&](const char16_t* section, const char16_t* name)
+    {
+        WCHAR buffer[16];
+        DWORD n = GetPrivateProfileStringW(section, name, u"-", buffer, 16, file);
+        return std::u16string(buffer, n);
+    };
+
+    Control control;
+    std::u16string folder = u"C:\\ControlIni", name = u"Settings.ini";
+    ASSERT_EQ(control.Initialize(Key(folder.c_str(), name.c_str())), kSuccess);
+    folder.assign(folder.size(), u'x'); // the control keeps its own copies
+    name.assign(name.size(), u'x');
+    std::vector<std::u16string> names;
+    struct Step
+    {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT expected;
+    };
+    const Step steps[] = {
+        {"no section", [&] { return control.Open(&kRead, u""); }, HRESULT_FROM_WIN32(ERROR_BAD_ARGUMENTS)},
+        {"no enumeration in ini files", [&] { return control.Open(&kQuery, u"Old"); }, kUnsupported},
+        {"full access is for the registry", [&] { return control.OpenEx(&kWrite, u"Old", false); }, kUnsupported},
+        {"open for reading", [&] { return control.Open(&kRead, u"Old"); }, kSuccess},
+        {"close with a flush", [&] { return control.Close(true); }, kSuccess},
+        {"open a new section for writing", [&] { return control.Open(&kWrite, u"New"); }, kSuccess},
+        {"close after write", [&] { return control.Close(false); }, kSuccess},
+        {"open for delete", [&] { return control.Open(&kDelete, u"Old"); }, kSuccess},
+        {"delete the section", [&] { return control.DeteleSection(); }, kSuccess},
+        {"close after delete", [&] { return control.Close(true); }, kSuccess},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(s.call(), s.expected) << s.name;
+    EXPECT_EQ(entry(u"Old", u"a"), u"-");
+    EXPECT_EQ(entry(u"Kept", u"b"), u"2");
+    EXPECT_EQ(control.Uninitialize(), kSuccess);
+}
+
 TEST(StorageControl, DeleteSectionTakesTheWholeTree)
 {
     for (const char16_t* leaf : {u"\\A\\B\\C", u"\\A\\B2", u"\\D"})
