@@ -3,6 +3,7 @@
 #include "KvComn_Library.h"
 #include "KvComn_Platform.h"
 #include "KvComn_Process.h"
+#include "KvComn_IniFile.h"
 #include "KvComn_Registry.h"
 #include "KvComn_String.h"
 
@@ -42,12 +43,15 @@ bool InServiceSession()
     return Platform::CheckOsType(kVistaOrLater) && Process::GetCurrentSessionId(session) && session == 0;
 }
 
-// The store of a location: the registry for kinds 0 and 4; none for any other kind.
+// The store of a location: the registry for kinds 0 and 4, the ini file for kind 1; none for
+// any other kind.
 std::unique_ptr<Storage::Base> StoreFor(const Storage::Key& location)
 {
     const DWORD kind = location.GetAccessType();
     if (kind == Storage::Key::kRegistry || kind == Storage::Key::kRegistryAlternate)
         return std::make_unique<Storage::Registry>();
+    if (kind == Storage::Key::kIniFile)
+        return std::make_unique<Storage::IniFile>();
     return nullptr;
 }
 

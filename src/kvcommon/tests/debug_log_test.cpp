@@ -201,6 +201,27 @@ TEST(DebugLog, RegistryValuesFillTheBlock)
     }
 }
 
+TEST(DebugLog, IniFileLocationFillsTheBlock)
+{
+    Recorder recorder("DebugLogIni");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\DebugIni", nullptr));
+    const char16_t* file = u"C:\\DebugIni\\log.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"InteractiveSession", u"Enable", u"1", file));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"InteractiveSession", u"Level", u"4096", file)); // 0x1000
+    ASSERT_TRUE(WritePrivateProfileStringW(u"InteractiveSession", u"LogPrefix", u"kv", file));
+    recorder.State().blocks.clear();
+    const Key location(u"C:\\DebugIni", u"log.ini");
+    DebugLog log;
+    ASSERT_TRUE(log.Initialize(u"RXMdCt", location, recorder.Folder()));
+    ASSERT_EQ(recorder.State().blocks.size(), 1u);
+    const KvDbgConfigBlock block = BlockOf(recorder.State().blocks[0]);
+    EXPECT_EQ(Field(block.prefix), u"kv");
+    EXPECT_EQ(Field(block.extension), u"log"); // missing: the default
+    EXPECT_TRUE(log.IsEnabled());
+    EXPECT_TRUE(log.IsLevelEnabled(0x1000));
+    EXPECT_FALSE(log.IsLevelEnabled(0x100));
+}
+
 TEST(DebugLog, GatesDecideWhatIsWritten)
 {
     Recorder recorder("DebugLogGates");
