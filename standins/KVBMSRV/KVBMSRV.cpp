@@ -1,0 +1,8 @@
+// KVBMSRV.exe: the engine's service "KVBMServer". It only starts, runs and stops, with the
+// behaviours every service stand-in shares.
+#include "service_program.h"
+
+int main()
+{
+    return standin::ServiceProgram("KVBMSRV.exe").Run(standin::ServiceProgram::UntilStopped);
+}

@@ -1,0 +1,8 @@
+// kvcomm.exe: the product's common communication service. It only starts, runs and stops,
+// with the behaviours every service stand-in shares.
+#include "service_program.h"
+
+int main()
+{
+    return standin::ServiceProgram("kvcomm.exe").Run(standin::ServiceProgram::UntilStopped);
+}

@@ -1,0 +1,125 @@
+#include "service_program.h"
+
+#include "core/text.h"
+
+namespace standin
+{
+namespace
+{
+// The one service of the process, for the dispatcher's callbacks.
+ServiceProgram* g_pService = nullptr;
+
+constexpr DWORD kSecond = 1000;
+} // namespace
+
+ServiceProgram::ServiceProgram(std::string fileName)
+    : m_behaviour(std::move(fileName)), m_hStopRequested(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+ServiceProgram::~ServiceProgram()
+{
+    if (m_hStopRequested)
+        ::CloseHandle(m_hStopRequested);
+}
+
+int ServiceProgram::Run(Work work)
+{
+    m_work = std::move(work);
+    g_pService = this;
+    // An own-process service: the dispatcher hands ServiceMain the name it was started as.
+    SERVICE_TABLE_ENTRYW table[] = {{const_cast<LPWSTR>(u""), &ServiceProgram::ServiceMain}, {nullptr, nullptr}};
+    if (!::StartServiceCtrlDispatcherW(table))
+    {
+        const DWORD error = ::GetLastError();
+        m_behaviour.Journal("dispatcher failed: " + std::to_string(error));
+        return static_cast<int>(error);
+    }
+    return 0;
+}
+
+void ServiceProgram::UntilStopped(ServiceProgram& service)
+{
+    ::WaitForSingleObject(service.StopRequested(), INFINITE);
+}
+
+void ServiceProgram::Report(DWORD state, DWORD checkPoint, DWORD waitHint, DWORD serviceExitCode)
+{
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+    status.dwWin32ExitCode = serviceExitCode ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR;
+    status.dwServiceSpecificExitCode = serviceExitCode;
+    status.dwCheckPoint = checkPoint;
+    status.dwWaitHint = waitHint;
+    ::SetServiceStatus(m_hStatus, &status);
+}
+
+void ServiceProgram::Pending(DWORD state, DWORD seconds)
+{
+    for (DWORD point = 1; point <= seconds; ++point)
+    {
+        Report(state, point, 2 * kSecond);
+        ::Sleep(kSecond);
+    }
+}
+
+void WINAPI ServiceProgram::ServiceMain(DWORD argc, LPWSTR* argv)
+{
+    if (argc > 0 && argv[0])
+        g_pService->m_serviceName = argv[0];
+    g_pService->Serve();
+}
+
+DWORD WINAPI ServiceProgram::Handler(DWORD control, DWORD, LPVOID, LPVOID context)
+{
+    auto* service = static_cast<ServiceProgram*>(context);
+    switch (control)
+    {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        if (service->m_behaviour.Flag(u"IgnoreStop"))
+        {
+            service->m_behaviour.Journal("stop control " + std::to_string(control) + " ignored");
+            return NO_ERROR;
+        }
+        service->m_behaviour.Journal("stop control " + std::to_string(control));
+        ::SetEvent(service->m_hStopRequested);
+        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+        return NO_ERROR;
+    default:
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void ServiceProgram::Serve()
+{
+    m_hStatus = ::RegisterServiceCtrlHandlerExW(m_serviceName.c_str(), &ServiceProgram::Handler, this);
+    if (!m_hStatus)
+    {
+        m_behaviour.Journal("no control handler: " + std::to_string(::GetLastError()));
+        return;
+    }
+    const std::string name = winsim::text::ToUtf8(m_serviceName);
+    if (const DWORD failure = m_behaviour.Dword(u"FailStart"))
+    {
+        m_behaviour.Journal(name + " failed to start: " + std::to_string(failure));
+        Report(SERVICE_STOPPED, 0, 0, failure);
+        return;
+    }
+    const DWORD startPending = m_behaviour.Dword(u"StartPendingSeconds");
+    if (startPending)
+        m_behaviour.Journal(name + " start pending for " + std::to_string(startPending) + " s");
+    Pending(SERVICE_START_PENDING, startPending);
+    Report(SERVICE_RUNNING);
+    m_behaviour.Journal(name + " running");
+    m_work(*this);
+    m_behaviour.Journal(name + " stopping");
+    Pending(SERVICE_STOP_PENDING, m_behaviour.Dword(u"StopPendingSeconds"));
+    Report(SERVICE_STOP_PENDING, 1, 2 * kSecond);
+    m_behaviour.Journal(name + " stopped"); // before the report, which lets the process end
+    Report(SERVICE_STOPPED);
+}
+} // namespace standin

@@ -1,0 +1,59 @@
+// One own-process service stand-in: connects to the service control manager, reports its
+// states, takes stop controls, and runs the stand-in's own work while it runs. The behaviours
+// every service stand-in shares come from its settings (see behaviour.h):
+//   StartPendingSeconds  N: stays start pending for N seconds (a check point each second)
+//   FailStart            N: reports stopped with the service-specific exit code N instead
+//                           of starting
+//   IgnoreStop           1: takes stop controls but never acts on them
+//   StopPendingSeconds   N: stays stop pending for N seconds before it stops
+//
+//     int main() { return standin::ServiceProgram("kvcomm.exe").Run(standin::ServiceProgram::UntilStopped); }
+#pragma once
+
+#include "behaviour.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace standin
+{
+class ServiceProgram
+{
+public:
+    // The work of a running service; it returns when the service is to stop.
+    using Work = std::function<void(ServiceProgram&)>;
+
+    explicit ServiceProgram(std::string fileName);
+    ~ServiceProgram();
+    ServiceProgram(const ServiceProgram&) = delete;
+    ServiceProgram& operator=(const ServiceProgram&) = delete;
+
+    // The program's main: dispatches the service and returns the process exit code.
+    int Run(Work work);
+
+    // Work that only waits for a stop control.
+    static void UntilStopped(ServiceProgram& service);
+
+    // Set by a stop or shutdown control (never with IgnoreStop); manual reset.
+    HANDLE StopRequested() const { return m_hStopRequested; }
+    const Behaviour& Settings() const { return m_behaviour; }
+    const std::u16string& ServiceName() const { return m_serviceName; }
+
+    void Report(DWORD state, DWORD checkPoint = 0, DWORD waitHint = 0, DWORD serviceExitCode = 0);
+
+private:
+    static void WINAPI ServiceMain(DWORD argc, LPWSTR* argv);
+    static DWORD WINAPI Handler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
+    void Serve();
+    // Reports `state` with a check point a second for `seconds` seconds.
+    void Pending(DWORD state, DWORD seconds);
+
+    Behaviour m_behaviour;
+    Work m_work;
+    std::u16string m_serviceName;
+    SERVICE_STATUS_HANDLE m_hStatus = nullptr;
+    HANDLE m_hStopRequested = nullptr;
+};
+} // namespace standin

@@ -1,0 +1,114 @@
+// For tests that run the stand-ins on their machine: install one into the product folder,
+// register it as a service, set what it should do, and end it when a test is done with it.
+#pragma once
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace standin::testing
+{
+// A service or manager handle closed on every path.
+class ScHandle
+{
+public:
+    explicit ScHandle(SC_HANDLE handle) : m_handle(handle) {}
+    ~ScHandle()
+    {
+        if (m_handle)
+            ::CloseServiceHandle(m_handle);
+    }
+    ScHandle(const ScHandle&) = delete;
+    ScHandle& operator=(const ScHandle&) = delete;
+    SC_HANDLE Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
+
+private:
+    SC_HANDLE m_handle;
+};
+
+// The named service opened for `access`; empty when it cannot be.
+inline ScHandle OpenNamedService(const char16_t* serviceName, DWORD access)
+{
+    ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    return ScHandle(manager ? ::OpenServiceW(manager.Get(), serviceName, access) : nullptr);
+}
+
+// The product folder of the test's machine.
+inline constexpr const char16_t* kProductFolder = u"C:\\Program Files\\Korvalenti\\Brindlex\\";
+
+// Copies the stand-in from the build's bin folder (RX_BIN_DIR) into the product folder of
+// the test's machine (WINSIM_PREFIX) and returns its Windows path.
+inline std::u16string Install(const std::string& fileName)
+{
+    const auto folder = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Program Files" /
+                        "Korvalenti" / "Brindlex";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("RX_BIN_DIR")) / fileName, folder / fileName,
+                               std::filesystem::copy_options::skip_existing); // it may be running
+    std::u16string path = kProductFolder;
+    for (char c : fileName)
+        path += static_cast<char16_t>(c);
+    return path;
+}
+
+// Installs the stand-in and registers it as an own-process, demand-start service (true also
+// when the service is there already).
+inline bool InstallService(const char16_t* serviceName, const std::string& fileName)
+{
+    const std::u16string image = u"\"" + Install(fileName) + u"\"";
+    ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ScHandle service(::CreateServiceW(manager.Get(), serviceName, nullptr, SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      image.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    return service || ::GetLastError() == ERROR_SERVICE_EXISTS;
+}
+
+// One DWORD of the stand-in's behaviour (HKLM\Software\WinSim\Standins\<file name>).
+inline void SetBehaviour(const std::string& fileName, const char16_t* name, DWORD value)
+{
+    std::u16string key = u"Software\\WinSim\\Standins\\";
+    for (char c : fileName)
+        key += static_cast<char16_t>(c);
+    HKEY opened = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    ::RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    ::RegCloseKey(opened);
+}
+
+// The service's state, 0 when it cannot be read.
+inline DWORD ServiceState(const char16_t* serviceName)
+{
+    ScHandle service = OpenNamedService(serviceName, SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    return service && ::QueryServiceStatus(service.Get(), &status) ? status.dwCurrentState : 0;
+}
+
+// Ends the service's process when it still runs (a stand-in told to ignore stops, say), so
+// that nothing outlives the test's machine.
+inline void EndService(const char16_t* serviceName)
+{
+    ScHandle service = OpenNamedService(serviceName, SERVICE_QUERY_STATUS);
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!service || !::QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                            sizeof status, &needed) ||
+        status.dwProcessId == 0)
+        return;
+    if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, status.dwProcessId))
+    {
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
+        return;
+    }
+    // A process that has not yet spoken to the machine's server is not in its process table;
+    // a service's simulated process id is its host process id.
+    ::kill(static_cast<pid_t>(status.dwProcessId), SIGKILL);
+}
+} // namespace standin::testing

@@ -1,0 +1,164 @@
+// The neighbour-service stand-ins and the user interface's instance holder on a test machine:
+// they start, run and stop as their behaviour settings say, and journal what they did.
+#include "core/journal.h"
+#include "standin_install.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace standin::testing;
+
+void SetClockRate(DWORD rate)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
+    RegCloseKey(key);
+}
+
+// Polls the service's state for up to ten seconds of host time.
+bool Reaches(const char16_t* name, DWORD state)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (ServiceState(name) == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool Journalled(const std::string& source, const std::string& text)
+{
+    for (const auto& entry : winsim::journal::ReadAll())
+        if (entry.source == source && entry.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool Control(const char16_t* name, DWORD control)
+{
+    ScHandle service = OpenNamedService(name, SERVICE_STOP);
+    SERVICE_STATUS status{};
+    return service && ControlService(service.Get(), control, &status);
+}
+
+// 0, or the error of the start.
+DWORD Start(const char16_t* name)
+{
+    ScHandle service = OpenNamedService(name, SERVICE_START);
+    if (!service)
+        return GetLastError();
+    return StartServiceW(service.Get(), 0, nullptr) ? 0 : GetLastError();
+}
+
+TEST(StandinServices, StartRunAndStopAsTheirSettingsSay)
+{
+    SetClockRate(100); // a second of pending takes 10 ms
+    struct Case
+    {
+        const char* name;
+        const char16_t* service;
+        const char* file;
+        const char16_t* setting; // null: the defaults
+        DWORD value;
+    };
+    const Case cases[] = {
+        {"kvcomm, plain", u"kvcomm", "kvcomm.exe", nullptr, 0},
+        {"engine, start pending first", u"KVBMServer", "KVBMSRV.exe", u"StartPendingSeconds", 20},
+        {"main service, stop pending first", u"KVBXService", "KVBXService.exe", u"StopPendingSeconds", 20},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(InstallService(c.service, c.file));
+        if (c.setting)
+            SetBehaviour(c.file, c.setting, c.value);
+        ASSERT_EQ(0u, Start(c.service));
+        EXPECT_TRUE(Reaches(c.service, SERVICE_RUNNING));
+        EXPECT_TRUE(Control(c.service, SERVICE_CONTROL_STOP));
+        EXPECT_TRUE(Reaches(c.service, SERVICE_STOPPED));
+        EXPECT_TRUE(Journalled(c.file, "running"));
+        EXPECT_TRUE(Journalled(c.file, "stopped"));
+        if (c.setting)
+        {
+            const std::string pending =
+                std::u16string(c.setting) == u"StartPendingSeconds" ? "start pending for 20 s" : "stopping";
+            EXPECT_TRUE(Journalled(c.file, pending));
+        }
+    }
+}
+
+TEST(StandinServices, FailedStartAndIgnoredStop)
+{
+    ASSERT_TRUE(InstallService(u"kvcomm", "kvcomm.exe"));
+    SetBehaviour("kvcomm.exe", u"FailStart", 5);
+    EXPECT_EQ(Start(u"kvcomm"), static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_TRUE(Reaches(u"kvcomm", SERVICE_STOPPED));
+    EXPECT_TRUE(Journalled("kvcomm.exe", "failed to start: 5"));
+
+    SetBehaviour("kvcomm.exe", u"FailStart", 0);
+    SetBehaviour("kvcomm.exe", u"IgnoreStop", 1);
+    ASSERT_EQ(0u, Start(u"kvcomm"));
+    ASSERT_TRUE(Reaches(u"kvcomm", SERVICE_RUNNING));
+    EXPECT_TRUE(Control(u"kvcomm", SERVICE_CONTROL_STOP));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ServiceState(u"kvcomm"), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_TRUE(Journalled("kvcomm.exe", "stop control 1 ignored"));
+    EndService(u"kvcomm");
+    EXPECT_TRUE(Reaches(u"kvcomm", SERVICE_STOPPED));
+}
+
+// Whether the named mutex exists, polled for up to ten seconds until it is `wanted`.
+bool MutexBecomes(const char16_t* name, bool wanted)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
+        if (mutex)
+            CloseHandle(mutex);
+        if ((mutex != nullptr) == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(StandinServices, InstanceHolderHoldsItsMutexUntilEnded)
+{
+    const std::u16string image = Install("RXUI.exe");
+    // A program started with CreateProcessW finds the layer's library on the path it inherits.
+    setenv("LD_LIBRARY_PATH", std::getenv("RX_BIN_DIR"), 1);
+    struct Case
+    {
+        DWORD local;
+        const char16_t* mutex;
+    };
+    for (const Case& c : {Case{0, u"Global\\ZARO_MUTEX_RXUI"}, Case{1, u"Local\\ZARO_MUTEX_RXUI_Local"}})
+    {
+        SetBehaviour("RXUI.exe", u"Local", c.local);
+        std::u16string commandLine = u"\"" + image + u"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &process));
+        EXPECT_TRUE(MutexBecomes(c.mutex, true));
+        TerminateProcess(process.hProcess, 0);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_TRUE(MutexBecomes(c.mutex, false));
+    }
+}
+} // namespace
