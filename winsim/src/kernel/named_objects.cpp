@@ -73,7 +73,7 @@ DWORD Ask(const Writer& request, Reader& reply)
 HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2)
 {
     std::string descriptor;
-    if (DWORD error = DescriptorBytes(attributes, descriptor); error != ERROR_SUCCESS)
+    if (DWORD error = DescriptorBytes(attributes, MappingOf(kind), descriptor); error != ERROR_SUCCESS)
         return Failed(error);
     Writer request(kind == NamedKind::Mutex ? Code::CreateMutex : Code::CreateEvent);
     request.Str(name ? std::u16string_view(name) : std::u16string_view());
@@ -91,11 +91,10 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
     if (error == ERROR_ALREADY_EXISTS)
     {
         // The existing object answers as if asked for every right; when its descriptor denies
-        // that, the handle gets what it grants of waiting and state, so that a second
-        // instance still learns that the object exists.
+        // that, the handle gets what the descriptor does grant, so that a second instance
+        // still learns that the object exists (ERROR_ALREADY_EXISTS rather than denied).
         if (CheckAccess(existing, AllAccess(kind), kind, granted) != ERROR_SUCCESS &&
-            CheckAccess(existing, SYNCHRONIZE | MUTANT_QUERY_STATE | EVENT_MODIFY_STATE, kind, granted) !=
-                ERROR_SUCCESS)
+            CheckAccess(existing, MAXIMUM_ALLOWED, kind, granted) != ERROR_SUCCESS)
         {
             RemoteHandle release(serverHandle);
             return Failed(ERROR_ACCESS_DENIED);

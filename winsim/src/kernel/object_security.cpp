@@ -1,16 +1,17 @@
 #include "kernel/object_security.h"
 
+#include "core/access.h"
+
 #include <winerror.h>
 
 namespace winsim::kernel
 {
-DWORD DescriptorBytes(const SECURITY_ATTRIBUTES* attributes, std::string& bytes)
+DWORD DescriptorBytes(const SECURITY_ATTRIBUTES* attributes, const GENERIC_MAPPING& mapping, std::string& bytes)
 {
-    bytes.clear();
-    if (!attributes || !attributes->lpSecurityDescriptor)
-        return ERROR_SUCCESS;
-    // Security descriptors take their binary form with the security functions of the layer;
-    // until those are in place an object keeps none, which grants every access.
+    const void* requested = attributes ? attributes->lpSecurityDescriptor : nullptr;
+    DWORD error = ERROR_SUCCESS;
+    if (!access::NewObjectSecurity(requested, nullptr, false, mapping, bytes, error))
+        return error;
     return ERROR_SUCCESS;
 }
 } // namespace winsim::kernel

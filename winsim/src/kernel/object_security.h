@@ -1,5 +1,6 @@
-// The security descriptor that SECURITY_ATTRIBUTES give a new object, as the self-relative
-// bytes that the machine server keeps with it.
+// The security descriptor a new mutex or event keeps on the machine server: the one its
+// SECURITY_ATTRIBUTES give, completed from the creator's token, or else the token's default
+// DACL, in self-relative form.
 #pragma once
 
 #include <minwinbase.h>
@@ -8,7 +9,6 @@
 
 namespace winsim::kernel
 {
-// The descriptor's bytes ("" when none is given); ERROR_INVALID_SECURITY_DESCR for one that is
-// not valid.
-DWORD DescriptorBytes(const SECURITY_ATTRIBUTES* attributes, std::string& bytes);
+// ERROR_SUCCESS, or ERROR_INVALID_SECURITY_DESCR for a descriptor that is not valid.
+DWORD DescriptorBytes(const SECURITY_ATTRIBUTES* attributes, const GENERIC_MAPPING& mapping, std::string& bytes);
 } // namespace winsim::kernel
