@@ -14,6 +14,7 @@
 #include "fileapi.h"
 #include "synchapi.h"
 #include "processthreadsapi.h"
+#include "processenv.h"
 #include "sysinfoapi.h"
 #include "timezoneapi.h"
 #include "ioapiset.h"

@@ -3,50 +3,18 @@
 #include <userenv.h>
 
 #include "core/builtin_modules.h"
-#include "core/text.h"
 #include "security/accounts.h"
 #include "security/fail.h"
 #include "security/token_handle.h"
+#include "sessions/system_variables.h"
 
-#include <algorithm>
 #include <cstring>
-#include <map>
 
 using namespace winsim::security;
 
 namespace
 {
-struct NoCase
-{
-    bool operator()(const std::u16string& a, const std::u16string& b) const
-    {
-        return winsim::text::CompareNoCase(a, b) < 0;
-    }
-};
-using Variables = std::map<std::u16string, std::u16string, NoCase>;
-
-Variables SystemVariables()
-{
-    return {
-        {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
-        {u"CommonProgramFiles", u"C:\\Program Files\\Common Files"},
-        {u"COMPUTERNAME", ComputerName()},
-        {u"ComSpec", u"C:\\Windows\\system32\\cmd.exe"},
-        {u"OS", u"Windows_NT"},
-        {u"Path", u"C:\\Windows\\system32;C:\\Windows"},
-        {u"PATHEXT", u".COM;.EXE;.BAT;.CMD"},
-        {u"PROCESSOR_ARCHITECTURE", u"AMD64"},
-        {u"ProgramData", u"C:\\ProgramData"},
-        {u"ProgramFiles", u"C:\\Program Files"},
-        {u"ProgramFiles(x86)", u"C:\\Program Files (x86)"},
-        {u"PUBLIC", u"C:\\Users\\Public"},
-        {u"SystemDrive", u"C:"},
-        {u"SystemRoot", u"C:\\Windows"},
-        {u"TEMP", u"C:\\Windows\\TEMP"},
-        {u"TMP", u"C:\\Windows\\TEMP"},
-        {u"windir", u"C:\\Windows"},
-    };
-}
+using winsim::sessions::Variables;
 
 void AddUserVariables(const Token& token, Variables& vars)
 {
@@ -69,7 +37,7 @@ BOOL CreateEnvironmentBlock(LPVOID* lpEnvironment, HANDLE hToken, BOOL bInherit)
     if (!lpEnvironment)
         return Fail(ERROR_INVALID_PARAMETER);
     *lpEnvironment = nullptr;
-    Variables vars = SystemVariables();
+    Variables vars = winsim::sessions::SystemVariables();
     if (hToken)
     {
         auto token = TokenOf(hToken, TOKEN_QUERY);
