@@ -6,6 +6,7 @@
 #include "core/machine.h"
 #include "core/text.h"
 #include "ratio_reporter.h"
+#include "temporary_machine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -97,11 +98,9 @@ BENCHMARK(SqlitePointQuery);
 
 int main(int argc, char** argv)
 {
-    // A machine of its own, removed at the end.
-    char pattern[] = "/tmp/winsim-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    bench::TemporaryMachine machine;
+    if (!machine.Ok())
         return 2;
-    setenv("WINSIM_PREFIX", pattern, 1);
     Prepare();
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter(
@@ -109,7 +108,5 @@ int main(int argc, char** argv)
          {"open + query + close / SQLite point query", "OpenQueryClose", "SqlitePointQuery"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
     return 0;
 }
