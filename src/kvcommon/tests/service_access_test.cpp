@@ -89,12 +89,13 @@ TEST(ServiceAccess, StaticHelpers)
 
 TEST(ServiceAccess, WaitForStatusOnAFastClock)
 {
-    // The machine's clock runs 100 times faster: each pause of 1000 ms takes 10 ms.
+    // The machine's clock runs 10 times faster: each pause of 1000 ms takes 100 ms, far
+    // above what one status query costs even on a loaded host.
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
-    DWORD rate = 100;
+    DWORD rate = 10;
     RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<BYTE*>(&rate), sizeof(rate));
     RegCloseKey(key);
     AddDriver(u"KvSvcWait", true);
@@ -113,9 +114,9 @@ TEST(ServiceAccess, WaitForStatusOnAFastClock)
         double atMostMs; // host time: three machine seconds would be 3000
     };
     const Case cases[] = {
-        {"already there: no sleep", SERVICE_RUNNING, 3, 1000, true, 0, 5},
-        {"never there: three queries and sleeps", SERVICE_STOPPED, 3, 1000, false, 1460, 1000},
-        {"no attempts", SERVICE_RUNNING, 0, 1000, false, 1460, 5},
+        {"already there: no sleep", SERVICE_RUNNING, 3, 1000, true, 0, 60},
+        {"never there: three queries and sleeps", SERVICE_STOPPED, 3, 1000, false, 1460, 2000},
+        {"no attempts", SERVICE_RUNNING, 0, 1000, false, 1460, 60},
     };
     for (auto c : cases)
     {
