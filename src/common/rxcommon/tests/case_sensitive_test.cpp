@@ -1,0 +1,128 @@
+// The case-sensitivity test of a folder: the walk from the deepest directory up to the drive
+// root, over the machine's per-directory flags and the statuses its setting makes the file
+// system answer.
+#include "RX_CaseSensitive.h"
+#include "RX_LibraryNtDll.h"
+#include "RX_ResultCodes.h"
+
+#include "ntdll/case_sensitivity.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace RX::Result;
+
+constexpr DWORD kStatusNotImplemented = 0xC0000002;
+constexpr DWORD kStatusNotSupported = 0xC00000BB;
+constexpr DWORD kStatusAccessDenied = 0xC0000022;
+
+class CaseSensitive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char16_t* dir : {u"C:\\Root", u"C:\\Root\\Dir", u"C:\\Root\\Dir\\Sub"})
+            ASSERT_TRUE(CreateDirectoryW(dir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+
+    // The file system answers the directory's queries with the status.
+    static void AnswerWith(const std::u16string& directory, DWORD status)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus", 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, directory.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), sizeof status);
+        RegCloseKey(key);
+    }
+
+    static HRESULT Check(const std::u16string& path, bool& caseSensitive)
+    {
+        caseSensitive = true; // must be cleared
+        return RX::Utility::CheckCaseSensitive(path, &caseSensitive, 0);
+    }
+};
+
+TEST_F(CaseSensitive, WalksUpToTheDriveRoot)
+{
+    struct Case
+    {
+        const char16_t* name;
+        std::vector<std::u16string> flagged;
+        std::u16string path;
+        bool caseSensitive;
+    };
+    const Case cases[] = {
+        {u"nothing flagged", {}, u"C:\\Root\\Dir\\Sub\\", false},
+        {u"the deepest", {u"C:\\Root\\Dir\\Sub"}, u"C:\\Root\\Dir\\Sub\\", true},
+        {u"a parent", {u"C:\\Root"}, u"C:\\Root\\Dir\\Sub\\", true},
+        {u"the drive root", {u"C:\\"}, u"C:\\Root\\Dir\\Sub\\", true},
+        {u"no trailing separator starts one up", {u"C:\\Root\\Dir\\Sub"}, u"C:\\Root\\Dir\\Sub", false},
+        {u"a missing folder is judged by its parents", {u"C:\\Root\\Dir"}, u"C:\\Root\\Dir\\Missing\\Deeper\\", true},
+        {u"after a '/' only backslashes count", {u"C:\\Root"}, u"C:\\Root/Dir/Sub/", false},
+        {u"'/' finds the deepest directory", {u"C:\\Root\\Dir\\Sub"}, u"C:\\Root/Dir/Sub/", true},
+        {u"no separator", {u"C:\\"}, u"Root", false},
+        {u"separators only at 0 and 1", {u"C:\\"}, u"\\\\Root", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        for (const auto& dir : c.flagged)
+            winsim::ntdll::SetCaseSensitive(dir, true);
+        bool caseSensitive = false;
+        EXPECT_EQ(Check(c.path, caseSensitive), kSuccess);
+        EXPECT_EQ(caseSensitive, c.caseSensitive);
+        for (const auto& dir : c.flagged)
+            winsim::ntdll::SetCaseSensitive(dir, false);
+    }
+}
+
+TEST_F(CaseSensitive, KeepsTheFirstFailureUnlessAParentAnswersYes)
+{
+    AnswerWith(u"C:\\Root\\Dir\\Sub", kStatusNotSupported);
+    AnswerWith(u"C:\\Root\\Dir", kStatusAccessDenied);
+    bool caseSensitive = false;
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\", caseSensitive), kUnsupported);
+    EXPECT_FALSE(caseSensitive);
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\", caseSensitive), kFailed) << "any other failing status";
+
+    winsim::ntdll::SetCaseSensitive(u"C:\\Root", true);
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\", caseSensitive), kSuccess) << "the walk goes on past failures";
+    EXPECT_TRUE(caseSensitive);
+}
+
+TEST_F(CaseSensitive, AnOpenFailureIsRecorded)
+{
+    bool caseSensitive = false;
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\<bad>\\", caseSensitive), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    EXPECT_FALSE(caseSensitive);
+}
+
+TEST_F(CaseSensitive, AFileSystemWithoutTheQuestionIsNeverAskedAgain)
+{
+    AnswerWith(u"C:\\Root\\Dir", kStatusNotImplemented);
+    winsim::ntdll::SetCaseSensitive(u"C:\\Root", true);
+    bool caseSensitive = false;
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\", caseSensitive), kSuccess);
+    EXPECT_FALSE(caseSensitive) << "the walk ends at the directory that does not know the question";
+    EXPECT_EQ(Check(u"C:\\Root\\", caseSensitive), kSuccess);
+    EXPECT_FALSE(caseSensitive) << "and later calls do not ask at all";
+}
+
+TEST(NtdllLibrary, OneBoundInstancePerProcess)
+{
+    RX::Library::Ntdll* ntdll = RX::Library::Ntdll::Instance();
+    ASSERT_NE(ntdll, nullptr);
+    EXPECT_EQ(RX::Library::Ntdll::Instance(), ntdll);
+    EXPECT_TRUE(ntdll->IsInitialized());
+    EXPECT_NE(ntdll->m_pfnRtlInitUnicodeString, nullptr);
+    EXPECT_NE(ntdll->m_pfnNtSetInformationFile, nullptr);
+    DWORD error = 0;
+    EXPECT_FALSE(ntdll->Initialize(&error));
+    EXPECT_EQ(error, 5010u) << "already initialised";
+}
+} // namespace
