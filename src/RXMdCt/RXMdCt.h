@@ -1,0 +1,60 @@
+// The module controller's application object. The installer runs the program once per
+// action with a verb on its command line; start-up posts the verb's message to a hidden frame
+// (MainFrm.h), whose handler runs the action on theApp and stores its result, which becomes
+// the process exit code.
+#pragma once
+
+#include "KvComn_Mutex.h"
+
+#include <afxwin.h>
+
+#include <string>
+
+class CRXMdCtApp : public CWinApp
+{
+public:
+    CRXMdCtApp();
+    ~CRXMdCtApp() override;
+
+    // Start-up: common controls and OLE, the command line, the debug log, the single-instance
+    // mutex, the hidden frame and the verb's message posted to it. FALSE after a failure, whose
+    // code is then stored as the exit code.
+    BOOL InitInstance() override;
+    // Closes the mutex, ends the debug log and returns the stored exit code.
+    int ExitInstance() override;
+
+    void SetExitCode(const DWORD& dwExitCode);
+    DWORD GetExitCode() const;
+    // OLE for the main thread, with the message filter's dialogs off; false when OLE cannot be
+    // initialised.
+    bool InitializeAtl();
+
+    // The status checks of the 0x402 message. Each returns a result code and sets its answer.
+    // Whether the caller's token is a member of the well-known group (a group held only for
+    // denial is no membership).
+    HRESULT CheckTokenMembership(bool* pbIsMember, const DWORD* pdwWellKnownSidType);
+    // Whether the Windows service exists; a service the manager does not know is a definite no.
+    HRESULT CheckServiceExist(bool* pbExist, const std::u16string& strServiceName);
+    // Whether the user interface runs, in the caller's session or machine-wide.
+    HRESULT CheckUiInstanceExist(bool* pbExist);
+    // The number of user sessions that are active or disconnected; 0x80040215 when no user
+    // session is listed at all.
+    HRESULT QueryCountOfUserSession(ULONGLONG* pullCount);
+
+    // Shows a message box (caption null or empty: the application's name) and gives the
+    // pressed button's value, 0 when no box was shown: 0x00040200, or 0x80040201 when the box
+    // could not be shown.
+    HRESULT ShowMessageBox(ULONGLONG* pullPressed, HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption,
+                           UINT uType);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Fails start-up with the code.
+    BOOL FailInstance(DWORD dwExitCode);
+
+    KvCommon::Synchronize::Mutex m_MutexAction; // only one instance runs at a time
+    DWORD m_dwExitCode;
+};
+
+extern CRXMdCtApp theApp;
