@@ -12,6 +12,7 @@
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "core/text.h"
+#include "services/config_store.h"
 #include "services/lifecycle.h"
 #include "services/process_watch.h"
 #include "services/sc_handles.h"
@@ -89,7 +90,9 @@ DWORD Connect(std::u16string& name)
     status.connected = true;
     status.controlsAccepted = 0;
     status.checkPoint = 0;
-    status.waitHint = 2000;
+    // Until ServiceMain reports its first status the service has as long as it had to connect:
+    // a fixed hint would shrink with a fast machine clock below a thread's start-up.
+    status.waitHint = ServicesPipeTimeout();
     WriteStatus(config->name, status);
     auto arguments = SplitNulls(StartArguments(config->name));
     transaction.Commit();
