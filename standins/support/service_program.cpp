@@ -10,6 +10,8 @@ namespace
 ServiceProgram* g_pService = nullptr;
 
 constexpr DWORD kSecond = 1000;
+// Generous, as a machine with a fast clock shortens it too.
+constexpr DWORD kWaitHint = 60 * kSecond;
 } // namespace
 
 ServiceProgram::ServiceProgram(std::string fileName)
@@ -60,7 +62,7 @@ void ServiceProgram::Pending(DWORD state, DWORD seconds)
 {
     for (DWORD point = 1; point <= seconds; ++point)
     {
-        Report(state, point, 2 * kSecond);
+        Report(state, point, kWaitHint);
         ::Sleep(kSecond);
     }
 }
@@ -102,6 +104,9 @@ void ServiceProgram::Serve()
         m_behaviour.Journal("no control handler: " + std::to_string(::GetLastError()));
         return;
     }
+    // At once, before anything slow: the manager gives a start that has not reported only a
+    // short wait.
+    Report(SERVICE_START_PENDING, 0, kWaitHint);
     const std::string name = winsim::text::ToUtf8(m_serviceName);
     if (const DWORD failure = m_behaviour.Dword(u"FailStart"))
     {
@@ -118,7 +123,7 @@ void ServiceProgram::Serve()
     m_work(*this);
     m_behaviour.Journal(name + " stopping");
     Pending(SERVICE_STOP_PENDING, m_behaviour.Dword(u"StopPendingSeconds"));
-    Report(SERVICE_STOP_PENDING, 1, 2 * kSecond);
+    Report(SERVICE_STOP_PENDING, 1, kWaitHint);
     m_behaviour.Journal(name + " stopped"); // before the report, which lets the process end
     Report(SERVICE_STOPPED);
 }

@@ -81,6 +81,28 @@ inline void SetBehaviour(const std::string& fileName, const char16_t* name, DWOR
     ::RegCloseKey(opened);
 }
 
+// Runs the machine's clock `rate` times faster (every Sleep and wait time-out shrinks), but
+// gives a service process ten minutes of that clock to connect, so that a slow host does not
+// fail its start.
+inline void FastClock(DWORD rate)
+{
+    const DWORD pipeTimeout = 600000;
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                          nullptr) == ERROR_SUCCESS)
+    {
+        ::RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
+        ::RegCloseKey(key);
+    }
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", 0, nullptr, 0, KEY_SET_VALUE,
+                          nullptr, &key, nullptr) == ERROR_SUCCESS)
+    {
+        ::RegSetValueExW(key, u"ServicesPipeTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pipeTimeout),
+                         sizeof pipeTimeout);
+        ::RegCloseKey(key);
+    }
+}
+
 // The service's state, 0 when it cannot be read.
 inline DWORD ServiceState(const char16_t* serviceName)
 {

@@ -14,16 +14,6 @@ namespace
 {
 using namespace standin::testing;
 
-void SetClockRate(DWORD rate)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
-    RegCloseKey(key);
-}
-
 // Polls the service's state for up to ten seconds of host time.
 bool Reaches(const char16_t* name, DWORD state)
 {
@@ -63,7 +53,7 @@ DWORD Start(const char16_t* name)
 
 TEST(StandinServices, StartRunAndStopAsTheirSettingsSay)
 {
-    SetClockRate(100); // a second of pending takes 10 ms
+    FastClock(100); // a second of pending takes 10 ms
     struct Case
     {
         const char* name;
