@@ -1,9 +1,11 @@
 // Who may open the manager and a service: the DACLs are enforced for the requested access,
-// and a service's DACL can be read and replaced.
+// and a service's DACL can be read and replaced, by handle or by name.
 #include "security_test_support.h"
 #include "services_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <aclapi.h>
 
 #include <vector>
 
@@ -80,5 +82,54 @@ TEST(ServicesAccess, AReplacedDaclIsEnforced)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     Sc config(OpenServiceW(userManager.Get(), u"DaclSvc", SERVICE_QUERY_CONFIG));
     EXPECT_TRUE(config);
+}
+// The services' named security goes through the manager: the same DACL, the same checks.
+TEST(ServicesAccess, NamedSecurityOfAService)
+{
+    Sc manager(Manager());
+    Sc service(CreateOwn(manager.Get(), u"NamedSvc", u"C:\\named.exe"));
+    ASSERT_TRUE(service);
+    auto sddlByName = [](const char16_t* name, DWORD& error) {
+        PACL dacl = nullptr;
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        error = GetNamedSecurityInfoW(name, SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                      &sd);
+        std::u16string sddl;
+        LPWSTR text = nullptr;
+        if (error == ERROR_SUCCESS && ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                                          sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        {
+            sddl = text;
+            LocalFree(text);
+        }
+        LocalFree(sd);
+        return sddl;
+    };
+    DWORD error = 0;
+    EXPECT_NE(sddlByName(u"namedsvc", error).find(u"(A;;CCLCSWLOCRRC;;;IU)"), std::u16string::npos);
+    EXPECT_EQ(error, 0u);
+
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:(A;;GA;;;BA)(A;;CC;;;IU)", SDDL_REVISION_1,
+                                                                     &wanted, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+    std::u16string name = u"NamedSvc";
+    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+              0u);
+    EXPECT_EQ(sddlByName(u"NamedSvc", error), u"D:(A;;GA;;;BA)(A;;CC;;;IU)");
+    std::u16string missing = u"NoSuchSvc";
+    EXPECT_EQ(SetNamedSecurityInfoW(missing.data(), SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                                    nullptr),
+              static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+    sddlByName(u"NoSuchSvc", error);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+
+    // A user without READ_CONTROL on the service may not read it by name either.
+    sectest::ActAs user(u"Plain");
+    sddlByName(u"NamedSvc", error);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    LocalFree(wanted);
 }
 } // namespace

@@ -1,9 +1,11 @@
-// QueryServiceObjectSecurity, SetServiceObjectSecurity.
+// QueryServiceObjectSecurity, SetServiceObjectSecurity, and the services' part of
+// GetNamedSecurityInfoW / SetNamedSecurityInfoW (SE_SERVICE), which go through them.
 #include <winsvc.h>
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "registry/descriptor.h"
+#include "security/named_security.h"
 #include "services/config_store.h"
 #include "services/sc_handles.h"
 
@@ -82,6 +84,61 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
         return ERROR_SUCCESS;
     });
 }
+
+namespace
+{
+// A manager or service handle, closed when it goes.
+struct ScHandle
+{
+    explicit ScHandle(SC_HANDLE h) : handle(h) {}
+    ~ScHandle()
+    {
+        if (handle)
+            CloseServiceHandle(handle);
+    }
+    ScHandle(const ScHandle&) = delete;
+    ScHandle& operator=(const ScHandle&) = delete;
+    SC_HANDLE handle;
+};
+
+// Runs `work` on the named service of this machine, opened with `rights` as a caller of the
+// named-object functions would open it: the errors of OpenSCManagerW and OpenServiceW.
+template <class Work> DWORD WithNamedService(const std::u16string& name, ACCESS_MASK rights, Work work)
+{
+    ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager.handle)
+        return GetLastError();
+    ScHandle service(OpenServiceW(manager.handle, name.c_str(), rights));
+    if (!service.handle)
+        return GetLastError();
+    return work(service.handle);
+}
+
+DWORD GetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION what, std::vector<BYTE>& sd)
+{
+    what &= kParts;
+    return WithNamedService(name, RightsToRead(what), [&](SC_HANDLE service) -> DWORD {
+        DWORD size = 0;
+        if (!QueryServiceObjectSecurity(service, what, nullptr, 0, &size) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return GetLastError();
+        sd.assign(size, 0);
+        if (!QueryServiceObjectSecurity(service, what, sd.data(), size, &size))
+            return GetLastError();
+        sd.resize(size);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD SetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION what, const void* sd)
+{
+    what &= kParts; // the PROTECTED_ and UNPROTECTED_ bits travel in the descriptor's control
+    return WithNamedService(name, RightsToWrite(what), [&](SC_HANDLE service) -> DWORD {
+        return SetServiceObjectSecurity(service, what, const_cast<void*>(sd)) ? ERROR_SUCCESS : GetLastError();
+    });
+}
+} // namespace
+
+WINSIM_NAMED_SECURITY(SE_SERVICE, GetNamedServiceSecurity, SetNamedServiceSecurity);
 
 WINSIM_EXPORT("advapi32.dll", QueryServiceObjectSecurity);
 WINSIM_EXPORT("advapi32.dll", SetServiceObjectSecurity);
