@@ -3,36 +3,22 @@
 
 #include <winreg.h>
 
+#include "core/unique_resource.h"
+
 #include <string>
 #include <vector>
 
 namespace regtest
 {
-class Key
+struct KeyTraits
 {
-public:
-    Key() = default;
-    explicit Key(HKEY key) : m_key(key) {}
-    ~Key() { Reset(); }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY Get() const { return m_key; }
-    PHKEY Out()
-    {
-        Reset();
-        return &m_key;
-    }
-    void Reset() { Close(); }
-    LSTATUS Close()
-    {
-        LSTATUS rc = m_key ? RegCloseKey(m_key) : ERROR_SUCCESS;
-        m_key = nullptr;
-        return rc;
-    }
-
-private:
-    HKEY m_key = nullptr;
+    using Type = HKEY;
+    static HKEY Null() { return nullptr; }
+    static bool Valid(HKEY key) { return key != nullptr; }
+    static LSTATUS Close(HKEY key) { return RegCloseKey(key); }
+    static constexpr LSTATUS kClosedOk = ERROR_SUCCESS;
 };
+using Key = winsim::UniqueResource<KeyTraits>;
 
 inline LSTATUS Create(HKEY root, const std::u16string& path, Key& key, REGSAM sam = KEY_ALL_ACCESS,
                       DWORD* disposition = nullptr)

@@ -5,36 +5,21 @@
 
 #include <errhandlingapi.h>
 
+#include "core/unique_resource.h"
+
 #include <string>
 
 namespace svctest
 {
-class Sc
+struct ScTraits
 {
-public:
-    Sc() = default;
-    explicit Sc(SC_HANDLE handle) : m_handle(handle) {}
-    ~Sc() { Close(); }
-    Sc(const Sc&) = delete;
-    Sc& operator=(const Sc&) = delete;
-    Sc& operator=(SC_HANDLE handle)
-    {
-        Close();
-        m_handle = handle;
-        return *this;
-    }
-    SC_HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-    BOOL Close()
-    {
-        BOOL ok = m_handle ? CloseServiceHandle(m_handle) : TRUE;
-        m_handle = nullptr;
-        return ok;
-    }
-
-private:
-    SC_HANDLE m_handle = nullptr;
+    using Type = SC_HANDLE;
+    static SC_HANDLE Null() { return nullptr; }
+    static bool Valid(SC_HANDLE handle) { return handle != nullptr; }
+    static BOOL Close(SC_HANDLE handle) { return CloseServiceHandle(handle); }
+    static constexpr BOOL kClosedOk = TRUE;
 };
+using Sc = winsim::UniqueResource<ScTraits>;
 
 inline SC_HANDLE Manager(DWORD access = SC_MANAGER_ALL_ACCESS)
 {

@@ -90,4 +90,25 @@ DWORD Check(const void* sd, size_t, ACCESS_MASK desired, const GENERIC_MAPPING& 
         *granted = maximum ? (result | wanted) : wanted;
     return ERROR_SUCCESS;
 }
+ACCESS_MASK RightsToReadSecurity(SECURITY_INFORMATION info)
+{
+    ACCESS_MASK rights = 0;
+    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
+        rights |= READ_CONTROL;
+    if (info & SACL_SECURITY_INFORMATION)
+        rights |= ACCESS_SYSTEM_SECURITY;
+    return rights;
+}
+
+ACCESS_MASK RightsToWriteSecurity(SECURITY_INFORMATION info)
+{
+    ACCESS_MASK rights = 0;
+    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
+        rights |= WRITE_OWNER;
+    if (info & DACL_SECURITY_INFORMATION)
+        rights |= WRITE_DAC;
+    if (info & SACL_SECURITY_INFORMATION)
+        rights |= ACCESS_SYSTEM_SECURITY;
+    return rights;
+}
 } // namespace winsim::access

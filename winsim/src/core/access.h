@@ -27,4 +27,10 @@ DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, cons
 // False with ERROR_INVALID_SECURITY_DESCR when the requested descriptor is malformed.
 bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
                        std::string& selfRelative, DWORD& error);
+
+// The rights that reading or writing these parts of an object's descriptor needs: READ_CONTROL
+// for owner, group and DACL; WRITE_OWNER and WRITE_DAC to change them; ACCESS_SYSTEM_SECURITY
+// for the SACL either way.
+ACCESS_MASK RightsToReadSecurity(SECURITY_INFORMATION info);
+ACCESS_MASK RightsToWriteSecurity(SECURITY_INFORMATION info);
 } // namespace winsim::access

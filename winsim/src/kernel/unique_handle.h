@@ -3,38 +3,17 @@
 
 #include <handleapi.h>
 
-#include <utility>
+#include "core/unique_resource.h"
 
 namespace winsim
 {
-class UniqueHandle
+struct HandleTraits
 {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : m_handle(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept
-    {
-        if (this != &other)
-        {
-            Reset();
-            m_handle = std::exchange(other.m_handle, nullptr);
-        }
-        return *this;
-    }
-
-    HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Release() { return std::exchange(m_handle, nullptr); }
-    void Reset(HANDLE handle = nullptr)
-    {
-        if (*this)
-            CloseHandle(m_handle);
-        m_handle = handle;
-    }
-
-private:
-    HANDLE m_handle = nullptr;
+    using Type = HANDLE;
+    static HANDLE Null() { return nullptr; }
+    static bool Valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static BOOL Close(HANDLE handle) { return CloseHandle(handle); }
+    static constexpr BOOL kClosedOk = TRUE;
 };
+using UniqueHandle = UniqueResource<HandleTraits>;
 } // namespace winsim

@@ -1,6 +1,7 @@
 // RegGetKeySecurity, RegSetKeySecurity.
 #include <winreg.h>
 
+#include "core/access.h"
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "registry/descriptor.h"
@@ -13,28 +14,6 @@ using namespace winsim::registry;
 
 namespace
 {
-ACCESS_MASK RightsToRead(SECURITY_INFORMATION info)
-{
-    ACCESS_MASK rights = 0;
-    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
-        rights |= READ_CONTROL;
-    if (info & SACL_SECURITY_INFORMATION)
-        rights |= ACCESS_SYSTEM_SECURITY;
-    return rights;
-}
-
-ACCESS_MASK RightsToWrite(SECURITY_INFORMATION info)
-{
-    ACCESS_MASK rights = 0;
-    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
-        rights |= WRITE_OWNER;
-    if (info & DACL_SECURITY_INFORMATION)
-        rights |= WRITE_DAC;
-    if (info & SACL_SECURITY_INFORMATION)
-        rights |= ACCESS_SYSTEM_SECURITY;
-    return rights;
-}
-
 winsim::security::Descriptor StoredParts(KeyId key)
 {
     return StoredDescriptor(Descriptor(key).value_or(std::string()));
@@ -43,7 +22,7 @@ winsim::security::Descriptor StoredParts(KeyId key)
 DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out, LPDWORD outSize)
 {
     OpenKey key;
-    if (DWORD rc = ResolveLive(hKey, RightsToRead(info), key))
+    if (DWORD rc = ResolveLive(hKey, winsim::access::RightsToReadSecurity(info), key))
         return rc;
     std::string sd = StoredBlob(SelectParts(StoredParts(key.id), info));
     if (!out || *outSize < sd.size())
@@ -63,7 +42,7 @@ DWORD SetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR in)
         return ERROR_INVALID_SECURITY_DESCR;
     winsim::machine::Transaction transaction;
     OpenKey key;
-    if (DWORD rc = ResolveLive(hKey, RightsToWrite(info), key))
+    if (DWORD rc = ResolveLive(hKey, winsim::access::RightsToWriteSecurity(info), key))
         return rc;
     SetDescriptor(key.id, StoredBlob(MergeParts(StoredParts(key.id), incoming, info)));
     transaction.Commit();

@@ -2,6 +2,7 @@
 // GetNamedSecurityInfoW / SetNamedSecurityInfoW (SE_SERVICE), which go through them.
 #include <winsvc.h>
 
+#include "core/access.h"
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "registry/descriptor.h"
@@ -17,29 +18,6 @@ namespace registry = winsim::registry;
 
 namespace
 {
-// The rights that reading or writing these parts of a descriptor needs.
-ACCESS_MASK RightsToRead(SECURITY_INFORMATION info)
-{
-    ACCESS_MASK rights = 0;
-    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
-        rights |= READ_CONTROL;
-    if (info & SACL_SECURITY_INFORMATION)
-        rights |= ACCESS_SYSTEM_SECURITY;
-    return rights;
-}
-
-ACCESS_MASK RightsToWrite(SECURITY_INFORMATION info)
-{
-    ACCESS_MASK rights = 0;
-    if (info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
-        rights |= WRITE_OWNER;
-    if (info & DACL_SECURITY_INFORMATION)
-        rights |= WRITE_DAC;
-    if (info & SACL_SECURITY_INFORMATION)
-        rights |= ACCESS_SYSTEM_SECURITY;
-    return rights;
-}
-
 constexpr SECURITY_INFORMATION kParts =
     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION;
 } // namespace
@@ -52,7 +30,7 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecur
         if (!pcbBytesNeeded || (dwSecurityInformation & ~kParts))
             return ERROR_INVALID_PARAMETER;
         std::u16string name;
-        if (DWORD rc = ResolveService(hService, RightsToRead(dwSecurityInformation), name))
+        if (DWORD rc = ResolveService(hService, winsim::access::RightsToReadSecurity(dwSecurityInformation), name))
             return rc;
         std::string out = registry::StoredBlob(
             registry::SelectParts(registry::StoredDescriptor(ReadSecurity(name)), dwSecurityInformation));
@@ -75,7 +53,7 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
         if (!lpSecurityDescriptor || !winsim::security::ReadDescriptor(lpSecurityDescriptor, incoming))
             return ERROR_INVALID_PARAMETER;
         std::u16string name;
-        if (DWORD rc = ResolveService(hService, RightsToWrite(dwSecurityInformation), name))
+        if (DWORD rc = ResolveService(hService, winsim::access::RightsToWriteSecurity(dwSecurityInformation), name))
             return rc;
         machine::Transaction transaction;
         auto current = registry::StoredDescriptor(ReadSecurity(name));
