@@ -1,0 +1,28 @@
+// `winsim <args>` running in the background on a test's machine until it is ended, for the
+// tool's commands that hold something (`winsim hold mutex NAME`).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e
+{
+class BackgroundTool
+{
+public:
+    // Starts the tool and waits for its first line of output (what it says it holds).
+    BackgroundTool(const std::filesystem::path& bin, const std::filesystem::path& prefix,
+                   std::vector<std::string> args);
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+    const std::string& Line() const { return m_line; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_line;
+};
+} // namespace e2e

@@ -1,0 +1,52 @@
+#include "product_fixture.h"
+
+#include <cstdlib>
+
+namespace e2e
+{
+void ProductTest::SetUp()
+{
+    MachineTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string command = std::string("RX_BIN_DIR='") + BinDir().string() + "' '" RX_PROVISION "' '" +
+                          m_prefix.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::optional<uint32_t> ProductTest::RunRXMdCt(const std::vector<std::string>& args, const RunAs& as)
+{
+    std::vector<std::string> command = {"run"};
+    if (as.session)
+        command.insert(command.end(), {"--session", std::to_string(*as.session)});
+    if (as.user)
+        command.insert(command.end(), {"--user", *as.user});
+    command.push_back(std::string(kProductFolder) + "RXMdCt.exe");
+    command.insert(command.end(), args.begin(), args.end());
+    auto result = Winsim(command);
+    const std::string marker = "exit code 0x";
+    size_t at = result.output.rfind(marker);
+    if (at == std::string::npos)
+    {
+        ADD_FAILURE() << "no exit code: " << result.output;
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(std::stoul(result.output.substr(at + marker.size(), 8), nullptr, 16));
+}
+
+void ProductTest::SetDword(const std::string& key, const std::string& name, uint32_t value)
+{
+    auto r = Winsim({"reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", std::to_string(value), "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+void ProductTest::DeleteValue(const std::string& key, const std::string& name)
+{
+    auto r = Winsim({"reg", "delete", key, "/v", name, "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+void ProductTest::SetFault(const std::string& name, bool on)
+{
+    SetDword("HKLM\\Software\\WinSim\\Faults", name, on ? 1 : 0);
+}
+} // namespace e2e

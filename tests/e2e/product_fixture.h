@@ -1,0 +1,36 @@
+// A fresh machine with the product installed by scripts/provision, and RXMdCt run on it as the
+// installer runs it.
+#pragma once
+
+#include "machine_fixture.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e
+{
+class ProductTest : public MachineTest
+{
+protected:
+    void SetUp() override;
+
+    struct RunAs
+    {
+        std::optional<int> session;
+        std::optional<std::string> user;
+    };
+    // Runs the installed RXMdCt.exe with the arguments; its full 32-bit exit code, or nothing
+    // (with a test failure) when `winsim run` printed none.
+    std::optional<uint32_t> RunRXMdCt(const std::vector<std::string>& args, const RunAs& as = {});
+
+    // `winsim reg add KEY /v NAME /t REG_DWORD /d VALUE /f` and its delete.
+    void SetDword(const std::string& key, const std::string& name, uint32_t value);
+    void DeleteValue(const std::string& key, const std::string& name);
+    // A machine fault of HKLM\Software\WinSim\Faults on or off.
+    void SetFault(const std::string& name, bool on);
+
+    static constexpr const char* kProductFolder = "C:\\Program Files\\Korvalenti\\Brindlex\\";
+};
+} // namespace e2e

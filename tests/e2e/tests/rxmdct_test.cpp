@@ -1,0 +1,214 @@
+// RXMdCt on a provisioned machine as the installer runs it: start-up and its failures, the
+// status checks and the message boxes, each answered by the process exit code.
+#include "../background_tool.h"
+#include "../product_fixture.h"
+
+#include <cstdio>
+
+namespace
+{
+std::string Hex(std::optional<uint32_t> code)
+{
+    if (!code)
+        return "none";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", *code);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const auto& a : args)
+        line += a + " ";
+    return line;
+}
+
+constexpr const char* kSessions = "HKLM\\Software\\WinSim\\Sessions\\";
+constexpr const char* kUsers = "HKLM\\Software\\WinSim\\Users\\";
+
+class RXMdCt : public e2e::ProductTest
+{
+protected:
+    void ExpectExit(const std::vector<std::string>& args, uint32_t expected, const RunAs& as = {})
+    {
+        EXPECT_EQ(Hex(RunRXMdCt(args, as)), Hex(expected)) << Joined(args);
+    }
+    void AddSession(int id, uint32_t state, const std::string& user)
+    {
+        std::string key = kSessions + std::to_string(id);
+        SetDword(key, "State", state);
+        auto r = Winsim({"reg", "add", key, "/v", "User", "/t", "REG_SZ", "/d", user, "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // A user whose token holds the group only for denial.
+    void AddDenyOnlyUser(const std::string& name, bool admin, const std::string& groupSid)
+    {
+        std::vector<std::string> add = {"user", "add", name};
+        if (admin)
+            add.push_back("--admin");
+        ASSERT_EQ(Winsim(add).status, 0);
+        auto r = Winsim({"reg", "add", kUsers + name, "/v", "DenyOnlyGroups", "/t", "REG_MULTI_SZ", "/d", groupSid,
+                         "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::unique_ptr<e2e::BackgroundTool> Hold(const std::string& name, std::optional<int> session = {})
+    {
+        std::vector<std::string> args = {"hold", "mutex", name};
+        if (session)
+            args.insert(args.end(), {"--session", std::to_string(*session)});
+        auto holder = std::make_unique<e2e::BackgroundTool>(BinDir(), m_prefix, args);
+        EXPECT_NE(holder->Line().find("holding mutex"), std::string::npos) << holder->Line();
+        return holder;
+    }
+};
+
+TEST_F(RXMdCt, StartUpWithoutACompleteVerb)
+{
+    const std::vector<std::string> cases[] = {{}, {"plain"}, {"/Msg"}, {"/Bogus"}, {"/Admin", "/Bogus"}, {"/"}};
+    for (const auto& args : cases)
+        ExpectExit(args, 0x80040204);
+}
+
+TEST_F(RXMdCt, StartUpStepsThatFail)
+{
+    struct Case
+    {
+        const char* fault;
+        uint32_t exitCode;
+    } cases[] = {
+        {"AfxOleInit", 0x80040201},
+        {"CObject::operator new", 0x8007000E},
+        {"AfxRegisterClass", 0x80040201},
+        {"CWnd::CreateEx", 0x80040201},
+        {"CWnd::PostMessage", 0x80040201},
+        {"InitCommonControlsEx", 0x00000000}, // its result does not count
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        SetFault(c.fault, true);
+        ExpectExit({"/Admin"}, c.exitCode);
+        SetFault(c.fault, false);
+    }
+    ExpectExit({"/Admin"}, 0);
+}
+
+TEST_F(RXMdCt, ASecondInstanceIsRefused)
+{
+    auto holder = Hold("Global\\UTILITY_MUTEX_NAME_MODULE_CONTROL");
+    ExpectExit({"/Admin"}, 0x800700B7);
+    ExpectExit({"/Msg", "Text=Hello"}, 0x800700B7);
+    auto journal = Winsim({"journal"}).output;
+    EXPECT_EQ(journal.find("MessageBoxW"), std::string::npos) << "a refused instance shows nothing";
+}
+
+TEST_F(RXMdCt, FrameworkActionsAreNotAvailableYet)
+{
+    for (const char* verb : {"/Start", "/Stop", "/UpdateQDXDriver", "/UpdateULVRADriver"})
+        ExpectExit({verb}, 0x80040203);
+}
+
+TEST_F(RXMdCt, AdminAnswersForTheCallersToken)
+{
+    ASSERT_EQ(Winsim({"user", "add", "Bob"}).status, 0);
+    AddDenyOnlyUser("Carol", true, "S-1-5-32-544");
+    ExpectExit({"/Admin"}, 0);                     // the machine's first user is an administrator
+    ExpectExit({"/Admin"}, 1, {{}, "Bob"});        // a standard user
+    ExpectExit({"-admin"}, 1, {{}, "Carol"});      // Administrators only for denial
+}
+
+TEST_F(RXMdCt, ServiceAnswersWhetherTheMainServiceExists)
+{
+    // Without the Interactive group only connecting is granted, not reading the manager.
+    AddDenyOnlyUser("Dave", false, "S-1-5-4");
+    ExpectExit({"/Service"}, 0);
+    ExpectExit({"/Service"}, 0x80070005, {{}, "Dave"});
+    ASSERT_EQ(Winsim({"sc", "delete", "KVBXService"}).status, 0);
+    ExpectExit({"/Service"}, 1);
+}
+
+TEST_F(RXMdCt, CheckUiInstanceLooksInTheSessionAndMachineWide)
+{
+    AddSession(2, 0, "User");
+    ExpectExit({"/CheckUiInstance"}, 1);
+    {
+        auto other = Hold("Local\\ZARO_MUTEX_RXUI_Local", 2);
+        ExpectExit({"/CheckUiInstance"}, 1);
+        ExpectExit({"/CheckUiInstance"}, 0, {2, {}});
+    }
+    {
+        auto same = Hold("Local\\ZARO_MUTEX_RXUI_Local", 1);
+        ExpectExit({"/CheckUiInstance"}, 0);
+    }
+    auto global = Hold("Global\\ZARO_MUTEX_RXUI");
+    ExpectExit({"/CheckUiInstance"}, 0);
+    ExpectExit({"/CheckUiInstance"}, 0, {2, {}});
+}
+
+TEST_F(RXMdCt, UserSessionCountsActiveAndDisconnectedSessions)
+{
+    ExpectExit({"/UserSession"}, 0); // the console session alone
+    AddSession(2, 4, "User");        // disconnected
+    ExpectExit({"/UserSession"}, 1);
+    SetFault("TerminalService", true); // every state query fails with 1702: the listed session counts
+    ExpectExit({"/UserSession"}, 0);
+    SetFault("TerminalService", false);
+    for (const char* id : {"1", "2"})
+        ASSERT_EQ(Winsim({"reg", "delete", std::string(kSessions) + id, "/f"}).status, 0);
+    ExpectExit({"/UserSession"}, 0x80040215); // only the services' session is left
+}
+
+TEST_F(RXMdCt, CheckCaseSensitiveOfTheInstallationFolder)
+{
+    ExpectExit({"/CheckCaseSensitive"}, 0);
+    ASSERT_EQ(Winsim({"casesensitive", "set", "C:\\Program Files\\Korvalenti"}).status, 0);
+    ExpectExit({"/CheckCaseSensitive"}, 1);
+}
+
+TEST_F(RXMdCt, MsgAnswersWhetherTheAffirmativeButtonWasPressed)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* answer; // queued, or null for the default button
+        uint32_t exitCode;
+    } cases[] = {
+        {{"/Msg", "Text=Go?", "Type=0"}, nullptr, 0},
+        {{"/Msg", "Text=Go?", "Type=1"}, "OK", 0},
+        {{"/Msg", "Text=Go?", "Type=1"}, "Cancel", 1},
+        {{"/Msg", "Text=Go?", "Type=2"}, "Retry", 0},
+        {{"/Msg", "Text=Go?", "Type=2"}, "Abort", 1},
+        {{"/Msg", "Text=Go?", "Type=3"}, "Yes", 0},
+        {{"/Msg", "Text=Go?", "Type=3"}, "Cancel", 1},
+        {{"/Msg", "Text=Go?", "Type=0x24"}, "Yes", 0},
+        {{"/Msg", "Text=Go?", "Type=4"}, "No", 1},
+        {{"/Msg", "Text=Go?", "Type=5"}, "Retry", 0},
+        {{"/Msg", "Text=Go?", "Type=5"}, "Cancel", 1},
+        {{"/Msg", "Text=Go?", "Type=6"}, "Try Again", 0},
+        {{"/Msg", "Text=Go?", "Type=6"}, "Continue", 1},
+        {{"/Msg", "Text=Go?", "Type=7"}, nullptr, 0x80040201}, // no such button set: no box
+        {{"/Msg", "Def=AskDeploy"}, "OK", 0},
+        {{"/Msg", "Def=AskDeploy"}, "Close", 1}, // the close button gives Cancel
+        {{"/Msg", "Def=NotAdministrator"}, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.answer)
+        {
+            ASSERT_EQ(Winsim({"msgbox", "answer", c.answer}).status, 0);
+        }
+        ExpectExit(c.args, c.exitCode);
+    }
+    auto journal = Winsim({"journal"}).output;
+    for (const char* line :
+         {"MessageBoxW: caption=\"RXMdCt\" type=0x00000021 text=\"Ready to update your security software?\" "
+          "answer=1 (OK, queued)",
+          "MessageBoxW: caption=\"RXMdCt\" type=0x00000040 text=\"Please log in using a Windows User Account with "
+          "Administrator privileges to install this update.\" answer=1 (OK, default)",
+          "MessageBoxW: caption=\"RXMdCt\" type=0x00000024 text=\"Go?\" answer=6 (Yes, queued)"})
+    {
+        EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
+    }
+}
+} // namespace
