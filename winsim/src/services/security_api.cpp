@@ -95,7 +95,7 @@ template <class Work> DWORD WithNamedService(const std::u16string& name, ACCESS_
 DWORD GetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION what, std::vector<BYTE>& sd)
 {
     what &= kParts;
-    return WithNamedService(name, RightsToRead(what), [&](SC_HANDLE service) -> DWORD {
+    return WithNamedService(name, winsim::access::RightsToReadSecurity(what), [&](SC_HANDLE service) -> DWORD {
         DWORD size = 0;
         if (!QueryServiceObjectSecurity(service, what, nullptr, 0, &size) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
             return GetLastError();
@@ -110,7 +110,7 @@ DWORD GetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION w
 DWORD SetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION what, const void* sd)
 {
     what &= kParts; // the PROTECTED_ and UNPROTECTED_ bits travel in the descriptor's control
-    return WithNamedService(name, RightsToWrite(what), [&](SC_HANDLE service) -> DWORD {
+    return WithNamedService(name, winsim::access::RightsToWriteSecurity(what), [&](SC_HANDLE service) -> DWORD {
         return SetServiceObjectSecurity(service, what, const_cast<void*>(sd)) ? ERROR_SUCCESS : GetLastError();
     });
 }
