@@ -1,18 +1,12 @@
 #include "KvComn_Event.h"
 
 #include "KvComn_CreationNames.h"
-#include "KvComn_ObjectAttributes.h"
+#include "KvComn_SecurityAttributes.h"
 #include "KvComn_SyncObject.h"
 
 namespace KvCommon::Synchronize
 {
 using Detail::SetError;
-
-namespace
-{
-constexpr DWORD kEventSingle = 9;
-constexpr DWORD kEventMultiple = 10;
-} // namespace
 
 bool Event::Create(const std::u16string& name, bool single, bool manualReset, bool initialState, DWORD scope,
                    DWORD* error)
@@ -25,9 +19,11 @@ bool Event::Create(const std::u16string& name, bool single, bool manualReset, bo
     std::u16string scoped;
     if (!name.empty() && !Detail::SelectScopedName(name, scope, scoped, error))
         return false;
-    AccessControl::ObjectAttributes attributes(single ? kEventSingle : kEventMultiple, false);
+    AccessControl::SecurityAttributes attributes(
+        single ? AccessControl::ObjectType::EventSingle : AccessControl::ObjectType::EventMultiple, false);
     ::SetLastError(ERROR_SUCCESS);
-    HANDLE created = ::CreateEventW(attributes.Get(), manualReset, initialState, scoped.empty() ? nullptr : scoped.c_str());
+    HANDLE created =
+        ::CreateEventW(&attributes, manualReset, initialState, scoped.empty() ? nullptr : scoped.c_str());
     return Detail::FinishCreate(m_hEvent, created, ::GetLastError(), single, error);
 }
 

@@ -1,18 +1,12 @@
 #include "KvComn_Mutex.h"
 
 #include "KvComn_CreationNames.h"
-#include "KvComn_ObjectAttributes.h"
+#include "KvComn_SecurityAttributes.h"
 #include "KvComn_SyncObject.h"
 
 namespace KvCommon::Synchronize
 {
 using Detail::SetError;
-
-namespace
-{
-constexpr DWORD kMutexSingle = 11;
-constexpr DWORD kMutexMultiple = 12;
-} // namespace
 
 bool Mutex::Create(const std::u16string& name, bool single, bool initialOwner, DWORD scope, DWORD* error)
 {
@@ -24,9 +18,10 @@ bool Mutex::Create(const std::u16string& name, bool single, bool initialOwner, D
     std::u16string scoped;
     if (!Detail::SelectScopedName(name, scope, scoped, error))
         return false;
-    AccessControl::ObjectAttributes attributes(single ? kMutexSingle : kMutexMultiple, false);
+    AccessControl::SecurityAttributes attributes(
+        single ? AccessControl::ObjectType::MutexSingle : AccessControl::ObjectType::MutexMultiple, false);
     ::SetLastError(ERROR_SUCCESS);
-    HANDLE created = ::CreateMutexW(attributes.Get(), initialOwner, scoped.c_str());
+    HANDLE created = ::CreateMutexW(&attributes, initialOwner, scoped.c_str());
     return Detail::FinishCreate(m_hMutex, created, ::GetLastError(), single, error);
 }
 

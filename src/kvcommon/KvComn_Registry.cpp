@@ -1,6 +1,6 @@
 #include "KvComn_Registry.h"
 
-#include "KvComn_ObjectAttributes.h"
+#include "KvComn_SecurityAttributes.h"
 #include "KvComn_StorageQuery.h"
 #include "KvComn_String.h"
 
@@ -179,8 +179,8 @@ bool Registry::Create(HKEY root, const std::u16string& path, DWORD view, DWORD o
 {
     if (securityType == kNoSecurityType)
         return CreateRaw(root, path, view, kCreateAccess, options, disposition, nullptr);
-    AccessControl::ObjectAttributes attributes(securityType, false);
-    return CreateRaw(root, path, view, kCreateAccess, options, disposition, attributes.Get());
+    AccessControl::SecurityAttributes attributes(securityType, false);
+    return CreateRaw(root, path, view, kCreateAccess, options, disposition, &attributes);
 }
 
 bool Registry::CreateWithAllAccess(HKEY root, const std::u16string& path, DWORD view)

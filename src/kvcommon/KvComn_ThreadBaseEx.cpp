@@ -33,12 +33,13 @@ std::vector<HANDLE> CopyHandles(const HANDLE* first, size_t count, DWORD code)
 }
 } // namespace
 
-bool BaseEx::Create(const size_t& count, const AccessControl::ObjectAttributes& attributes, StartRoutine routine,
+bool BaseEx::Create(const size_t& count, const AccessControl::SecurityAttributes& attributes, StartRoutine routine,
                     void* argument)
 {
     if (count == 0 || count > kMaxThreads || !routine)
         KVCOMN_THREAD_RAISE(ERROR_INVALID_PARAMETER);
-    LPSECURITY_ATTRIBUTES security = attributes.Get();
+    // The creating call takes the attributes without changing them.
+    auto* security = const_cast<AccessControl::SecurityAttributes*>(&attributes);
     for (size_t i = 0; i < count; ++i)
     {
         unsigned id = 0;

@@ -3,7 +3,7 @@
 // together. Every failure raises a KvCommon::Thread::Exception with a Windows error code.
 #pragma once
 
-#include "KvComn_ObjectAttributes.h"
+#include "KvComn_SecurityAttributes.h"
 
 #include <windows.h>
 #include <process.h>
@@ -37,7 +37,7 @@ public:
 
     // Adds count new suspended threads (1 to 2028) running routine(argument); threads made
     // before a failure stay in the set, suspended.
-    bool Create(const size_t& count, const AccessControl::ObjectAttributes& attributes, StartRoutine routine,
+    bool Create(const size_t& count, const AccessControl::SecurityAttributes& attributes, StartRoutine routine,
                 void* argument);
     // Gives every thread the priority and resumes it; a thread that fails is terminated and
     // leaves the set, the ones after it stay suspended.

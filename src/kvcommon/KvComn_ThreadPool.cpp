@@ -22,7 +22,7 @@ template <class Step> void Quietly(Step step)
 } // namespace
 
 bool Pool::Initialize(const size_t& threads, const size_t& concurrency,
-                      const AccessControl::ObjectAttributes& attributes, const int& priority)
+                      const AccessControl::SecurityAttributes& attributes, const int& priority)
 {
     if (m_bInitialized)
         KVCOMN_THREAD_RAISE(ERROR_ALREADY_EXISTS);

@@ -18,7 +18,7 @@ public:
     // Creates the queue, then the workers, suspended, then gives them the priority and starts
     // them. When starting fails, the workers that run are stopped and the failure raised; the
     // queue stays for CloseQueue or the subclass's destructor.
-    bool Initialize(const size_t& threads, const size_t& concurrency, const AccessControl::ObjectAttributes& attributes,
+    bool Initialize(const size_t& threads, const size_t& concurrency, const AccessControl::SecurityAttributes& attributes,
                     const int& priority);
     // Wakes every worker, waits for them, closes their handles and the queue. A failure
     // leaves the pool initialised and stopping, with its threads and queue open.

@@ -2,7 +2,7 @@
 
 #include "KvComn_DebugLog.h"
 #include "KvComn_Exception.h"
-#include "KvComn_ObjectAttributes.h"
+#include "KvComn_SecurityAttributes.h"
 
 namespace Level = KvCommon::TraceLevel;
 
@@ -16,7 +16,6 @@ constexpr HRESULT kFailed = static_cast<HRESULT>(0x80040201);
 constexpr HRESULT kNullArgument = static_cast<HRESULT>(0x80040204);
 constexpr HRESULT kInvalidPointer = static_cast<HRESULT>(0x80040205);
 
-constexpr DWORD kThreadObject = 6;
 const DWORD kInfinite = INFINITE;
 
 // Runs the operation's body: a thread-layer exception becomes the HRESULT_FROM_WIN32 form of
@@ -70,7 +69,7 @@ HRESULT Pool::Initialize(const size_t& threads, const size_t& concurrent, int pr
         Guarded(u"Initialize",
                 [&]
                 {
-                    KvCommon::AccessControl::ObjectAttributes attributes(kThreadObject, false);
+                    KvCommon::AccessControl::SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
                     KvCommon::Thread::Pool::Initialize(threads, concurrent, attributes, priority);
                     return kSuccess;
                 });

@@ -11,11 +11,10 @@
 
 namespace
 {
-using KvCommon::AccessControl::ObjectAttributes;
+using KvCommon::AccessControl::SecurityAttributes;
 using KvCommon::Thread::BaseEx;
 using KvCommon::Thread::IOCompletionPort;
 
-constexpr DWORD kThreadObject = 6;
 
 // The code of the thread exception the call raises (deleting it), or 0 when it raises none.
 DWORD RaisedCode(const std::function<void()>& call)
@@ -63,7 +62,7 @@ struct Threads : BaseEx
 
 TEST(ThreadSet, CountsOutsideOneTo2028AreRefusedAndCreateNothing)
 {
-    ObjectAttributes attributes(kThreadObject, false);
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
     for (size_t count : {size_t(0), size_t(2029)})
     {
         Threads set;
@@ -88,7 +87,7 @@ TEST(ThreadSet, EmptySetCannotBeResumedNorWaitedFor)
 
 TEST(ThreadSet, ThreadsStartOnResumeAndAreWaitedForBeyondOneWaitGroup)
 {
-    ObjectAttributes attributes(kThreadObject, false);
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
     Threads set;
     g_ran = 0;
     set.Create(130, attributes, &CountAndEnd, nullptr);
@@ -102,7 +101,7 @@ TEST(ThreadSet, ThreadsStartOnResumeAndAreWaitedForBeyondOneWaitGroup)
 
 TEST(ThreadSet, FailedResumeEndsThatThreadAndReportsItsError)
 {
-    ObjectAttributes attributes(kThreadObject, false);
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
     Threads set;
     g_ran = 0;
     set.Create(3, attributes, &CountAndEnd, nullptr);
@@ -115,7 +114,7 @@ TEST(ThreadSet, FailedResumeEndsThatThreadAndReportsItsError)
 
 TEST(ThreadSet, WaitTimesOutWith258)
 {
-    ObjectAttributes attributes(kThreadObject, false);
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
     TestEvent end;
     Threads set;
     set.Create(1, attributes, &WaitForEvent, end.handle);
@@ -128,7 +127,7 @@ TEST(ThreadSet, WaitTimesOutWith258)
 
 TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
 {
-    ObjectAttributes attributes(kThreadObject, false);
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
     TestEvent end;
     Threads set;
     set.Create(1, attributes, &WaitForEvent, end.handle);
