@@ -149,6 +149,15 @@ DWORD GetLastOsError()
     return State().keptError;
 }
 
+bool RequireOsType(const DWORD& code, DWORD* error)
+{
+    if (CheckOsType(code))
+        return true;
+    if (error)
+        *error = HasOsError() ? GetLastOsError() : ERROR_NOT_SUPPORTED;
+    return false;
+}
+
 bool IsNative64Bit()
 {
     static WORD architecture = kUnknownArchitecture;

@@ -24,6 +24,10 @@ bool CheckOsType(const DWORD& code);
 bool HasOsError();
 // The error of the failed version read, 0 while none failed.
 DWORD GetLastOsError();
+// True when the running system belongs to the class of the code; else false with the kept
+// error when reading the version data failed, or 50 (ERROR_NOT_SUPPORTED) in the error
+// output, which may be null.
+bool RequireOsType(const DWORD& code, DWORD* error);
 // True when the native processor architecture is x64 (9).
 bool IsNative64Bit();
 

@@ -218,17 +218,8 @@ bool QueryProcessToken(HANDLE& token, DWORD processId, DWORD desiredAccess, DWOR
 bool CheckTokenMembership(bool& isMember, DWORD wellKnownSidType, DWORD* error)
 {
     isMember = false;
-    bool nt5 = Platform::CheckOsType(kWindows2000OrLater);
-    if (Platform::HasOsError())
-    {
-        SetError(error, Platform::GetLastOsError());
+    if (!Platform::RequireOsType(kWindows2000OrLater, error))
         return false;
-    }
-    if (!nt5)
-    {
-        SetError(error, ERROR_NOT_SUPPORTED);
-        return false;
-    }
     Library::Base advapi32;
     CreateWellKnownSidFn* create = nullptr;
     CheckTokenMembershipFn* check = nullptr;

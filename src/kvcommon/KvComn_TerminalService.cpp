@@ -28,18 +28,7 @@ void SetError(DWORD* error, DWORD value)
 // The operating-system test of the session functions: Windows XP or later.
 bool RequireXp(DWORD* error)
 {
-    bool xp = Platform::CheckOsType(kXpOrLater);
-    if (Platform::HasOsError())
-    {
-        SetError(error, Platform::GetLastOsError());
-        return false;
-    }
-    if (!xp)
-    {
-        SetError(error, ERROR_NOT_SUPPORTED);
-        return false;
-    }
-    return true;
+    return Platform::RequireOsType(kXpOrLater, error);
 }
 
 // Resolves one export of a loaded library; a null address fails with 6.
