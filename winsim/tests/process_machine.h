@@ -7,11 +7,9 @@
 #include <processthreadsapi.h>
 #include <synchapi.h>
 
-#include "core/paths.h"
 #include "kernel/unique_handle.h"
+#include "probe.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,17 +20,7 @@ inline const char16_t* kProbe = u"C:\\Tests\\probe.exe";
 class ProbeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* bin = std::getenv("RX_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        std::filesystem::path host;
-        DWORD error;
-        ASSERT_TRUE(winsim::paths::ToHost(kProbe, host, error));
-        std::filesystem::create_directories(host.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(bin) / "kernel_probe", host,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    void SetUp() override { ASSERT_TRUE(InstallProbe(kProbe)); }
 
     // A probe that a failing test left running must not outlive it.
     void TearDown() override
