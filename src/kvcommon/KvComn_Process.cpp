@@ -2,13 +2,16 @@
 
 #include "KvComn_Library.h"
 #include "KvComn_Platform.h"
+#include "KvComn_SecurityAttributes.h"
 
 namespace KvCommon::Process
 {
 namespace
 {
 constexpr DWORD kWindows2000OrLater = 20;
-constexpr DWORD kAllInput = 0x04FF; // QS_ALLINPUT
+constexpr DWORD kVistaOrLater = 25;
+constexpr DWORD kLocalSystemSid = 22; // WinLocalSystemSid
+constexpr DWORD kAllInput = 0x04FF;   // QS_ALLINPUT
 
 void SetError(DWORD* error, DWORD value)
 {
@@ -47,17 +50,8 @@ bool IsWow64ModeProcess(bool& isWow64, DWORD* error)
 bool GetCurrentSessionId(DWORD& sessionId, DWORD* error)
 {
     sessionId = 0xFFFFFFFF;
-    const bool nt5 = Platform::CheckOsType(kWindows2000OrLater);
-    if (Platform::HasOsError())
-    {
-        SetError(error, Platform::GetLastOsError());
+    if (!Platform::RequireOsType(kWindows2000OrLater, error))
         return false;
-    }
-    if (!nt5)
-    {
-        SetError(error, ERROR_NOT_SUPPORTED);
-        return false;
-    }
     Library::Base kernel32;
     BOOL (*processIdToSessionId)(DWORD, DWORD*) = nullptr;
     if (!kernel32.Load(u"kernel32.dll", false, error) ||
@@ -72,6 +66,29 @@ bool GetCurrentSessionId(DWORD& sessionId, DWORD* error)
     {
         SetError(error, ::GetLastError());
         return false;
+    }
+    SetError(error, ERROR_SUCCESS);
+    return true;
+}
+
+bool IsServiceSession(bool& isServiceSession, DWORD* error)
+{
+    isServiceSession = false;
+    if (!Platform::RequireOsType(kWindows2000OrLater, error))
+        return false;
+    if (Platform::CheckOsType(kVistaOrLater))
+    {
+        DWORD sessionId = 0;
+        if (!GetCurrentSessionId(sessionId, error))
+            return false;
+        isServiceSession = sessionId == 0;
+    }
+    else
+    {
+        bool isLocalSystem = false;
+        if (!AccessControl::CheckTokenMembership(isLocalSystem, kLocalSystemSid, error))
+            return false;
+        isServiceSession = isLocalSystem;
     }
     SetError(error, ERROR_SUCCESS);
     return true;
