@@ -35,12 +35,11 @@ struct Values
     DWORD debugger = 0;
 };
 
-// Whether the process runs in the services' session: session 0 on Vista or later. A failed
-// test counts as interactive.
+// Whether the process runs in the services' session; a failed test counts as interactive.
 bool InServiceSession()
 {
-    DWORD session = 0;
-    return Platform::CheckOsType(kVistaOrLater) && Process::GetCurrentSessionId(session) && session == 0;
+    bool service = false;
+    return Process::IsServiceSession(service) && service;
 }
 
 // The store of a location: the registry for kinds 0 and 4, the ini file for kind 1; none for
