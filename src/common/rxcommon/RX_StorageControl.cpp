@@ -3,6 +3,7 @@
 #include "KvComn_DebugLog.h"
 #include "KvComn_IniFile.h"
 #include "KvComn_Platform.h"
+#include "KvComn_Process.h"
 #include "KvComn_Reg.h"
 #include "KvComn_Registry.h"
 #include "KvComn_String.h"
@@ -26,15 +27,6 @@ constexpr DWORD kRead = 1;
 constexpr DWORD kWrite = 2;
 constexpr DWORD kDelete = 3;
 constexpr DWORD kQuery = 4;
-
-// Whether this process runs in WOW64 mode: never, since the program is itself 64-bit.
-bool IsWow64ModeProcess(bool& wow64, DWORD* error)
-{
-    wow64 = false;
-    if (error)
-        *error = ERROR_SUCCESS;
-    return true;
-}
 
 // A zeroed copy of a text (null counts as empty); false when no memory is left.
 HRESULT CopyText(LPCWSTR text, std::unique_ptr<WCHAR[]>& copy)
@@ -72,7 +64,7 @@ HRESULT ViewOf(const DWORD mode, DWORD& view)
     {
         bool wow64 = false;
         DWORD error = ERROR_SUCCESS;
-        if (!IsWow64ModeProcess(wow64, &error))
+        if (!KvCommon::Process::IsWow64ModeProcess(wow64, &error))
         {
             STORAGE_TRACE(
                 kFailure,
