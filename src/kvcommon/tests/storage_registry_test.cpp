@@ -1,5 +1,6 @@
 // The registry store: path building, typed queries, stores, deletes, enumeration, closing.
 #include "KvComn_Registry.h"
+#include "KvComn_SecurityAttributes.h"
 
 #include "storage_test_support.h"
 
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -134,6 +136,40 @@ TEST(StorageRegistry, TypedQueries)
     EXPECT_EQ(error, ERROR_OBJECT_ALREADY_EXISTS);
     EXPECT_TRUE(store.QueryValue(u"empty binary", empty));
     EXPECT_EQ(empty.GetSize(), 0u);
+}
+
+// The DACL bytes of a descriptor, empty without one.
+std::string DaclBytes(PSECURITY_DESCRIPTOR sd)
+{
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!sd || !GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !dacl)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(dacl), dacl->AclSize);
+}
+
+std::string KeyDacl(const char16_t* path)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, READ_CONTROL, &key), 0);
+    DWORD size = 0;
+    RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> sd(size);
+    EXPECT_EQ(RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, sd.data(), &size), 0);
+    RegCloseKey(key);
+    return DaclBytes(sd.data());
+}
+
+TEST(StorageRegistry, CreateGivesNewKeysTheRegistryKeySecurity)
+{
+    const KvCommon::AccessControl::SecurityAttributes wanted(KvCommon::AccessControl::ObjectType::RegistryKey, false);
+    ASSERT_FALSE(DaclBytes(wanted.lpSecurityDescriptor).empty());
+    Registry store;
+    ASSERT_TRUE(store.Create(Key(HKEY_LOCAL_MACHINE, u"Software\\StoreSecurity"), u"Made"));
+    EXPECT_EQ(KeyDacl(u"Software\\StoreSecurity\\Made"), DaclBytes(wanted.lpSecurityDescriptor));
+    Registry plain;
+    ASSERT_TRUE(plain.CreateWithAllAccess(Key(HKEY_LOCAL_MACHINE, u"Software\\StoreSecurity"), u"Plain"));
+    EXPECT_NE(KeyDacl(u"Software\\StoreSecurity\\Plain"), DaclBytes(wanted.lpSecurityDescriptor));
 }
 
 TEST(StorageRegistry, StoresAndDeletes)
