@@ -5,21 +5,13 @@
 
 #include <errhandlingapi.h>
 
-#include "core/unique_resource.h"
+#include "services/unique_sc_handle.h"
 
 #include <string>
 
 namespace svctest
 {
-struct ScTraits
-{
-    using Type = SC_HANDLE;
-    static SC_HANDLE Null() { return nullptr; }
-    static bool Valid(SC_HANDLE handle) { return handle != nullptr; }
-    static BOOL Close(SC_HANDLE handle) { return CloseServiceHandle(handle); }
-    static constexpr BOOL kClosedOk = TRUE;
-};
-using Sc = winsim::UniqueResource<ScTraits>;
+using Sc = winsim::services::UniqueScHandle;
 
 inline SC_HANDLE Manager(DWORD access = SC_MANAGER_ALL_ACCESS)
 {

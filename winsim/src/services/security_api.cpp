@@ -9,6 +9,7 @@
 #include "security/named_security.h"
 #include "services/config_store.h"
 #include "services/sc_handles.h"
+#include "services/unique_sc_handle.h"
 
 #include <cstring>
 
@@ -65,31 +66,17 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
 
 namespace
 {
-// A manager or service handle, closed when it goes.
-struct ScHandle
-{
-    explicit ScHandle(SC_HANDLE h) : handle(h) {}
-    ~ScHandle()
-    {
-        if (handle)
-            CloseServiceHandle(handle);
-    }
-    ScHandle(const ScHandle&) = delete;
-    ScHandle& operator=(const ScHandle&) = delete;
-    SC_HANDLE handle;
-};
-
 // Runs `work` on the named service of this machine, opened with `rights` as a caller of the
 // named-object functions would open it: the errors of OpenSCManagerW and OpenServiceW.
 template <class Work> DWORD WithNamedService(const std::u16string& name, ACCESS_MASK rights, Work work)
 {
-    ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager.handle)
+    UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
         return GetLastError();
-    ScHandle service(OpenServiceW(manager.handle, name.c_str(), rights));
-    if (!service.handle)
+    UniqueScHandle service(OpenServiceW(manager.Get(), name.c_str(), rights));
+    if (!service)
         return GetLastError();
-    return work(service.handle);
+    return work(service.Get());
 }
 
 DWORD GetNamedServiceSecurity(const std::u16string& name, SECURITY_INFORMATION what, std::vector<BYTE>& sd)
