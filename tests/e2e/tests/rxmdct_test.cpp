@@ -4,6 +4,8 @@
 #include "../product_fixture.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -101,6 +103,36 @@ TEST_F(RXMdCt, ASecondInstanceIsRefused)
     ExpectExit({"/Msg", "Text=Hello"}, 0x800700B7);
     auto journal = Winsim({"journal"}).output;
     EXPECT_EQ(journal.find("MessageBoxW"), std::string::npos) << "a refused instance shows nothing";
+}
+
+TEST_F(RXMdCt, TracesToTheDebugLogOnlyWhenSwitchedOn)
+{
+    auto log = m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "qzt_RXMdCt.log";
+    auto read = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ExpectExit({"/Admin"}, 0);
+    EXPECT_EQ(read(), "") << "provisioned with the debug log off";
+
+    const std::string key = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
+    SetDword(key, "Enable", 1);
+    SetDword(key, "Level", 0xFFFFFFFF);
+    {
+        auto holder = Hold("Global\\UTILITY_MUTEX_NAME_MODULE_CONTROL");
+        ExpectExit({"/Admin"}, 0x800700B7);
+    }
+    std::string text = read();
+    for (const char* line : {"*** RXMdCt was invoked.", "[Enter] CRXMdCtApp::InitInstance()...",
+                             "*** CRXMdCtApp::InitInstance() - this->m_MutexAction.CreateSingleGlobal() failed. "
+                             "[0x000000b7]",
+                             "*** CRXMdCtApp::ExitInstance() - this->m_MutexAction.Close() failed.",
+                             "[Leave] CRXMdCtApp::ExitInstance()...[0x800700b7]", "*** RXMdCt was terminated."})
+    {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 TEST_F(RXMdCt, FrameworkActionsAreNotAvailableYet)
