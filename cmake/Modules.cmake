@@ -9,7 +9,9 @@ target_compile_options(rx_warnings INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 # The main of every test program: a temporary machine per test process.
-add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
+add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/testmain/machine_processes.cpp)
+target_include_directories(rx_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
 target_link_libraries(rx_test_main PUBLIC GTest::gmock GTest::gtest)
 
 # add_unit_tests(<target> <libraries...>): tests/*.cpp of the current folder become one

@@ -1,5 +1,8 @@
 // The main of every unit-test program: each test process gets a machine of its own in a
-// temporary folder (unless WINSIM_PREFIX names one), removed when the process ends.
+// temporary folder (unless WINSIM_PREFIX names one), removed with whatever still runs on it
+// when the process ends.
+#include "machine_processes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@ int main(int argc, char** argv)
     int rc = RUN_ALL_TESTS();
     if (!created.empty())
     {
+        rxtest::EndMachineProcesses(created);
         std::error_code ec;
         std::filesystem::remove_all(created, ec);
     }

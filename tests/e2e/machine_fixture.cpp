@@ -1,5 +1,7 @@
 #include "machine_fixture.h"
 
+#include "machine_processes.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@ void MachineTest::SetUp()
 
 void MachineTest::TearDown()
 {
+    rxtest::EndMachineProcesses(m_prefix.string());
     std::error_code ec;
     if (!HasFailure())
         std::filesystem::remove_all(m_prefix, ec);
