@@ -5,6 +5,7 @@
 
 #include "kernel/unique_handle.h"
 #include "probe.h"
+#include "process/spawn.h"
 #include "security/test_accounts.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,21 @@ TEST_F(ProcessEnumeration, TerminationByPidTriesEveryEntry)
     EXPECT_EQ(RX::Process::ForceTerminateByPid(pids), HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER))
         << "the first failure";
     EXPECT_EQ(ExitCodeOf(m_children[0], INFINITE), 0xC0000005u) << "the second entry was still terminated";
+}
+
+TEST_F(ProcessEnumeration, TheDebugPrivilegeReachesAnotherUsersProcess)
+{
+    winsim::process::SpawnRequest request;
+    request.commandLine = u"\"" + std::u16string(kProbe) + u"\" sleep 100000000";
+    request.userName = u"visitor";
+    winsim::process::Spawned spawned;
+    ASSERT_EQ(winsim::process::Spawn(request, spawned), static_cast<DWORD>(ERROR_SUCCESS));
+    m_children.emplace_back(spawned.process);
+
+    EXPECT_EQ(::OpenProcess(PROCESS_TERMINATE, FALSE, spawned.pid), nullptr) << "another user's process";
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RX::Process::ForceTerminateByPath({kProbe, 7}), RX::Result::kSuccess);
+    EXPECT_EQ(ExitCodeOf(m_children[0], INFINITE), 7u);
+    HANDLE token = nullptr;
+    EXPECT_FALSE(::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) << "the privilege was undone";
 }
