@@ -45,10 +45,15 @@ BackgroundTool::BackgroundTool(const std::filesystem::path& bin, const std::file
 
 BackgroundTool::~BackgroundTool()
 {
+    End(SIGTERM);
+}
+
+void BackgroundTool::End(int signal)
+{
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    kill(m_pid, signal);
+    waitpid(m_pid, &m_status, 0);
+    m_pid = -1;
 }
 } // namespace e2e

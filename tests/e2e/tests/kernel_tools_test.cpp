@@ -1,72 +1,32 @@
 // The machine's kernel objects and processes through the winsim tool: run, hold and ps.
+#include "../background_tool.h"
 #include "../machine_fixture.h"
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
-#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
-// `winsim hold ...` running in the background until it is ended.
-class Holder
+// `winsim hold ...` in the background until ended.
+class Holder : public e2e::BackgroundTool
 {
 public:
     Holder(const std::filesystem::path& bin, const std::filesystem::path& prefix, std::vector<std::string> args)
+        : BackgroundTool(bin, prefix, WithHold(std::move(args)))
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        std::string prefixVariable = "WINSIM_PREFIX=" + prefix.string();
-        std::vector<char*> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("WINSIM_PREFIX=", 0) != 0)
-                env.push_back(*e);
-        env.push_back(prefixVariable.data());
-        env.push_back(nullptr);
-        std::string tool = (bin / "winsim").string();
-        args.insert(args.begin(), {"winsim", "hold"});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn(&m_pid, tool.c_str(), &actions, nullptr, argv.data(), env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        // Its first line says that it holds the object.
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            m_line += c;
-        close(out[0]);
     }
     ~Holder() { End(SIGKILL); }
-    // Ends the holder with the signal and waits for it.
-    void End(int signal)
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, signal);
-        waitpid(m_pid, &m_status, 0);
-        m_pid = -1;
-    }
-    const std::string& Line() const { return m_line; }
-    pid_t Pid() const { return m_pid; }
-    int Status() const { return m_status; }
 
 private:
-    pid_t m_pid = -1;
-    int m_status = 0;
-    std::string m_line;
+    static std::vector<std::string> WithHold(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "hold");
+        return args;
+    }
 };
 
 class KernelTools : public e2e::MachineTest
