@@ -6,6 +6,7 @@
 #include <synchapi.h>
 
 #include "process_machine.h"
+#include "testservice.h"
 
 #include <cstdio>
 #include <string>
@@ -135,4 +136,25 @@ TEST_F(ProcessCreate, UnquotedProgramPathsAreTriedWordByWord)
     // a verb the probe does not know (2).
     EXPECT_EQ(ExitCodeOf(process), 2u);
     EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0) << "its first thread ended with it";
+}
+
+TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
+{
+    // TestService.exe looks for the layer's library beside itself, which its copy in the
+    // machine's drive does not have; the child must be given the way to it, whatever the
+    // caller's own library path.
+    std::u16string line = winsim::testservice::Install() + u" exit";
+    const char* saved = std::getenv("LD_LIBRARY_PATH");
+    std::string restore = saved ? saved : "";
+    unsetenv("LD_LIBRARY_PATH");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    if (saved)
+        setenv("LD_LIBRARY_PATH", restore.c_str(), 1);
+    ASSERT_TRUE(created) << GetLastError();
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    EXPECT_EQ(ExitCodeOf(process), 3u) << "127: the program could not load the layer";
 }

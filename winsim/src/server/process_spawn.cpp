@@ -8,11 +8,14 @@
 
 #include <winerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -38,6 +41,37 @@ std::vector<std::string> IdentityEnvironment(const ProcessIdentity& who, uint32_
     if (!who.token.empty())
         add("WINSIM_TOKEN", who.token);
     return env;
+}
+
+// The host folder of the layer's own library, which every program of the machine links with.
+std::string LayerFolder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&FileTimeNow), &info) || !info.dli_fname)
+        return {};
+    std::error_code ec;
+    auto library = std::filesystem::canonical(info.dli_fname, ec);
+    return ec ? std::string() : library.parent_path().string();
+}
+
+// Puts the layer's folder first on the new process's LD_LIBRARY_PATH, so that a program
+// installed into the machine's drive, away from where it was built, still loads the layer.
+void AddLayerToLibraryPath(std::vector<std::string>& env)
+{
+    static const std::string folder = LayerFolder();
+    if (folder.empty())
+        return;
+    constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+    auto entry = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(kName); });
+    if (entry == env.end())
+    {
+        env.push_back(std::string(kName) + folder);
+        return;
+    }
+    std::string_view paths = std::string_view(*entry).substr(kName.size());
+    if (paths == folder || paths.starts_with(folder + ":"))
+        return;
+    *entry = std::string(kName) + folder + (paths.empty() ? "" : ":") + std::string(paths);
 }
 
 DWORD ErrorOfErrno(int error)
@@ -174,6 +208,7 @@ void Server::OnCreateProcess(Connection& c, Reader& in)
         return Fail(c, ERROR_INVALID_PARAMETER);
     for (auto& e : IdentityEnvironment(process->record.identity, show))
         env.push_back(std::move(e));
+    AddLayerToLibraryPath(env);
     int error = 0;
     pid_t pid = Start(program, argv, env, directory, received, newGroup, error);
     if (pid < 0)
