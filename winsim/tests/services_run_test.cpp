@@ -8,6 +8,8 @@
 #include <synchapi.h>
 #include <winreg.h>
 
+#include "services/status_store.h"
+
 namespace
 {
 using namespace svctest;
@@ -143,7 +145,10 @@ TEST_F(ServicesRun, AServiceProcessThatDiesIsStoppedWithItsExitCode)
     status = Status(service.Get());
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
     EXPECT_EQ(status.dwServiceSpecificExitCode, 42u);
-    EXPECT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << "a stopped service starts again";
+    // The control that the ended process never answered is not handed to the next run (whose
+    // handler it would reach, had ServiceMain registered one before the first look).
+    ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << "a stopped service starts again";
+    EXPECT_EQ(winsim::services::ControlAnswer(u"DieSvc", 1), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
 }

@@ -65,6 +65,7 @@ DWORD Claim(const std::u16string& name, const std::u16string& arguments, Config&
     }
     WriteStatus(config.name, status);
     SetStartArguments(config.name, arguments);
+    DropPendingControl(config.name);
     return ERROR_SUCCESS;
 }
 

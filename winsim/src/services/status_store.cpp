@@ -3,6 +3,8 @@
 #include "core/machine.h"
 #include "core/text.h"
 
+#include <winerror.h>
+
 #include <vector>
 
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS service_status("
@@ -153,6 +155,13 @@ std::optional<DWORD> ControlAnswer(std::u16string_view name, int64_t sequence)
     if (!st.Step() || st.Int(2) != sequence || st.Int(0) == 0)
         return std::nullopt;
     return static_cast<DWORD>(st.Int(1));
+}
+
+void DropPendingControl(std::u16string_view name)
+{
+    Statement st("UPDATE service_control SET answered = 1, result = ? WHERE upper = ? AND answered = 0");
+    st.Bind(1, static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE)).Bind(2, std::u16string_view(Key(name)));
+    st.Step();
 }
 
 void AddOpenHandle(std::u16string_view name, DWORD pid, uint64_t handleId)

@@ -52,6 +52,9 @@ std::optional<Control> PendingControl(std::u16string_view name);
 void AnswerControl(std::u16string_view name, int64_t sequence, DWORD result);
 // The handler's result for the control, once answered.
 std::optional<DWORD> ControlAnswer(std::u16string_view name, int64_t sequence);
+// Answers a control that an earlier run of the service left unanswered (its process ended
+// first) with ERROR_SERVICE_NOT_ACTIVE, so that the next run does not receive it.
+void DropPendingControl(std::u16string_view name);
 
 // Open service handles by process, so that a service marked for deletion goes with the
 // last one in any process.
