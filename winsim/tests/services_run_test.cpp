@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <processthreadsapi.h>
 #include <synchapi.h>
 #include <winreg.h>
 
+#include "kernel/unique_handle.h"
+#include "process/process_table.h"
 #include "services/status_store.h"
 
 namespace
@@ -63,13 +66,24 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     auto running = StatusEx(service.Get());
     EXPECT_EQ(running.dwCurrentState, SERVICE_RUNNING);
     EXPECT_EQ(running.dwControlsAccepted, SERVICE_ACCEPT_STOP);
-    EXPECT_NE(running.dwProcessId, 0u);
+    ASSERT_NE(running.dwProcessId, 0u);
     EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
+
+    // The service process is a process of the machine: the starter's child, in session 0,
+    // as LocalSystem, and its end gives its exit code to whoever holds a handle to it.
+    winsim::UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, running.dwProcessId));
+    ASSERT_TRUE(process) << GetLastError();
+    winsim::process::ProcessRecord record;
+    ASSERT_EQ(winsim::process::RecordOfPid(running.dwProcessId, record), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(record.identity.parentPid, GetCurrentProcessId());
+    EXPECT_EQ(record.identity.sessionId, 0u);
+    EXPECT_EQ(record.identity.userName, u"SYSTEM");
+    EXPECT_EQ(record.identity.imagePath, m_image);
+
     SERVICE_STATUS status{};
     EXPECT_EQ(FailureOf(ControlService(service.Get(), SERVICE_CONTROL_PAUSE, &status)),
               static_cast<DWORD>(ERROR_INVALID_SERVICE_CONTROL));
     EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
-
     ASSERT_TRUE(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
     EXPECT_TRUE(status.dwCurrentState == SERVICE_STOP_PENDING || status.dwCurrentState == SERVICE_STOPPED);
     ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
@@ -78,6 +92,10 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     EXPECT_EQ(stopped.dwProcessId, 0u);
     EXPECT_EQ(FailureOf(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)),
               static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    ASSERT_EQ(WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeProcess(process.Get(), &exitCode));
+    EXPECT_EQ(exitCode, 0u);
 }
 
 TEST_F(ServicesRun, StartOutcomes)

@@ -60,23 +60,24 @@ std::vector<std::string> Environment(const SpawnRequest& request)
     return env;
 }
 
-// The caller's standard descriptors, /dev/null for one that is closed.
+// The new process's standard descriptors: the caller's (/dev/null for one that is closed), or
+// an empty input and the output file.
 class Stdio
 {
 public:
-    Stdio()
+    explicit Stdio(const std::filesystem::path& outputFile)
     {
-        for (int i = 0; i < 3; ++i)
+        if (!outputFile.empty())
         {
-            if (fcntl(i, F_GETFD) >= 0)
-            {
-                m_fds.push_back(i);
-                continue;
-            }
-            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-            m_opened.push_back(null);
-            m_fds.push_back(null);
+            int input = Own(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            int output = Own(open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+            if (output < 0)
+                output = Own(open("/dev/null", O_WRONLY | O_CLOEXEC));
+            m_fds = {input, output, output};
+            return;
         }
+        for (int i = 0; i < 3; ++i)
+            m_fds.push_back(fcntl(i, F_GETFD) >= 0 ? i : Own(open("/dev/null", O_RDWR | O_CLOEXEC)));
     }
     ~Stdio()
     {
@@ -84,9 +85,17 @@ public:
             if (fd >= 0)
                 close(fd);
     }
+    Stdio(const Stdio&) = delete;
+    Stdio& operator=(const Stdio&) = delete;
     const std::vector<int>& Fds() const { return m_fds; }
 
 private:
+    int Own(int fd)
+    {
+        m_opened.push_back(fd);
+        return fd;
+    }
+
     std::vector<int> m_fds;
     std::vector<int> m_opened;
 };
@@ -128,18 +137,20 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     for (const auto& a : args)
         create.Bytes(text::ToUtf8(a));
     auto env = Environment(request);
+    env.insert(env.end(), request.machineVariables.begin(), request.machineVariables.end());
     create.U32(static_cast<uint32_t>(env.size()));
     for (const auto& e : env)
         create.Bytes(e);
     create.Bytes(hostDirectory.string());
     server::WriteIdentity(create, who);
     create.U32(request.newProcessGroup ? 1 : 0).U32(request.showWindow);
+    create.Bytes(request.exitRecordFolder.string());
 
     DWORD error = ERROR_SUCCESS;
     auto* connection = kernel::ServerConnection::ForThread(error);
     if (!connection)
         return error;
-    Stdio stdio;
+    Stdio stdio(request.outputFile);
     Reader reply;
     if (!connection->Call(create, reply, error, stdio.Fds()) || error != ERROR_SUCCESS)
         return error;

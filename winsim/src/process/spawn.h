@@ -4,8 +4,10 @@
 
 #include <winnt.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace winsim::process
 {
@@ -22,6 +24,15 @@ struct SpawnRequest
     std::optional<uint32_t> sessionId;
     std::optional<std::u16string> userName;
     std::optional<std::string> token;
+    // The machine's own variables for the new process ("WINSIM_SERVICE=..."); those of the
+    // caller's environment are never passed on.
+    std::vector<std::string> machineVariables;
+    // Not empty: the process has no console; its input is empty and its output and errors
+    // are appended to this host file. Empty: it shares the caller's standard descriptors.
+    std::filesystem::path outputFile;
+    // Not empty: when the process ends the server leaves its exit code in this host folder
+    // (server/exit_record.h), for a starter that may have gone by then.
+    std::filesystem::path exitRecordFolder;
 };
 
 struct Spawned

@@ -20,6 +20,7 @@ public:
     bool attached = false;     // its process connection said hello
     bool exitReported = false; // ExitProcess or TerminateProcess gave the code
     uint32_t reportedCode = 0;
+    std::string exitRecordFolder; // not empty: leave its exit record there when it ends
 
     HandleTable handles;
     std::vector<std::weak_ptr<MutexObject>> ownedMutexes; // may hold stale entries

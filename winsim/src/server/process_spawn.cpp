@@ -202,6 +202,7 @@ void Server::OnCreateProcess(Connection& c, Reader& in)
     ReadIdentity(in, process->record.identity);
     bool newGroup = in.U32() != 0;
     uint32_t show = in.U32();
+    process->exitRecordFolder = in.Bytes();
     if (!in.Ok())
         return;
     if (received.size() != 3)

@@ -1,6 +1,7 @@
 // The machine's process table: processes join it with the hello of their process connection
 // (or when the server starts them) and leave it when they end; their exit codes stay with
 // their records while handles to them are open.
+#include "server/exit_record.h"
 #include "server/process_object.h"
 #include "server/process_record.h"
 #include "server/server.h"
@@ -192,6 +193,8 @@ void Server::EndProcess(ProcessObject& process, uint32_t exitCode)
     auto keep = it != m_processes.end() ? it->second : nullptr; // the record outlives the table entry
     process.record.ended = true;
     process.record.exitCode = exitCode;
+    if (!process.exitRecordFolder.empty())
+        LeaveExitRecord(process.exitRecordFolder, pid, exitCode); // before it leaves the table
     AbandonMutexes(process, 0);
     for (auto& object : process.handles.TakeAll())
         Release(std::move(object));

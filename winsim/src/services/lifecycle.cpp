@@ -4,10 +4,10 @@
 #include "services/launch.h"
 #include "services/process_watch.h"
 
-#include <winsvc.h>
+#include "process/process_table.h"
 
-#include <chrono>
-#include <thread>
+#include <winerror.h>
+#include <winsvc.h>
 
 namespace winsim::services
 {
@@ -26,16 +26,12 @@ void MarkStopped(Status& status, DWORD win32Exit, DWORD serviceExit)
 
 namespace
 {
-// The exit code its monitor recorded for an ended service process; 0 when none comes.
-DWORD EndedProcessExitCode(DWORD pid)
+// Whether the machine's process table still holds the process: the server has not yet
+// collected its end (and written its exit record).
+bool StillInProcessTable(DWORD pid)
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        if (auto code = TakeExitCode(pid))
-            return *code;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 0;
+    process::ProcessRecord record;
+    return process::RecordOfPid(pid, record) == ERROR_SUCCESS;
 }
 } // namespace
 
@@ -51,7 +47,16 @@ Status CurrentStatus(const Config& config)
         return status;
     if (!ProcessAlive(status.pid, status.processStart))
     {
-        MarkStopped(status, ERROR_PROCESS_ABORTED, EndedProcessExitCode(status.pid));
+        // The server records the exit code of a service process before the process leaves
+        // its table. One that has no record and is still in the table is still being
+        // collected; one that has none after that (the starter that held the start claim, a
+        // server that went) ended with no code to give.
+        auto code = TakeExitCode(status.pid);
+        if (!code && StillInProcessTable(status.pid))
+            return status;
+        if (!code)
+            code = TakeExitCode(status.pid); // recorded while the table was asked
+        MarkStopped(status, ERROR_PROCESS_ABORTED, code.value_or(0));
         WriteStatus(config.name, status);
         DeleteIfUnused(config.name);
     }

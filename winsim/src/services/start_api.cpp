@@ -19,8 +19,6 @@
 
 #include <processthreadsapi.h>
 
-#include <signal.h>
-
 using namespace winsim::services;
 namespace machine = winsim::machine;
 
@@ -111,7 +109,7 @@ DWORD AwaitRunning(const Config& config, const Launched& launched)
     }
     if (!wasConnected)
     {
-        kill(static_cast<pid_t>(launched.pid), SIGKILL);
+        TerminateProcess(launched.process.Get(), ERROR_SERVICE_REQUEST_TIMEOUT);
         UpdateClaim(config.name, launched.pid,
                     [](Status& s) { MarkStopped(s, ERROR_SERVICE_REQUEST_TIMEOUT, 0); });
     }
