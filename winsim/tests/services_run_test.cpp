@@ -63,8 +63,8 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     ASSERT_TRUE(service);
     EXPECT_EQ(Status(service.Get()).dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_NEVER_STARTED));
     ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << GetLastError();
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
     auto running = StatusEx(service.Get());
-    EXPECT_EQ(running.dwCurrentState, SERVICE_RUNNING);
     EXPECT_EQ(running.dwControlsAccepted, SERVICE_ACCEPT_STOP);
     ASSERT_NE(running.dwProcessId, 0u);
     EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
@@ -98,6 +98,8 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     EXPECT_EQ(exitCode, 0u);
 }
 
+// The start returns once the service process has connected, without waiting for it to run;
+// what the service does next shows in its status.
 TEST_F(ServicesRun, StartOutcomes)
 {
     struct Case
@@ -105,34 +107,39 @@ TEST_F(ServicesRun, StartOutcomes)
         const char* name;
         const char* mode;
         const char16_t* argument;
-        DWORD start;    // the start's error
-        DWORD win32;    // then the status's exit codes
+        DWORD start;      // the start's error
+        DWORD afterStart; // the state the start leaves (0: not checked)
+        DWORD settles;    // the state the service then reaches
+        DWORD win32;      // the exit codes once stopped
         DWORD specific;
     };
     const Case cases[] = {
-        {"slow start with check points", "slow", nullptr, 0, 0, 0},
-        {"process ends before it connects", "exit", nullptr, ERROR_PROCESS_ABORTED, ERROR_PROCESS_ABORTED, 3},
-        {"service stops with its own error", "run", u"fail", ERROR_SERVICE_SPECIFIC_ERROR,
-         ERROR_SERVICE_SPECIFIC_ERROR, 5},
+        {"slow start with check points", "slow", nullptr, 0, SERVICE_START_PENDING, SERVICE_RUNNING, 0, 0},
+        {"process ends before it connects", "exit", nullptr, ERROR_PROCESS_ABORTED, SERVICE_STOPPED, SERVICE_STOPPED,
+         ERROR_PROCESS_ABORTED, 3},
+        {"service stops with its own error", "run", u"fail", 0, 0, SERVICE_STOPPED, ERROR_SERVICE_SPECIFIC_ERROR, 5},
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
         std::string mode = c.mode;
         Sc service(Create(std::u16string(u"Outcome") + std::u16string(mode.begin(), mode.end()), c.mode));
         LPCWSTR args[] = {u"Outcome", c.argument};
-        EXPECT_EQ(FailureOf(StartServiceW(service.Get(), c.argument ? 2 : 0, c.argument ? args : nullptr)), c.start)
-            << c.name;
-        if (c.start == 0)
+        EXPECT_EQ(FailureOf(StartServiceW(service.Get(), c.argument ? 2 : 0, c.argument ? args : nullptr)), c.start);
+        if (c.afterStart)
         {
-            EXPECT_EQ(Status(service.Get()).dwCurrentState, SERVICE_RUNNING) << c.name;
+            EXPECT_EQ(Status(service.Get()).dwCurrentState, c.afterStart);
+        }
+        ASSERT_TRUE(Reaches(service.Get(), c.settles));
+        if (c.settles == SERVICE_RUNNING)
+        {
             SERVICE_STATUS ignored;
             ControlService(service.Get(), SERVICE_CONTROL_STOP, &ignored);
-            ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED)) << c.name;
+            ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
         }
         auto status = Status(service.Get());
-        EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED) << c.name;
-        EXPECT_EQ(status.dwWin32ExitCode, c.win32) << c.name;
-        EXPECT_EQ(status.dwServiceSpecificExitCode, c.specific) << c.name;
+        EXPECT_EQ(status.dwWin32ExitCode, c.win32);
+        EXPECT_EQ(status.dwServiceSpecificExitCode, c.specific);
     }
 }
 
@@ -157,18 +164,24 @@ TEST_F(ServicesRun, AServiceProcessThatDiesIsStoppedWithItsExitCode)
 {
     Sc service(Create(u"DieSvc", "run"));
     ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr));
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
     SERVICE_STATUS status{};
     ControlService(service.Get(), 200, &status); // the process ends inside its handler
     ASSERT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
     status = Status(service.Get());
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
     EXPECT_EQ(status.dwServiceSpecificExitCode, 42u);
+
     // The control that the ended process never answered is not handed to the next run (whose
     // handler it would reach, had ServiceMain registered one before the first look).
     ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << "a stopped service starts again";
     EXPECT_EQ(winsim::services::ControlAnswer(u"DieSvc", 1), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
+    EXPECT_TRUE(ControlService(service.Get(), SERVICE_CONTROL_INTERROGATE, &status)) << GetLastError();
+    EXPECT_EQ(Status(service.Get()).dwCurrentState, SERVICE_RUNNING);
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
+    EXPECT_EQ(Status(service.Get()).dwWin32ExitCode, 0u);
 }
 
 TEST_F(ServicesRun, DisabledAndDeletedServicesDoNotStart)
@@ -178,6 +191,7 @@ TEST_F(ServicesRun, DisabledAndDeletedServicesDoNotStart)
 
     Sc running(Create(u"GoingSvc", "run"));
     ASSERT_TRUE(StartServiceW(running.Get(), 0, nullptr));
+    ASSERT_TRUE(Reaches(running.Get(), SERVICE_RUNNING));
     ASSERT_TRUE(DeleteService(running.Get()));
     running.Close();
     Sc again(OpenServiceW(m_manager.Get(), u"GoingSvc", SERVICE_ALL_ACCESS));

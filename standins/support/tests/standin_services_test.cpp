@@ -92,8 +92,15 @@ TEST(StandinServices, FailedStartAndIgnoredStop)
 {
     ASSERT_TRUE(InstallService(u"kvcomm", "kvcomm.exe"));
     SetBehaviour("kvcomm.exe", u"FailStart", 5);
-    EXPECT_EQ(Start(u"kvcomm"), static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    // The start returns once the service's process has connected; the failure shows in the
+    // status the service then reports.
+    EXPECT_EQ(Start(u"kvcomm"), 0u);
     EXPECT_TRUE(Reaches(u"kvcomm", SERVICE_STOPPED));
+    ScHandle failed = OpenNamedService(u"kvcomm", SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(failed && QueryServiceStatus(failed.Get(), &status));
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_EQ(status.dwServiceSpecificExitCode, 5u);
     EXPECT_TRUE(Journalled("kvcomm.exe", "failed to start: 5"));
 
     SetBehaviour("kvcomm.exe", u"FailStart", 0);

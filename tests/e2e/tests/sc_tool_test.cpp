@@ -46,11 +46,18 @@ TEST_F(MachineTest, ScRunsAServiceProgramThroughItsLife)
     EXPECT_TRUE(Has(r.output, "BINARY_PATH_NAME   : C:\\Services\\TestService.exe run")) << r.output;
     EXPECT_TRUE(Has(r.output, "SERVICE_START_NAME : LocalSystem")) << r.output;
 
+    // The start returns once the service's process has connected, start pending or further on.
     r = Winsim({"sc", "start", "demo"});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(Has(r.output, "4  RUNNING") && Has(r.output, "PID")) << r.output;
+    EXPECT_TRUE((Has(r.output, "2  START_PENDING") || Has(r.output, "4  RUNNING")) && Has(r.output, "PID"))
+        << r.output;
     r = Winsim({"sc", "start", "demo"});
     EXPECT_TRUE(Has(r.output, "[SC] StartService FAILED 1056:")) << r.output;
+    for (int i = 0; i < 200 && !Has(r.output, "4  RUNNING"); ++i)
+        r = Winsim({"sc", "query", "demo"});
+    EXPECT_TRUE(Has(r.output, "4  RUNNING")) << r.output;
+    r = Winsim({"ps"});
+    EXPECT_TRUE(Has(r.output, "SYSTEM               C:\\Services\\TestService.exe")) << r.output;
 
     r = Winsim({"sc", "stop", "Demo"});
     EXPECT_EQ(r.status, 0) << r.output;

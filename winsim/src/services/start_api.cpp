@@ -2,10 +2,12 @@
 //
 // A driver starts at once, without a process. An own-process service's start is claimed in
 // the status (start pending, held by the starting process), its process is launched, and
-// the starter waits until the service reports running: first for the process to connect
-// (StartServiceCtrlDispatcherW) within ServicesPipeTimeout, then for as long as the service
-// keeps advancing its check point within its wait hint. A process that never connects is
-// ended and the start fails with ERROR_SERVICE_REQUEST_TIMEOUT.
+// the start returns once the process has connected (StartServiceCtrlDispatcherW has taken
+// over the claim and started ServiceMain's thread); the service is then start pending, or
+// further on. It does not wait for the service to report running: callers poll the status,
+// as on Windows. A process that does not connect within ServicesPipeTimeout is ended and
+// the start fails with ERROR_SERVICE_REQUEST_TIMEOUT; one that ends before it connects
+// fails it with ERROR_PROCESS_ABORTED.
 #include <winsvc.h>
 
 #include "core/builtin_modules.h"
@@ -18,6 +20,7 @@
 #include "services/waiting.h"
 
 #include <processthreadsapi.h>
+#include <synchapi.h>
 
 using namespace winsim::services;
 namespace machine = winsim::machine;
@@ -80,44 +83,33 @@ template <class F> void UpdateClaim(const std::u16string& name, DWORD holder, F&
     transaction.Commit();
 }
 
-// Waits for the launched service to report running; the start's result.
-DWORD AwaitRunning(const Config& config, const Launched& launched)
+// Waits for the launched process to connect; the start's result.
+DWORD AwaitConnected(const Config& config, Launched& launched)
 {
-    winsim::clock::Deadline deadline = winsim::clock::DeadlineAfter(ServicesPipeTimeout());
-    DWORD lastCheckPoint = 0;
-    bool wasConnected = false;
     Status status;
-    bool settled = PollUntil(deadline, [&] {
+    bool settled = PollUntil(winsim::clock::DeadlineAfter(ServicesPipeTimeout()), [&] {
         machine::Transaction transaction;
         status = CurrentStatus(config);
         transaction.Commit();
-        if (status.state != SERVICE_START_PENDING)
-            return true;
-        if (status.connected && (!wasConnected || status.checkPoint != lastCheckPoint))
-        {
-            wasConnected = true;
-            lastCheckPoint = status.checkPoint;
-            deadline = winsim::clock::DeadlineAfter(status.waitHint ? status.waitHint : ServicesPipeTimeout());
-        }
-        return false;
+        return status.state != SERVICE_START_PENDING || status.connected;
     });
-    if (settled)
-    {
-        if (status.state == SERVICE_STOPPED && status.win32ExitCode != NO_ERROR)
-            return status.win32ExitCode;
-        return ERROR_SUCCESS;
-    }
-    if (!wasConnected)
+    if (!settled)
     {
         TerminateProcess(launched.process.Get(), ERROR_SERVICE_REQUEST_TIMEOUT);
         UpdateClaim(config.name, launched.pid,
                     [](Status& s) { MarkStopped(s, ERROR_SERVICE_REQUEST_TIMEOUT, 0); });
+        WaitForSingleObject(launched.process.Get(), 5000);
+        TakeExitCode(launched.pid); // nobody asks for it: the status says why it stopped
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
-    return ERROR_SERVICE_REQUEST_TIMEOUT;
+    // A service that stopped by itself had connected; one whose process ended first did not.
+    if (status.state == SERVICE_STOPPED && status.win32ExitCode == ERROR_PROCESS_ABORTED)
+        return ERROR_PROCESS_ABORTED;
+    return ERROR_SUCCESS;
 }
 } // namespace
 
-// Starts the service and waits until it runs.
+// Starts the service and waits until its process has connected.
 BOOL StartServiceW(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCWSTR* lpServiceArgVectors)
 {
     return Request("StartServiceW", [&]() -> DWORD {
@@ -146,7 +138,7 @@ BOOL StartServiceW(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCWSTR* lpServic
             s.pid = launched.pid;
             s.processStart = launched.startTime;
         });
-        return AwaitRunning(config, launched);
+        return AwaitConnected(config, launched);
     });
 }
 
