@@ -3,10 +3,11 @@
 
 #include <winnt.h>
 
+#include "core/host_error.h"
+
 namespace winsim::files
 {
-// The Windows error for an errno value of a file operation.
-DWORD FromErrno(int error);
+using winsim::FromErrno;
 // Sets the thread's last error from errno and returns FALSE, for the API functions' failure paths.
 int FailFromErrno();
 // Sets the thread's last error and returns FALSE.

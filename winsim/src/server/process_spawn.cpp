@@ -4,6 +4,7 @@
 #include "server/process_object.h"
 #include "server/server.h"
 
+#include "core/host_error.h"
 #include "core/text.h"
 
 #include <winerror.h>
@@ -72,26 +73,6 @@ void AddLayerToLibraryPath(std::vector<std::string>& env)
     if (paths == folder || paths.starts_with(folder + ":"))
         return;
     *entry = std::string(kName) + folder + (paths.empty() ? "" : ":") + std::string(paths);
-}
-
-DWORD ErrorOfErrno(int error)
-{
-    switch (error)
-    {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOEXEC:
-        return ERROR_BAD_EXE_FORMAT;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
 }
 
 struct Fds
@@ -213,7 +194,7 @@ void Server::OnCreateProcess(Connection& c, Reader& in)
     int error = 0;
     pid_t pid = Start(program, argv, env, directory, received, newGroup, error);
     if (pid < 0)
-        return Fail(c, ErrorOfErrno(error));
+        return Fail(c, winsim::FromErrno(error));
     auto& identity = process->record.identity;
     identity.pid = static_cast<uint32_t>(pid);
     identity.createTime = FileTimeNow();
