@@ -9,6 +9,10 @@
 #include <synchapi.h>
 #include <winreg.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "kernel/unique_handle.h"
 #include "process/process_table.h"
 #include "services/status_store.h"
@@ -96,6 +100,15 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     DWORD exitCode = STILL_ACTIVE;
     EXPECT_TRUE(GetExitCodeProcess(process.Get(), &exitCode));
     EXPECT_EQ(exitCode, 0u);
+
+    // The exit record of a process whose service reported itself stopped goes with the next start.
+    auto exitRecord = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "services" /
+                  (std::to_string(running.dwProcessId) + ".exit");
+    ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << GetLastError();
+    EXPECT_FALSE(std::filesystem::exists(exitRecord));
+    ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
+    ASSERT_TRUE(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
 }
 
 // The start returns once the service process has connected, without waiting for it to run;

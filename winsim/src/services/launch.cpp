@@ -7,9 +7,11 @@
 #include "security/accounts.h"
 #include "server/exit_record.h"
 #include "services/process_watch.h"
+#include "services/status_store.h"
 
 #include <winerror.h>
 
+#include <charconv>
 #include <system_error>
 
 namespace winsim::services
@@ -65,5 +67,21 @@ DWORD LaunchServiceProcess(std::u16string_view serviceName, std::u16string_view 
 std::optional<DWORD> TakeExitCode(DWORD pid)
 {
     return server::TakeExitRecord(ServicesFolder(), pid);
+}
+
+void ForgetUnusedExitRecords()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ServicesFolder(), ec))
+    {
+        const auto& file = entry.path();
+        if (file.extension() != ".exit")
+            continue;
+        DWORD pid = 0;
+        auto stem = file.stem().string();
+        auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), pid);
+        if (error == std::errc() && end == stem.data() + stem.size() && !ServiceOfProcess(pid))
+            std::filesystem::remove(file, ec);
+    }
 }
 } // namespace winsim::services

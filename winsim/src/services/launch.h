@@ -32,4 +32,9 @@ DWORD LaunchServiceProcess(std::u16string_view serviceName, std::u16string_view 
 // The exit code of an ended service process, once the server has recorded it (the record is
 // consumed).
 std::optional<DWORD> TakeExitCode(DWORD pid);
+
+// Removes the exit records that no service's status waits for any more (a service that
+// reported itself stopped leaves its process's record unread). Inside the caller's
+// transaction.
+void ForgetUnusedExitRecords();
 } // namespace winsim::services

@@ -67,6 +67,7 @@ DWORD Claim(const std::u16string& name, const std::u16string& arguments, Config&
     WriteStatus(config.name, status);
     SetStartArguments(config.name, arguments);
     DropPendingControl(config.name);
+    ForgetUnusedExitRecords();
     return ERROR_SUCCESS;
 }
 
