@@ -44,9 +44,11 @@ bool Journalled(const std::string& text)
 class ServiceControlTest : public ::testing::Test
 {
 protected:
+    // How many times faster than the host the machine's clock runs.
+    virtual DWORD Rate() const { return 100; }
     void SetUp() override
     {
-        FastClock(100);
+        FastClock(Rate());
         ASSERT_TRUE(InstallService(kService, kImage));
     }
     void TearDown() override { EndService(kService); }
@@ -95,9 +97,18 @@ TEST_F(ServiceControlTest, RunningWithoutTheMutexIsNotStartedYet)
     EXPECT_EQ(ServiceControl::WaitServiceStartCompletion(many, pause, &cancel, true), kSuccess);
 }
 
-TEST_F(ServiceControlTest, AStartPendingServiceIsWaitedForUntilItRuns)
+// StartService gives a start-pending service a fixed number of checks; at a 25-fold clock they
+// last about 5 s of host time, which a loaded host needs, while the service stays pending
+// for 0.6 s.
+class ServiceControlSlowerClockTest : public ServiceControlTest
 {
-    SetBehaviour(kImage, u"StartPendingSeconds", 50);
+protected:
+    DWORD Rate() const override { return 25; }
+};
+
+TEST_F(ServiceControlSlowerClockTest, AStartPendingServiceIsWaitedForUntilItRuns)
+{
+    SetBehaviour(kImage, u"StartPendingSeconds", 15);
     std::thread starter([] {
         ScHandle service = OpenNamedService(kService, SERVICE_START);
         StartServiceW(service.Get(), 0, nullptr);
