@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -127,10 +126,6 @@ inline void EndService(const char16_t* serviceName)
         ::TerminateProcess(process, 1);
         ::WaitForSingleObject(process, 10000);
         ::CloseHandle(process);
-        return;
     }
-    // A process that has not yet spoken to the machine's server is not in its process table;
-    // a service's simulated process id is its host process id.
-    ::kill(static_cast<pid_t>(status.dwProcessId), SIGKILL);
 }
 } // namespace standin::testing

@@ -134,8 +134,6 @@ bool MutexBecomes(const char16_t* name, bool wanted)
 TEST(StandinServices, InstanceHolderHoldsItsMutexUntilEnded)
 {
     const std::u16string image = Install("RXUI.exe");
-    // A program started with CreateProcessW finds the layer's library on the path it inherits.
-    setenv("LD_LIBRARY_PATH", std::getenv("RX_BIN_DIR"), 1);
     struct Case
     {
         DWORD local;
