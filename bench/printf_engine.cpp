@@ -3,11 +3,12 @@
 // library's.
 #include <windows.h>
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <map>
 #include <string>
 
 namespace
@@ -41,36 +42,12 @@ void HostTraceLine(benchmark::State& state)
 
 BENCHMARK(EngineTraceLine);
 BENCHMARK(HostTraceLine);
-
-// The console report, then the ratio of the two runs' times per iteration.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto engine = times_.find("EngineTraceLine");
-        auto host = times_.find("HostTraceLine");
-        if (engine != times_.end() && host != times_.end() && host->second > 0)
-            std::printf("engine / swprintf time ratio: %.2f\n", engine->second / host->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter({{"engine / swprintf time ratio", "EngineTraceLine", "HostTraceLine"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
