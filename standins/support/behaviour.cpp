@@ -1,14 +1,14 @@
 #include "behaviour.h"
 
-#include "core/journal.h"
-#include "core/settings.h"
-#include "core/text.h"
+#include "text.h"
+
+#include <winsim/machine.h>
 
 namespace standin
 {
 DWORD Behaviour::Dword(const char16_t* name, DWORD fallback) const
 {
-    const std::u16string key = u"Standins\\" + winsim::text::FromUtf8(m_fileName);
+    const std::u16string key = u"Standins\\" + Wide(m_fileName);
     return winsim::settings::Dword(key, name).value_or(fallback);
 }
 

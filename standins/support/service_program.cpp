@@ -1,6 +1,6 @@
 #include "service_program.h"
 
-#include "core/text.h"
+#include "text.h"
 
 namespace standin
 {
@@ -107,7 +107,7 @@ void ServiceProgram::Serve()
     // At once, before anything slow: the manager gives a start that has not reported only a
     // short wait.
     Report(SERVICE_START_PENDING, 0, kWaitHint);
-    const std::string name = winsim::text::ToUtf8(m_serviceName);
+    const std::string name = Narrow(m_serviceName);
     if (const DWORD failure = m_behaviour.Dword(u"FailStart"))
     {
         m_behaviour.Journal(name + " failed to start: " + std::to_string(failure));

@@ -3,22 +3,14 @@
 
 #include <winreg.h>
 
-#include "core/unique_resource.h"
+#include "winsim/unique_handle.h"
 
 #include <string>
 #include <vector>
 
 namespace regtest
 {
-struct KeyTraits
-{
-    using Type = HKEY;
-    static HKEY Null() { return nullptr; }
-    static bool Valid(HKEY key) { return key != nullptr; }
-    static LSTATUS Close(HKEY key) { return RegCloseKey(key); }
-    static constexpr LSTATUS kClosedOk = ERROR_SUCCESS;
-};
-using Key = winsim::UniqueResource<KeyTraits>;
+using Key = winsim::UniqueKey;
 
 inline LSTATUS Create(HKEY root, const std::u16string& path, Key& key, REGSAM sam = KEY_ALL_ACCESS,
                       DWORD* disposition = nullptr)

@@ -1,7 +1,8 @@
 // The neighbour-service stand-ins and the user interface's instance holder on a test machine:
 // they start, run and stop as their behaviour settings say, and journal what they did.
-#include "core/journal.h"
 #include "standin_install.h"
+
+#include <winsim/machine.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Owns one host file descriptor and closes it when it goes.
 #pragma once
 
-#include "core/unique_resource.h"
+#include "winsim/unique_resource.h"
 
 #include <unistd.h>
 
