@@ -1,13 +1,6 @@
 #include "log_file.h"
 
-#include "core/paths.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <shlobj.h>
 
 namespace kvdbg
 {
@@ -16,96 +9,82 @@ namespace
 // Gives up on a series that cannot move on, rather than loop.
 constexpr int kMaxSteps = 1000;
 
-DWORD FromErrno(int error)
-{
-    switch (error)
-    {
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENOSPC:
-        return ERROR_DISK_FULL;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
-}
+// The writers of one file take turns on one byte far past the end of any log, so that the
+// lock orders the appends without keeping readers out of the lines already written.
+constexpr DWORD kTurnOffsetHigh = 0x3FFFFFFF;
 
-// Holds the exclusive lock of an open file, across the machine's processes.
-class ExclusiveLock
+// Holds the turn of this handle's writer, across the machine's processes.
+class WriterTurn
 {
 public:
-    explicit ExclusiveLock(int fd) : m_fd(fd)
+    explicit WriterTurn(HANDLE file) : m_file(file)
     {
-        while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR)
+        while (!::LockFile(m_file, 0, kTurnOffsetHigh, 1, 0))
         {
+            if (::GetLastError() != ERROR_LOCK_VIOLATION)
+            {
+                m_error = ::GetLastError();
+                return;
+            }
+            ::Sleep(1);
         }
+        m_held = true;
     }
-    ~ExclusiveLock() { flock(m_fd, LOCK_UN); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    ~WriterTurn()
+    {
+        if (m_held)
+            ::UnlockFile(m_file, 0, kTurnOffsetHigh, 1, 0);
+    }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+    // 0 once the turn is held, else the Windows error.
+    DWORD Error() const { return m_error; }
 
 private:
-    int m_fd;
+    HANDLE m_file;
+    bool m_held = false;
+    DWORD m_error = ERROR_SUCCESS;
 };
 
-DWORD WriteAll(int fd, std::string_view bytes)
+DWORD WriteAll(HANDLE file, std::string_view bytes)
 {
     while (!bytes.empty())
     {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return FromErrno(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            return ::GetLastError();
+        bytes.remove_prefix(written);
     }
     return ERROR_SUCCESS;
 }
 } // namespace
 
 LogFile::LogFile(LogSettings settings)
-    : m_settings(std::move(settings)), m_processId(::GetCurrentProcessId()), m_fd(-1), m_index(0)
+    : m_settings(std::move(settings)), m_processId(::GetCurrentProcessId()), m_index(0)
 {
 }
 
-LogFile::~LogFile()
-{
-    Close();
-}
+LogFile::~LogFile() = default;
 
-void LogFile::Close()
+std::u16string LogFile::PathOf(unsigned index) const
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    return m_settings.folder + u'\\' + FileName(m_settings, m_processId, index);
 }
 
 bool LogFile::Exists(unsigned index) const
 {
-    std::filesystem::path host;
-    DWORD error = 0;
-    std::error_code ec;
-    return winsim::paths::ToHost(m_settings.folder + u'\\' + FileName(m_settings, m_processId, index), host,
-                                 error) &&
-           std::filesystem::exists(host, ec);
+    return ::GetFileAttributesW(PathOf(index).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 DWORD LogFile::OpenIndex(unsigned index)
 {
-    Close();
-    std::filesystem::path host;
-    DWORD error = 0;
-    if (!winsim::paths::ToHost(m_settings.folder + u'\\' + FileName(m_settings, m_processId, index), host, error))
-        return error;
-    const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return FromErrno(errno);
-    m_fd = fd;
+    // Appends only, and lets every other writer and reader of the series open it too.
+    m_file = ::CreateFileW(PathOf(index).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!m_file)
+        return ::GetLastError();
     m_index = index;
     return ERROR_SUCCESS;
 }
@@ -113,14 +92,9 @@ DWORD LogFile::OpenIndex(unsigned index)
 DWORD LogFile::Open()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
-    std::filesystem::path folder;
-    DWORD error = 0;
-    if (!winsim::paths::ToHost(m_settings.folder, folder, error))
-        return error;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return FromErrno(ec.value());
+    const int created = ::SHCreateDirectoryExW(nullptr, m_settings.folder.c_str(), nullptr);
+    if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS)
+        return static_cast<DWORD>(created);
     unsigned index = 0;
     while (Exists(index + 1))
         ++index;
@@ -132,18 +106,20 @@ DWORD LogFile::Write(std::string_view line)
     std::lock_guard<std::mutex> hold(m_mutex);
     for (int step = 0; step < kMaxSteps; ++step)
     {
-        if (m_fd < 0)
+        if (!m_file)
             return ERROR_INVALID_HANDLE;
         {
-            ExclusiveLock lock(m_fd);
-            struct stat status{};
-            if (::fstat(m_fd, &status) != 0)
-                return FromErrno(errno);
-            if (static_cast<uint64_t>(status.st_size) < m_settings.maxFileBytes)
+            WriterTurn turn(m_file.Get());
+            if (turn.Error() != ERROR_SUCCESS)
+                return turn.Error();
+            LARGE_INTEGER size{};
+            if (!::GetFileSizeEx(m_file.Get(), &size))
+                return ::GetLastError();
+            if (static_cast<uint64_t>(size.QuadPart) < m_settings.maxFileBytes)
             {
-                const DWORD result = WriteAll(m_fd, line);
+                const DWORD result = WriteAll(m_file.Get(), line);
                 if (result == ERROR_SUCCESS && m_settings.robust)
-                    ::fdatasync(m_fd);
+                    ::FlushFileBuffers(m_file.Get());
                 return result;
             }
         }

@@ -6,6 +6,8 @@
 
 #include "log_settings.h"
 
+#include <winsim/unique_handle.h>
+
 #include <mutex>
 #include <string_view>
 
@@ -29,13 +31,13 @@ public:
 
 private:
     DWORD OpenIndex(unsigned index);
-    void Close();
+    std::u16string PathOf(unsigned index) const;
     bool Exists(unsigned index) const;
 
     LogSettings m_settings;
     DWORD m_processId;
     std::mutex m_mutex; // the threads of this process
-    int m_fd;
+    winsim::UniqueHandle m_file;
     unsigned m_index;
 };
 } // namespace kvdbg

@@ -1,6 +1,6 @@
 #include "log_settings.h"
 
-#include "core/settings.h"
+#include <winsim/machine.h>
 
 #include <cstring>
 
