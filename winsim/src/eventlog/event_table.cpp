@@ -1,6 +1,12 @@
 #include "eventlog/event_table.h"
 
 #include "core/machine.h"
+#include "core/process_context.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
 WINSIM_MACHINE_SCHEMA(
     "CREATE TABLE IF NOT EXISTS event_log(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
@@ -42,6 +48,69 @@ std::vector<Event> ReadAll()
             e.strings.push_back(strings.Text(0));
     }
     return events;
+}
+
+void Append(Event& event)
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    event.time = stamp;
+    event.pid = process::Current().pid;
+
+    machine::Statement row("INSERT INTO event_log(time, pid, log, source, type, category, event_id, user_sid, "
+                           "data) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    row.Bind(1, std::string_view(event.time))
+        .Bind(2, static_cast<long long>(event.pid))
+        .Bind(3, std::string_view(event.log))
+        .Bind(4, std::string_view(event.source))
+        .Bind(5, static_cast<long long>(event.type))
+        .Bind(6, static_cast<long long>(event.category))
+        .Bind(7, static_cast<long long>(event.eventId))
+        .Bind(8, std::string_view(event.userSid));
+    if (event.data.empty())
+        row.BindNull(9);
+    else
+        row.BindBlob(9, event.data.data(), event.data.size());
+    row.Step();
+    machine::Statement id("SELECT last_insert_rowid()");
+    id.Step();
+    event.id = id.Int(0);
+    machine::Statement text("INSERT INTO event_log_string(event, idx, text) VALUES(?, ?, ?)");
+    for (size_t i = 0; i < event.strings.size(); ++i)
+    {
+        text.Reset();
+        text.Bind(1, event.id).Bind(2, static_cast<long long>(i)).Bind(3, std::string_view(event.strings[i]));
+        text.Step();
+    }
+}
+
+unsigned long long RecordSize(const Event& event)
+{
+    constexpr unsigned long long kHeader = 56; // the fixed part of a log file's record
+    unsigned long long size = kHeader + 2 * (text::FromUtf8(event.source).size() + 1);
+    if (!event.userSid.empty())
+    {
+        // "S-1-<authority>-<sub>...": 8 bytes and 4 per sub-authority.
+        auto dashes = static_cast<unsigned long long>(std::count(event.userSid.begin(), event.userSid.end(), '-'));
+        size += 8 + 4 * (dashes > 2 ? dashes - 2 : 0);
+    }
+    for (const auto& s : event.strings)
+        size += 2 * (text::FromUtf8(s).size() + 1);
+    size += event.data.size();
+    return (size + 3) / 4 * 4 + 4;
+}
+
+unsigned long long LogSize(const std::string& log)
+{
+    unsigned long long size = 0;
+    for (const auto& e : ReadAll())
+        if (e.log == log)
+            size += RecordSize(e);
+    return size;
 }
 
 std::string TypeName(int type)

@@ -24,6 +24,15 @@ struct Event
 
 // Every event in the order written; throws machine::DbError when the machine cannot be read.
 std::vector<Event> ReadAll();
+// Appends the event (its id and time are set here) inside the caller's transaction; throws
+// machine::DbError.
+void Append(Event& event);
+// The bytes one event takes in its log, counted as a log file's record: the fixed header, the
+// source name, the user SID, the strings (UTF-16, each with its NUL) and the data, padded to
+// 4 bytes, and the closing length.
+unsigned long long RecordSize(const Event& event);
+// The bytes the log's events take; throws machine::DbError.
+unsigned long long LogSize(const std::string& log);
 // "Error", "Warning", "Information", "Audit Success", "Audit Failure", "Success", else the number.
 std::string TypeName(int type);
 } // namespace winsim::eventlog

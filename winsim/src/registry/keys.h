@@ -55,6 +55,12 @@ void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names);
 // Walks `names` from `from`; the key, or nullopt when a name is missing.
 std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names);
 
+// Tells `hook` of every key RegCreateKeyExW creates, inside the creating transaction, so that
+// a part of the machine that watches keys (the event log keeps its logs' source lists) can
+// follow. Register at start-up, through a static initialiser.
+using KeyCreatedHook = void (*)(KeyId parent, KeyId key, std::u16string_view name);
+bool AddKeyCreatedHook(KeyCreatedHook hook);
+
 // The view flags of a requested access: true for the 32-bit view.
 bool Wants32BitView(REGSAM sam);
 // The rights without the view flags.

@@ -11,6 +11,12 @@ using namespace winsim::registry;
 
 namespace
 {
+std::vector<KeyCreatedHook>& KeyCreatedHooks()
+{
+    static std::vector<KeyCreatedHook> hooks;
+    return hooks;
+}
+
 constexpr DWORD kCreateOptions =
     REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE | REG_OPTION_OPEN_LINK;
 
@@ -75,8 +81,11 @@ DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesire
         if (!DescriptorForNewKey(Descriptor(key).value_or(std::string()), last ? attributes : nullptr, sd,
                                  error))
             return error;
+        KeyId parent = key;
         key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
         created = true;
+        for (auto hook : KeyCreatedHooks())
+            hook(parent, key, names[i]);
     }
     if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
         return rc;
@@ -98,6 +107,12 @@ DWORD FlushKey(HKEY hKey)
     return ResolveLive(hKey, 0, key);
 }
 } // namespace
+
+bool winsim::registry::AddKeyCreatedHook(KeyCreatedHook hook)
+{
+    KeyCreatedHooks().push_back(hook);
+    return true;
+}
 
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
