@@ -1,0 +1,8 @@
+// KvPfw.exe: the firewall's service "KvPfw". It only starts, runs and stops, with the
+// behaviours every service stand-in shares.
+#include "service_program.h"
+
+int main()
+{
+    return standin::ServiceProgram("KvPfw.exe").Run(standin::ServiceProgram::UntilStopped);
+}
