@@ -5,6 +5,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#include <cstdarg>
+
 // Flags of CreateFileW.
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_OVERLAPPED 0x40000000u
@@ -37,3 +39,26 @@ HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
 BOOL DeregisterEventSource(HANDLE hEventLog);
 BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
                   DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData);
+
+// Message texts of a module's message table. A library of this machine carries its table as
+// the exported array "MessageTable" (see MESSAGE_TABLE_ENTRY), where a Windows module carries
+// a message-table resource. Only FORMAT_MESSAGE_FROM_HMODULE is served; inserts are %1 to %99
+// (an optional !s! format), %% and %n, taken from an array of strings
+// (FORMAT_MESSAGE_ARGUMENT_ARRAY) or left as they are (FORMAT_MESSAGE_IGNORE_INSERTS).
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000u
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
+
+typedef struct _MESSAGE_TABLE_ENTRY
+{
+    DWORD Id;
+    LPCWSTR Text; // null ends the table
+} MESSAGE_TABLE_ENTRY;
+#define MESSAGE_TABLE_EXPORT "MessageTable"
+
+DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
+                     DWORD nSize, va_list* Arguments);
