@@ -10,6 +10,9 @@
 // A call that fails on the machine returns the Windows error.
 #include "behaviour_lists.h"
 #include "protected_service.h"
+#include "text.h"
+
+#include <winsim/unique_handle.h>
 
 #include <windows.h>
 
@@ -27,25 +30,6 @@ const standin::Behaviour& Settings()
     return behaviour;
 }
 
-// A service or manager handle closed on every path.
-class ScHandle
-{
-public:
-    explicit ScHandle(SC_HANDLE handle) : m_handle(handle) {}
-    ~ScHandle()
-    {
-        if (m_handle)
-            ::CloseServiceHandle(m_handle);
-    }
-    ScHandle(const ScHandle&) = delete;
-    ScHandle& operator=(const ScHandle&) = delete;
-    SC_HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    SC_HANDLE m_handle;
-};
-
 INT32 LastError()
 {
     return static_cast<INT32>(::GetLastError());
@@ -56,38 +40,37 @@ template <typename Act>
 INT32 Call(const char16_t* name, const std::string& arguments, Act act)
 {
     const INT32 result = standin::Listed(Settings(), u"Fail", name) ? kScriptedFailure : act();
-    Settings().Journal(standin::Utf8(name) + "(" + arguments + ") = " + std::to_string(result));
+    Settings().Journal(standin::Narrow(name) + "(" + arguments + ") = " + std::to_string(result));
     return result;
 }
 
-ScHandle OpenFirewallService(DWORD access)
+winsim::UniqueScHandle OpenFirewallService(DWORD access)
 {
-    ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    return ScHandle(manager ? ::OpenServiceW(manager.Get(), kServiceName, access) : nullptr);
+    winsim::UniqueScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    return winsim::UniqueScHandle(manager ? ::OpenServiceW(manager.Get(), kServiceName, access) : nullptr);
 }
 
 INT32 RecordIpv6(INT32 enable)
 {
-    HKEY key = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Standins\\KvPfwApi.dll", 0, nullptr,
-                                       0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    winsim::UniqueKey key;
+    const LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Standins\\KvPfwApi.dll", 0,
+                                             nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(), nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     const DWORD value = static_cast<DWORD>(enable);
-    status = ::RegSetValueExW(key, u"Ipv6Enable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    ::RegCloseKey(key);
-    return status;
+    return ::RegSetValueExW(key.Get(), u"Ipv6Enable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                            sizeof value);
 }
 
 INT32 Install(LPCWSTR path)
 {
     if (!path || !*path)
         return ERROR_INVALID_PARAMETER;
-    ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    winsim::UniqueScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager)
         return LastError();
     const std::u16string image = u"\"" + std::u16string(path) + u"\"";
-    ScHandle service(::CreateServiceW(manager.Get(), kServiceName, u"Korvalenti Firewall Service", WRITE_DAC,
+    winsim::UniqueScHandle service(::CreateServiceW(manager.Get(), kServiceName, u"Korvalenti Firewall Service", WRITE_DAC,
                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                       image.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service)
@@ -97,12 +80,12 @@ INT32 Install(LPCWSTR path)
 
 INT32 Uninstall()
 {
-    ScHandle service = OpenFirewallService(DELETE);
+    winsim::UniqueScHandle service = OpenFirewallService(DELETE);
     return service && ::DeleteService(service.Get()) ? ERROR_SUCCESS : LastError();
 }
 
 // The service's state; 0 when it cannot be read.
-DWORD State(const ScHandle& service)
+DWORD State(const winsim::UniqueScHandle& service)
 {
     SERVICE_STATUS status{};
     return ::QueryServiceStatus(service.Get(), &status) ? status.dwCurrentState : 0;
@@ -113,7 +96,7 @@ INT32 IsRunning(INT32* running)
     if (!running)
         return ERROR_INVALID_PARAMETER;
     *running = 0;
-    ScHandle service = OpenFirewallService(SERVICE_QUERY_STATUS);
+    winsim::UniqueScHandle service = OpenFirewallService(SERVICE_QUERY_STATUS);
     if (!service)
         return ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? ERROR_SUCCESS : LastError();
     const DWORD state = State(service);
@@ -125,7 +108,7 @@ INT32 IsRunning(INT32* running)
 
 INT32 Stop()
 {
-    ScHandle service = OpenFirewallService(SERVICE_STOP | SERVICE_QUERY_STATUS);
+    winsim::UniqueScHandle service = OpenFirewallService(SERVICE_STOP | SERVICE_QUERY_STATUS);
     if (!service)
         return LastError();
     SERVICE_STATUS status{};
@@ -151,7 +134,7 @@ extern "C" INT32 kvPfwIpv6Enable(INT32 reserved, INT32 enable)
 extern "C" INT32 kvPfwSrvInstall(LPCWSTR path, DWORD reserved1, DWORD reserved2)
 {
     return Call(u"kvPfwSrvInstall",
-                standin::Utf8(path ? path : u"(null)") + ", " + std::to_string(reserved1) + ", " +
+                standin::Narrow(path ? path : u"(null)") + ", " + std::to_string(reserved1) + ", " +
                     std::to_string(reserved2),
                 [&] { return Install(path); });
 }

@@ -16,6 +16,9 @@
 // waiting 0 ms for the mutex "Global\RX_MUTEXNAME_SERVICE_SECURITY_KVPFW" and its exit code.
 #include "behaviour_lists.h"
 #include "protected_service.h"
+#include "text.h"
+
+#include <winsim/unique_handle.h>
 
 #include <windows.h>
 
@@ -37,28 +40,6 @@ struct Driver
 };
 constexpr Driver kDrivers[] = {
     {u"kvlwf", u"kvlwf", u"kvlwfins.exe"}, {u"kvwfp", u"kvwfp", u"kvwfpins.exe"}, {u"kv_cfw", u"KvCfw", u"jxdi.exe"}};
-
-// A kernel, service or file handle closed on every path.
-template <typename H, BOOL (*Close)(H)>
-class Owner
-{
-public:
-    explicit Owner(H handle = nullptr) : m_handle(handle) {}
-    ~Owner()
-    {
-        if (m_handle && m_handle != INVALID_HANDLE_VALUE)
-            Close(m_handle);
-    }
-    Owner(const Owner&) = delete;
-    Owner& operator=(const Owner&) = delete;
-    H Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle && m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    H m_handle;
-};
-using ScHandle = Owner<SC_HANDLE, ::CloseServiceHandle>;
-using Handle = Owner<HANDLE, ::CloseHandle>;
 
 DWORD Failure(DWORD error)
 {
@@ -116,7 +97,7 @@ std::u16string InfFolder()
 // The whole content of a file; nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::u16string& path)
 {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    winsim::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file)
         return std::nullopt;
     std::string content;
@@ -129,7 +110,7 @@ std::optional<std::string> ReadFile(const std::u16string& path)
 
 DWORD WriteNewFile(const std::u16string& path, const std::string& content)
 {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    winsim::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     if (!file)
         return ::GetLastError();
     DWORD written = 0;
@@ -159,50 +140,48 @@ DWORD CopyToOemInf(const std::string& content, std::u16string& oemName)
 
 DWORD StoreText(const std::u16string& key, const std::u16string& name, const std::u16string& value)
 {
-    HKEY opened = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                       &opened, nullptr);
+    winsim::UniqueKey opened;
+    const LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                             opened.Out(), nullptr);
     if (status != ERROR_SUCCESS)
         return static_cast<DWORD>(status);
-    status = ::RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                              static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-    ::RegCloseKey(opened);
-    return static_cast<DWORD>(status);
+    return static_cast<DWORD>(::RegSetValueExW(opened.Get(), name.c_str(), 0, REG_SZ,
+                                               reinterpret_cast<const BYTE*>(value.c_str()),
+                                               static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))));
 }
 
 // The recorded text, removed from the key; empty when there is none.
 std::u16string TakeText(const std::u16string& key, const std::u16string& name)
 {
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &opened) !=
+    winsim::UniqueKey opened;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, opened.Out()) !=
         ERROR_SUCCESS)
         return {};
     std::u16string value(MAX_PATH, u'\0');
     DWORD type = 0, size = static_cast<DWORD>(value.size() * sizeof(char16_t));
-    if (::RegQueryValueExW(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
-            ERROR_SUCCESS &&
+    if (::RegQueryValueExW(opened.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                           &size) == ERROR_SUCCESS &&
         type == REG_SZ)
         value.resize(std::char_traits<char16_t>::length(value.c_str()));
     else
         value.clear();
-    ::RegDeleteValueW(opened, name.c_str());
-    ::RegCloseKey(opened);
+    ::RegDeleteValueW(opened.Get(), name.c_str());
     return value;
 }
 
 // Registers the driver, or refreshes an existing one, and protects it.
 DWORD RegisterDriver(const Driver& driver)
 {
-    ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    winsim::UniqueScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager)
         return ::GetLastError();
     const std::u16string image = std::u16string(u"System32\\drivers\\") + driver.service + u".sys";
-    ScHandle service(::CreateServiceW(manager.Get(), driver.service, driver.service, WRITE_DAC, SERVICE_KERNEL_DRIVER,
+    winsim::UniqueScHandle service(::CreateServiceW(manager.Get(), driver.service, driver.service, WRITE_DAC, SERVICE_KERNEL_DRIVER,
                                       SERVICE_SYSTEM_START, SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr,
                                       nullptr, nullptr, nullptr));
     if (!service && ::GetLastError() == ERROR_SERVICE_EXISTS)
     {
-        ScHandle existing(::OpenServiceW(manager.Get(), driver.service, SERVICE_CHANGE_CONFIG | WRITE_DAC));
+        winsim::UniqueScHandle existing(::OpenServiceW(manager.Get(), driver.service, SERVICE_CHANGE_CONFIG | WRITE_DAC));
         if (!existing || !::ChangeServiceConfigW(existing.Get(), SERVICE_KERNEL_DRIVER, SERVICE_SYSTEM_START,
                                                  SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr,
                                                  nullptr, nullptr, driver.service))
@@ -242,10 +221,10 @@ DWORD Uninstall(const std::vector<std::u16string>& args)
     if (!driver)
         return Failure(ERROR_INVALID_PARAMETER);
     {
-        ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        winsim::UniqueScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
         if (!manager)
             return Failure(::GetLastError());
-        ScHandle service(::OpenServiceW(manager.Get(), driver->service, DELETE));
+        winsim::UniqueScHandle service(::OpenServiceW(manager.Get(), driver->service, DELETE));
         if (!service && ::GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST)
             return Failure(::GetLastError());
         if (service && !::DeleteService(service.Get()))
@@ -271,16 +250,17 @@ DWORD DeleteOemCopies(const std::u16string& program)
         return Failure(::GetLastError());
     const std::u16string folder = InfFolder();
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW((folder + u"oem*.inf").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return ERROR_SUCCESS;
     std::vector<std::u16string> copies;
-    do
     {
-        if (ReadFile(folder + found.cFileName) == content)
-            copies.push_back(folder + found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+        winsim::UniqueFindHandle search(::FindFirstFileW((folder + u"oem*.inf").c_str(), &found));
+        if (!search)
+            return ERROR_SUCCESS;
+        do
+        {
+            if (ReadFile(folder + found.cFileName) == content)
+                copies.push_back(folder + found.cFileName);
+        } while (::FindNextFileW(search.Get(), &found));
+    }
     for (const auto& copy : copies)
         ::DeleteFileW(copy.c_str());
     return ERROR_SUCCESS;
@@ -294,11 +274,11 @@ std::optional<DWORD> Scripted(const standin::Behaviour& behaviour, const char16_
         return std::nullopt;
     try
     {
-        return static_cast<DWORD>(std::stoul(standin::Utf8(*text), nullptr, 0));
+        return static_cast<DWORD>(std::stoul(standin::Narrow(*text), nullptr, 0));
     }
     catch (...)
     {
-        behaviour.Journal("bad scripted exit code " + standin::Utf8(*text));
+        behaviour.Journal("bad scripted exit code " + standin::Narrow(*text));
         return std::nullopt;
     }
 }
@@ -306,7 +286,7 @@ std::optional<DWORD> Scripted(const standin::Behaviour& behaviour, const char16_
 // Whether the action mutex could be taken at once: the wait's result (0, 128 or 258).
 DWORD ProbeMutex()
 {
-    Handle mutex(::CreateMutexW(nullptr, FALSE, kMutexName));
+    winsim::UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, kMutexName));
     if (!mutex)
         return ::GetLastError();
     const DWORD waited = ::WaitForSingleObject(mutex.Get(), 0);
@@ -326,7 +306,7 @@ std::string Hex(DWORD code)
 int wmain(int argc, WCHAR** argv)
 {
     const std::u16string program = FileName(ModulePath());
-    const standin::Behaviour behaviour(standin::Utf8(program));
+    const standin::Behaviour behaviour(standin::Narrow(program));
     std::vector<std::u16string> args;
     for (int i = 0; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -353,7 +333,7 @@ int wmain(int argc, WCHAR** argv)
                 exitCode = *scripted;
         }
     }
-    behaviour.Journal("ran " + standin::Utf8(::GetCommandLineW()) + "; mutex " + std::to_string(mutex) + "; exit " +
+    behaviour.Journal("ran " + standin::Narrow(::GetCommandLineW()) + "; mutex " + std::to_string(mutex) + "; exit " +
                       Hex(exitCode));
     return static_cast<int>(exitCode);
 }

@@ -1,5 +1,5 @@
-// The list settings of a stand-in (REG_MULTI_SZ values under its settings key), read and
-// consumed through the registry, and the UTF-8 form of wide text for its journal entries.
+// The list settings of a stand-in: REG_MULTI_SZ values under its settings key, read, looked
+// up and consumed one string at a time.
 #pragma once
 
 #include "behaviour.h"
@@ -17,6 +17,4 @@ std::vector<std::u16string> Texts(const Behaviour& behaviour, const char16_t* na
 std::optional<std::u16string> TakeFirst(const Behaviour& behaviour, const char16_t* name);
 // Whether a REG_MULTI_SZ setting holds the text (compared without case).
 bool Listed(const Behaviour& behaviour, const char16_t* name, const std::u16string& text);
-
-std::string Utf8(const std::u16string& text);
 } // namespace standin

@@ -1,18 +1,18 @@
 #include "protected_service.h"
 
+#include <winsim/unique_handle.h>
+
 #include <sddl.h>
 
 namespace standin
 {
 DWORD ProtectService(SC_HANDLE service)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedServiceSddl, SDDL_REVISION_1, &descriptor,
+    winsim::UniqueLocal descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedServiceSddl, SDDL_REVISION_1, descriptor.Out(),
                                                                 nullptr))
         return ::GetLastError();
-    const DWORD error =
-        ::SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor) ? ERROR_SUCCESS : ::GetLastError();
-    ::LocalFree(descriptor);
-    return error;
+    return ::SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor.Get()) ? ERROR_SUCCESS
+                                                                                             : ::GetLastError();
 }
 } // namespace standin

@@ -2,7 +2,7 @@
 // the stand-ins' list settings, and the stand-ins' journal entries.
 #pragma once
 
-#include "core/journal.h"
+#include <winsim/machine.h>
 
 #include <windows.h>
 
