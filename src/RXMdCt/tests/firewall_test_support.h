@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,14 @@ inline std::vector<std::string> Journalled(const std::string& source, long long 
         if (entry.id > mark && entry.source == source)
             texts.push_back(entry.text);
     return texts;
+}
+
+// A result code as the tests print it.
+inline std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
 }
 
 inline std::string Narrow(const std::u16string& text)

@@ -26,4 +26,6 @@ inline constexpr HRESULT kStartStateUnreadable = static_cast<HRESULT>(0x80040210
 inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80040215);
 inline constexpr HRESULT kUpdateFailed = static_cast<HRESULT>(0x8004021C);
 inline constexpr HRESULT kDatabaseFull = static_cast<HRESULT>(0x80040225);
+inline constexpr HRESULT kLibraryNotLoaded = static_cast<HRESULT>(0x80040240);
+inline constexpr HRESULT kLibraryCallFailed = static_cast<HRESULT>(0x80040241);
 } // namespace RX::Result

@@ -1,0 +1,73 @@
+// The firewall installer: installs, updates and removes the product's firewall, its service
+// "KvPfw" and its kernel drivers ("kvlwf" and "kvwfp" from Windows 6.0 on, "KvCfw" before),
+// which the driver programs of the "Drivers" folder register from their INF files. The
+// firewall API library is loaded from Initialize to Uninitialize. Every operation returns a
+// result code and logs its failures.
+#pragma once
+
+#include "KvPfwInstallParam.h"
+#include "RX_LibraryKvPfwApi.h"
+
+#include <windows.h>
+
+#include <string>
+
+class CFirewallInstaller
+{
+public:
+    // The module path is kept with a trailing backslash.
+    explicit CFirewallInstaller(const std::u16string& strModulePath);
+    virtual ~CFirewallInstaller();
+
+protected:
+    std::u16string m_strModulePath;
+};
+
+class CKvPfwInstaller : public CFirewallInstaller
+{
+public:
+    CKvPfwInstaller(const std::u16string& strModulePath, const KvPfwInstallParam& param);
+    ~CKvPfwInstaller() override;
+
+    // Loads the firewall API library from ModulePath: 0x80040205 when it is loaded already.
+    HRESULT Initialize();
+    HRESULT Uninitialize();
+
+    // The driver update: checks that the drivers' keys can be written, saves their settings,
+    // lifts their protection, uninstalls them, switches IPv6 handling on and installs them
+    // again. *pbFallback says afterwards whether the drivers may now be missing.
+    HRESULT UpdateDriver(bool* pbFallback);
+    // Writes each driver's "TraceFilePath" back unchanged (creating it when missing).
+    HRESULT CheckDriverRegistryAccess();
+    // Reads the drivers' "Parameters" values into the settings.
+    HRESULT GetCurrentDriverConfig(KvPfwInstallParam& param);
+
+    // Both drivers of this Windows version. bFixedKey: the INF key is the fixed one rather
+    // than the one of the installed major version.
+    HRESULT UninstallDriver(bool bFixedKey);
+    HRESULT InstallDriver();
+    HRESULT UninstallWfpAndLwfDriver(bool bFixedKey);
+    HRESULT UninstallCfwDriver();
+    HRESULT InstallWfpAndLwfDriver();
+    HRESULT InstallCfwDriver();
+    // One driver program: "<folder><program>" -u <arguments>.
+    HRESULT UninstallDriver(const std::u16string& strProgram, const std::u16string& strFolder,
+                            const std::u16string& strArgument1, const std::u16string& strArgument2,
+                            const std::u16string& strArgument3);
+    // One driver program: "<folder><program>" -i "<folder><INF file>" <INF key> <INF value name>,
+    // run again after the recoverable exit codes.
+    HRESULT InstallDriver(const std::u16string& strProgram, const std::u16string& strFolder,
+                          const std::u16string& strInfFile, const std::u16string& strInfKey,
+                          const std::u16string& strInfValueName);
+
+private:
+    // Runs a driver program and gives its exit code; the failure's code when it could not
+    // be started or waited for.
+    HRESULT RunDriverProgram(LPCWSTR pszOperation, const std::u16string& strCommandLine, DWORD* pdwExitCode);
+    // Prepares a failed install's rerun for the recoverable exit codes.
+    HRESULT DeleteOemInf(const std::u16string& strDeleteCommand);
+    HRESULT CreateRunOnceKey();
+
+    KvPfwInstallParam m_Param;
+    RX::Library::KvPfwApiLib m_cLibrary;
+};

@@ -1,0 +1,159 @@
+// The driver update: the drivers are removed and installed again with their settings, while
+// their protection is lifted.
+#include "FirewallInstaller.h"
+#include "FirewallInstallerShared.h"
+
+#include "KvComn_DebugLog.h"
+#include "KvComn_Platform.h"
+#include "KvComn_Reg.h"
+#include "KvPfwServiceSecurity.h"
+#include "RX_ResultCodes.h"
+
+namespace Level = KvCommon::TraceLevel;
+namespace Reg = KvCommon::Storage::Reg;
+using namespace FirewallInstaller;
+
+namespace
+{
+
+// The "Parameters" keys of this Windows version's drivers.
+std::vector<LPCWSTR> DriverParameterKeys()
+{
+    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
+        return {kLwfParameters, kWfpParameters};
+    return {kCfwParameters};
+}
+
+// One saved value of a driver: read into its field (the default when missing); false, with
+// the failure logged, when the read failed otherwise.
+bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, DWORD dwDefault, DWORD& dwField, HRESULT& hr)
+{
+    DWORD dwError = ERROR_SUCCESS;
+    dwField = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, &dwDefault, 0, &dwError);
+    KVTRACE(Level::Fact, u"CKvPfwInstaller::GetCurrentDriverConfig() - [%s][%s][%u]", pszKey, pszName, dwField);
+    if (IsReadOrMissing(dwError))
+        return true;
+    KVTRACE(Level::Failure,
+            u"*** CKvPfwInstaller::GetCurrentDriverConfig%s - KvCommon::Storage::Reg::QueryValue() failed. "
+            u"[%s][%s][0x%08x]",
+            std::u16string(pszName) == u"DebugCtrl" ? u"(()" : u"()", pszKey, pszName, dwError);
+    hr = HRESULT_FROM_WIN32(dwError);
+    return false;
+}
+
+bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, HRESULT& hr)
+{
+    DWORD dwError = ERROR_SUCCESS;
+    strField = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", 0, &dwError);
+    KVTRACE(Level::Fact, u"CKvPfwInstaller::GetCurrentDriverConfig() [%s][%s][%s]", pszKey, pszName, strField.c_str());
+    if (IsReadOrMissing(dwError))
+        return true;
+    KVTRACE(Level::Failure,
+            u"*** CKvPfwInstaller::GetCurrentDriverConfig(() - KvCommon::Storage::Reg::QueryValue() failed. "
+            u"[%s][%s][0x%08x]",
+            pszKey, pszName, dwError);
+    hr = HRESULT_FROM_WIN32(dwError);
+    return false;
+}
+} // namespace
+
+HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CKvPfwInstaller::UpdateDriver()...");
+    bool bFallback = false;
+    if (pbFallback)
+        *pbFallback = false;
+    HRESULT hr = CheckDriverRegistryAccess();
+    if (SUCCEEDED(hr))
+        hr = GetCurrentDriverConfig(m_Param);
+    if (FAILED(hr))
+    {
+        KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
+        return hr;
+    }
+
+    // Held until the update returns: its destruction gives the action mutex back. The
+    // protection is not put back here.
+    CKvPfwDriverSecurity disableResult;
+    HRESULT hrSecurity = disableResult.DisableSecureAccessRights();
+    if (FAILED(hrSecurity))
+        KVTRACE(Level::Fact,
+                u"*** CKvPfwInstaller::UpdateDriver() - disableResult.DisableSecureAccessRights() failed. [0x%08x]",
+                hrSecurity);
+
+    hr = UninstallDriver(false);
+    if (FAILED(hr))
+    {
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->UninstallDriver() failed. [0x%08x]", hr);
+    }
+    else if (INT32 nResult = m_cLibrary.IsInitialized() ? m_cLibrary.kvPfwIpv6Enable(0, 1) : -1; nResult != 0)
+    {
+        // The drivers are gone from here on.
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->m_cLibrary.kvPfwIpv6Enable() failed. [%d]",
+                nResult);
+        bFallback = true;
+        hr = RX::Result::kLibraryCallFailed;
+    }
+    else
+    {
+        hr = InstallDriver();
+        if (FAILED(hr))
+        {
+            KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->InstallDriver() failed. [0x%08x]", hr);
+            bFallback = true;
+        }
+    }
+    if (pbFallback)
+        *pbFallback = bFallback;
+    KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
+    return hr;
+}
+
+HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
+{
+    for (LPCWSTR pszKey : DriverParameterKeys())
+    {
+        LPCWSTR pszName = u"TraceFilePath";
+        DWORD dwError = ERROR_SUCCESS;
+        const std::u16string strValue = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", 0, &dwError);
+        if (!IsReadOrMissing(dwError))
+        {
+            KVTRACE(Level::Failure,
+                    u"*** CKvPfwInstaller::CheckDriverRegistryAccess(() - KvCommon::Storage::Reg::QueryValue() failed. "
+                    u"[%s][%s][0x%08x]",
+                    pszKey, pszName, dwError);
+            return HRESULT_FROM_WIN32(dwError);
+        }
+        KVTRACE(Level::Fact, u"CKvPfwInstaller::CheckDriverRegistryAccess() [%s][%s][%s]", pszKey, pszName,
+                strValue.c_str());
+        if (!Reg::StoreValueWithAllAccess(HKEY_LOCAL_MACHINE, pszKey, pszName, strValue, 0, &dwError))
+        {
+            KVTRACE(Level::Failure,
+                    u"*** CKvPfwInstaller::CheckDriverRegistryAccess() - "
+                    u"KvCommon::Storage::Reg::StoreValueWithAllAccess() failed. [%s][%s][0x%08x]",
+                    pszKey, pszName, dwError);
+            return HRESULT_FROM_WIN32(dwError);
+        }
+    }
+    return RX::Result::kSuccess;
+}
+
+HRESULT CKvPfwInstaller::GetCurrentDriverConfig(KvPfwInstallParam& param)
+{
+    HRESULT hr = RX::Result::kSuccess;
+    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
+    {
+        ReadSaved(kLwfParameters, u"DebugCtrl", 0, param.LwfDebugCtrl, hr) &&
+            ReadSaved(kLwfParameters, u"TraceFilePath", param.LwfTraceFilePath, hr) &&
+            ReadSaved(kWfpParameters, u"DebugCtrl", 0, param.WfpDebugCtrl, hr) &&
+            ReadSaved(kWfpParameters, u"TraceFilePath", param.WfpTraceFilePath, hr);
+    }
+    else
+    {
+        ReadSaved(kCfwParameters, u"MaxBootSessionCount", 2048, param.MaxBootSessionCount, hr) &&
+            ReadSaved(kCfwParameters, u"MaxSessionCount", 2048, param.MaxSessionCount, hr) &&
+            ReadSaved(kCfwParameters, u"DebugCtrl", 0, param.CfwDebugCtrl, hr) &&
+            ReadSaved(kCfwParameters, u"TraceFilePath", param.CfwTraceFilePath, hr);
+    }
+    return hr;
+}
