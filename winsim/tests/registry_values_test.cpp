@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace regtest;
@@ -150,3 +152,27 @@ TEST(RegistryValues, InfoOfAKey)
     EXPECT_EQ(maxData, 40u);
 }
 } // namespace
+
+// A thread's last work can come after its storage for the machine is gone: the destructors
+// of its other thread-local objects, or a process's static destructors on its main thread.
+TEST(RegistryValues, AThreadReachesTheMachineUntilItsLastDestructor)
+{
+    struct WritesWhenDestroyed
+    {
+        ~WritesWhenDestroyed()
+        {
+            Key key;
+            if (Create(HKEY_LOCAL_MACHINE, u"Software\\ValuesLate", key) == ERROR_SUCCESS)
+                SetBytes(key.Get(), u"late", REG_BINARY, std::string("\x01", 1));
+        }
+    };
+    std::thread([] {
+        thread_local WritesWhenDestroyed writer; // made before the thread's first machine call
+        (void)&writer;
+        Key key;
+        Create(HKEY_LOCAL_MACHINE, u"Software\\ValuesLate", key);
+    }).join();
+    Key key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\ValuesLate", key), ERROR_SUCCESS);
+    EXPECT_EQ(Get(key.Get(), u"late"), std::string("\x01", 1));
+}

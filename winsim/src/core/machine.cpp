@@ -54,7 +54,42 @@ struct Connection
     }
 };
 
-thread_local Connection t_connection;
+// The calling thread's connection, reached through a plain pointer that stays readable while
+// the thread's storage goes away, and closed by a guard when the thread ends. Code that runs on
+// the thread after that guard (the destructors of later thread-local objects, or a process's
+// static destructors on its main thread) opens a connection again, closed by a second guard
+// made at that moment; one that a process's static destructors open is left to the process's end.
+thread_local Connection* t_connection = nullptr;
+thread_local bool t_guardEnded = false;
+
+struct ConnectionGuard
+{
+    ~ConnectionGuard()
+    {
+        delete t_connection;
+        t_connection = nullptr;
+        t_guardEnded = true;
+    }
+};
+thread_local ConnectionGuard t_guard;
+
+Connection& Current()
+{
+    if (!t_connection)
+    {
+        t_connection = new Connection;
+        if (!t_guardEnded)
+        {
+            (void)&t_guard; // the guard must exist to close the connection when the thread ends
+        }
+        else
+        {
+            thread_local ConnectionGuard lateGuard; // made now, so it ends after the code that runs now
+            (void)&lateGuard;
+        }
+    }
+    return *t_connection;
+}
 } // namespace
 
 const std::filesystem::path& Prefix()
@@ -83,8 +118,8 @@ bool RegisterSchema(const char* ddl)
 
 sqlite3* Db()
 {
-    if (t_connection.db)
-        return t_connection.db;
+    if (Current().db)
+        return Current().db;
     sqlite3* db = nullptr;
     auto file = (Prefix() / "machine.db").string();
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -98,7 +133,7 @@ sqlite3* Db()
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
                  nullptr, nullptr);
-    t_connection.db = db;
+    Current().db = db;
     for (const char* ddl : Schemas())
     {
         char* err = nullptr;
@@ -129,17 +164,17 @@ void Exec(std::string_view sql)
 Transaction::Transaction()
 {
     Db();
-    m_outer = t_connection.depth == 0;
+    m_outer = Current().depth == 0;
     if (m_outer)
         Exec("BEGIN IMMEDIATE");
-    ++t_connection.depth;
+    ++Current().depth;
 }
 
 Transaction::~Transaction()
 {
-    --t_connection.depth;
+    --Current().depth;
     if (m_outer && !m_done)
-        sqlite3_exec(t_connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::Commit()
@@ -152,8 +187,8 @@ void Transaction::Commit()
 Statement::Statement(std::string_view sql)
 {
     sqlite3* db = Db();
-    auto it = t_connection.kept.find(sql);
-    if (it != t_connection.kept.end() && !it->second.inUse)
+    auto it = Current().kept.find(sql);
+    if (it != Current().kept.end() && !it->second.inUse)
     {
         m_stmt = it->second.stmt;
         m_kept = &it->second.inUse;
@@ -161,9 +196,9 @@ Statement::Statement(std::string_view sql)
         return;
     }
     Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr), db);
-    if (it == t_connection.kept.end() && t_connection.kept.size() < kMaxKept)
+    if (it == Current().kept.end() && Current().kept.size() < kMaxKept)
     {
-        Kept& k = t_connection.kept[std::string(sql)];
+        Kept& k = Current().kept[std::string(sql)];
         k = Kept{m_stmt, true};
         m_kept = &k.inUse;
     }
