@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace standin
 {
@@ -17,6 +18,9 @@ public:
     // A DWORD setting; the fallback when it is missing or of another type.
     DWORD Dword(const char16_t* name, DWORD fallback = 0) const;
     bool Flag(const char16_t* name) const { return Dword(name) != 0; }
+    // Whether the REG_MULTI_SZ setting lists the entry (ASCII letters compared without case);
+    // a missing setting lists nothing.
+    bool Lists(const char16_t* name, std::u16string_view entry) const;
 
     // One journal entry under the file name.
     void Journal(const std::string& text) const;
