@@ -47,6 +47,18 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
     HRESULT hr = RX::Result::kUnsupported;
     switch (wParam)
     {
+    case RXMDCT_FRAMEWORK_START:
+        hr = theApp.StartFramework();
+        if (hr < 0)
+            KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - ::theApp.StartFramework() failed. [0x%08x]",
+                    hr);
+        break;
+    case RXMDCT_FRAMEWORK_STOP:
+        hr = theApp.StopFramework();
+        if (hr < 0)
+            KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - ::theApp.StopFramework() failed. [0x%08x]",
+                    hr);
+        break;
     // The framework actions take their place here as their operations come.
     default:
         KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - Invalid _wParam[0x%08x] was specified.",

@@ -4,6 +4,7 @@
 #include "KvComn_StorageKey.h"
 #include "MainFrm.h"
 #include "RXMdCtCommandLineInfo.h"
+#include "RXSuppSrvCtl.h"
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
 
@@ -153,4 +154,42 @@ int CRXMdCtApp::ExitInstance()
     KVTRACE(Level::Fact, u"*** %s was terminated.", kModuleName);
     KvCommon::UninitializeDebugLog();
     return static_cast<int>(dwExitCode);
+}
+
+HRESULT CRXMdCtApp::StartFramework()
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::StartFramework()...");
+    HRESULT hr = CRXSuppSrvCtl::GetInstance()->StartSrv(true);
+    if (hr < 0)
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::StartFramework() - CRXSuppSrvCtl::StartSrv() failed. [0x%08x]", hr);
+    KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::StartFramework()...[0x%08x]", hr);
+    return hr;
+}
+
+HRESULT CRXMdCtApp::StopFramework()
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::StopFramework()...");
+    CRXSuppSrvCtl* pSrvCtl = CRXSuppSrvCtl::GetInstance();
+    HRESULT hr = pSrvCtl->ExcludeProcess();
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::StopFramework() - CRXSuppSrvCtl::ExcludeProcess() failed. [0x%08x]",
+                hr);
+        return hr;
+    }
+    hr = pSrvCtl->StopSrv(true);
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::StopFramework() - CRXSuppSrvCtl::StopSrv() failed. [0x%08x]", hr);
+        return hr;
+    }
+    hr = pSrvCtl->WaitSrvUntilStop();
+    if (hr != RX::Result::kSuccess)
+    {
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::StopFramework() - CRXSuppSrvCtl::WaitSrvUntilStop() failed. [0x%08x]",
+                hr);
+        return hr;
+    }
+    KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::StopFramework()...");
+    return hr;
 }

@@ -47,6 +47,15 @@ public:
     HRESULT ShowMessageBox(ULONGLONG* pullPressed, HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption,
                            UINT uType);
 
+    // The framework actions of the 0x401 message; each returns the result code that becomes
+    // the exit code.
+    // "Start": the main service started (unless it runs) and the process excluded from the
+    // engine until it ends.
+    HRESULT StartFramework();
+    // "Stop": the main service asked to stop while the process is excluded, then the wait for
+    // it and "kvcomm" to stop.
+    HRESULT StopFramework();
+
     DECLARE_MESSAGE_MAP()
 
 private:

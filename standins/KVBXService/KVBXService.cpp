@@ -1,7 +1,8 @@
 // KVBXService.exe: the product's main service. While it runs it holds the global mutex
 // "RX_MUTEX_RUNNING_SRV_CORE". It is asked to end by the registry flag "Rein" = 1 under HKLM
 // "Software\Korvalenti\Brindlex\2\RXSrv\ServiceCore" and a pulse of the global event
-// "RX_EVENT_RXSRV_EXIT"; a stop control ends it too. It clears the flag when it starts.
+// "RX_EVENT_RXSRV_EXIT", and then asks "kvcomm" to stop; a stop control ends it alone. It
+// clears the flag when it starts.
 //
 // Beyond the shared service behaviours (service_program.h), its settings:
 //   NoMutex             1: never creates the running mutex
@@ -10,6 +11,7 @@
 #include "service_program.h"
 
 #include <windows.h>
+#include <winsim/unique_handle.h>
 
 #include <string>
 
@@ -67,6 +69,19 @@ void ClearRein(const standin::Behaviour& behaviour)
     ::RegCloseKey(key);
 }
 
+// The framework ends with the main service: its communication service "kvcomm" is asked to
+// stop too.
+void StopCommunicationService(const standin::Behaviour& behaviour)
+{
+    winsim::UniqueScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    winsim::UniqueScHandle comm(manager ? ::OpenServiceW(manager.Get(), u"kvcomm", SERVICE_STOP) : nullptr);
+    SERVICE_STATUS status{};
+    if (comm && ::ControlService(comm.Get(), SERVICE_CONTROL_STOP, &status))
+        behaviour.Journal("kvcomm asked to stop");
+    else if (::GetLastError() != ERROR_SERVICE_NOT_ACTIVE)
+        behaviour.Journal("cannot stop kvcomm: " + std::to_string(::GetLastError()));
+}
+
 void Run(standin::ServiceProgram& service)
 {
     const standin::Behaviour& behaviour = service.Settings();
@@ -102,7 +117,10 @@ void Run(standin::ServiceProgram& service)
             const DWORD rein = ReadRein();
             behaviour.Journal("exit event, Rein=" + std::to_string(rein) + (ignoreStop ? " ignored" : ""));
             if (rein == 1 && !ignoreStop)
+            {
+                StopCommunicationService(behaviour);
                 break;
+            }
             continue;
         }
         behaviour.Journal("wait failed: " + std::to_string(::GetLastError()));

@@ -1,9 +1,19 @@
 #include "product_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace e2e
 {
+std::string Hex(std::optional<uint32_t> code)
+{
+    if (!code)
+        return "none";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", *code);
+    return text;
+}
+
 void ProductTest::SetUp()
 {
     MachineTest::SetUp();

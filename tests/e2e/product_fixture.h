@@ -11,6 +11,9 @@
 
 namespace e2e
 {
+// An exit code as "0x%08X", "none" when there was none.
+std::string Hex(std::optional<uint32_t> code);
+
 class ProductTest : public MachineTest
 {
 protected:

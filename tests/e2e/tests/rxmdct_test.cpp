@@ -9,15 +9,6 @@
 
 namespace
 {
-std::string Hex(std::optional<uint32_t> code)
-{
-    if (!code)
-        return "none";
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", *code);
-    return text;
-}
-
 std::string Joined(const std::vector<std::string>& args)
 {
     std::string line;
@@ -34,7 +25,7 @@ class RXMdCt : public e2e::ProductTest
 protected:
     void ExpectExit(const std::vector<std::string>& args, uint32_t expected, const RunAs& as = {})
     {
-        EXPECT_EQ(Hex(RunRXMdCt(args, as)), Hex(expected)) << Joined(args);
+        EXPECT_EQ(e2e::Hex(RunRXMdCt(args, as)), e2e::Hex(expected)) << Joined(args);
     }
     void AddSession(int id, uint32_t state, const std::string& user)
     {
@@ -137,7 +128,7 @@ TEST_F(RXMdCt, TracesToTheDebugLogOnlyWhenSwitchedOn)
 
 TEST_F(RXMdCt, FrameworkActionsAreNotAvailableYet)
 {
-    for (const char* verb : {"/Start", "/Stop", "/UpdateQDXDriver", "/UpdateULVRADriver"})
+    for (const char* verb : {"/UpdateQDXDriver", "/UpdateULVRADriver"})
         ExpectExit({verb}, 0x80040203);
 }
 

@@ -1,0 +1,239 @@
+// The verbs Start and Stop on a provisioned machine whose clock runs fast, so that the
+// twelve-minute stop waits and the start waits pass in seconds: the services they start and
+// stop, the engine's exclusion as the stand-in client library journals it, and the exit codes.
+#include "../product_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace
+{
+constexpr const char* kUlvraKey = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ULVRA";
+constexpr const char* kStandins = "HKLM\\Software\\WinSim\\Standins\\";
+
+class FrameworkVerbs : public e2e::ProductTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        SetDword("HKLM\\Software\\WinSim", "ClockRate", 200);
+        // A service process gets ten minutes of the fast clock to connect.
+        SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 600000);
+    }
+    static std::string Image(const std::string& service)
+    {
+        return service == "KVBMServer" ? "KVBMSRV.exe" : service + ".exe";
+    }
+    void Start(const std::string& service)
+    {
+        auto r = Winsim({"sc", "start", service});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // The state number `sc query` prints, 0 when it prints none.
+    int State(const std::string& service)
+    {
+        std::smatch match;
+        const std::string output = Winsim({"sc", "query", service}).output;
+        return std::regex_search(output, match, std::regex("STATE\\s*:\\s*(\\d)")) ? std::stoi(match[1]) : 0;
+    }
+    void WaitRunning(const std::string& service)
+    {
+        for (int i = 0; i < 500 && State(service) != 4; ++i)
+            Winsim({"sc", "query", service});
+        ASSERT_EQ(State(service), 4) << service;
+    }
+    void StartAll(const std::vector<std::string>& services)
+    {
+        for (const auto& service : services)
+            Start(service);
+        for (const auto& service : services)
+            WaitRunning(service);
+    }
+    void Behave(const std::string& service, const std::string& name, uint32_t value)
+    {
+        SetDword(kStandins + Image(service), name, value);
+    }
+    void ExpectExit(const std::string& verb, uint32_t expected)
+    {
+        EXPECT_EQ(e2e::Hex(RunRXMdCt({verb})), e2e::Hex(expected)) << verb;
+    }
+    // The journal's texts from a source, in order.
+    std::vector<std::string> Journal(const std::string& source)
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(Winsim({"journal"}).output);
+        const std::string marker = " " + source + ": ";
+        for (std::string line; std::getline(text, line);)
+            if (size_t at = line.find(marker); at != std::string::npos)
+                lines.push_back(line.substr(at + marker.size()));
+        return lines;
+    }
+    // The whole journal, one entry a line.
+    std::string JournalText() { return Winsim({"journal"}).output; }
+    // The process ids (hexadecimal, as journalled) that the exclusion added and removed.
+    std::vector<std::string> Flags(const std::string& flag)
+    {
+        std::vector<std::string> pids;
+        std::smatch match;
+        const std::regex call("KVBM_SetFlagConfig\\(0x[0-9a-f]+, " + flag + ", (0x[0-9a-f]+)\\) = 0x00000000");
+        for (const auto& line : Journal("kvbmcli.dll"))
+            if (std::regex_search(line, match, call))
+                pids.push_back(match[1]);
+        return pids;
+    }
+    std::string DebugLog()
+    {
+        std::ifstream in(m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "qzt_RXMdCt.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(FrameworkVerbs, StartStartsTheMainServiceAndExcludesTheProcessUntilItEnds)
+{
+    const std::string debugLog = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
+    SetDword(debugLog, "Enable", 1);
+    SetDword(debugLog, "Level", 0xFFFFFFFF);
+    Start("KVBMServer");
+    WaitRunning("KVBMServer");
+    ExpectExit("/Start", 0x00040200);
+    EXPECT_EQ(State("KVBXService"), 4);
+    const auto added = Flags("0x12210001");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(Flags("0x12210002"), added) << "the same process readmitted";
+    // The removal is journalled but absent from the debug log, which ended with ExitInstance.
+    const std::string pid = std::to_string(std::stoul(added[0], nullptr, 16));
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("Current process [" + pid + "] is excluded."), std::string::npos) << log;
+    EXPECT_NE(log.find("[Leave] CRXMdCtApp::ExitInstance()...[0x00040200]"), std::string::npos);
+    EXPECT_EQ(log.find("is going to be removed from exception list"), std::string::npos);
+}
+
+TEST_F(FrameworkVerbs, StartWithTheMainServiceRunningOnlyExcludes)
+{
+    Start("KVBMServer");
+    Start("KVBXService");
+    WaitRunning("KVBMServer");
+    WaitRunning("KVBXService");
+    ExpectExit("/Start", 0x00040200);
+    int starts = 0;
+    for (const auto& line : Journal("KVBXService.exe"))
+        starts += line == "KVBXService running";
+    EXPECT_EQ(starts, 1) << "no second start";
+    EXPECT_EQ(Flags("0x12210001").size(), 1u);
+}
+
+TEST_F(FrameworkVerbs, StartWithoutTheEngineStartsButExcludesNothing)
+{
+    ExpectExit("/Start", 0x00040203);
+    EXPECT_EQ(State("KVBXService"), 4);
+    EXPECT_TRUE(Journal("kvbmcli.dll").empty());
+}
+
+TEST_F(FrameworkVerbs, StartForAVersionThisProgramDoesNotKnowExcludesNothing)
+{
+    Start("KVBMServer");
+    WaitRunning("KVBMServer");
+    for (const char* version : {"2.1", "3.0", "2", "2.x"})
+    {
+        SCOPED_TRACE(version);
+        auto r = Winsim({"reg", "add", "HKLM\\Software\\Korvalenti\\Brindlex", "/v", "Version", "/t", "REG_SZ", "/d",
+                         version, "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        ExpectExit("/Start", 0x00040200);
+        EXPECT_EQ(State("KVBXService"), 4);
+    }
+    EXPECT_TRUE(Journal("kvbmcli.dll").empty()) << "no call into the engine client";
+}
+
+TEST_F(FrameworkVerbs, StartFailsWhenTheEngineOrTheMainServiceDoNotComeUp)
+{
+    {
+        SCOPED_TRACE("the main service never creates its running mutex");
+        Behave("KVBXService", "NoMutex", 1);
+        ExpectExit("/Start", 0x80040201);
+        Behave("KVBXService", "NoMutex", 0);
+        Winsim({"sc", "stop", "KVBXService"});
+    }
+    {
+        SCOPED_TRACE("a poll count of 0 fails without asking the engine's service");
+        SetDword(kUlvraKey, "ServicePendingStatusRetryCount", 0);
+        ExpectExit("/Start", 0x80040201);
+        EXPECT_EQ(State("KVBXService"), 4) << "started all the same";
+        DeleteValue(kUlvraKey, "ServicePendingStatusRetryCount");
+    }
+    {
+        SCOPED_TRACE("the engine's service stays start pending");
+        Behave("KVBMServer", "StartPendingSeconds", 100000);
+        Start("KVBMServer");
+        ExpectExit("/Start", 0x80040201);
+    }
+    EXPECT_TRUE(Journal("kvbmcli.dll").empty());
+}
+
+TEST_F(FrameworkVerbs, StopStopsBothServicesInOrderWhileTheProcessIsExcluded)
+{
+    const std::string debugLog = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
+    SetDword(debugLog, "Enable", 1);
+    SetDword(debugLog, "Level", 0xFFFFFFFF);
+    StartAll({"KVBMServer", "kvcomm", "KVBXService"});
+    ExpectExit("/Stop", 0x00040200);
+    EXPECT_EQ(State("KVBXService"), 1);
+    EXPECT_EQ(State("kvcomm"), 1);
+    EXPECT_EQ(State("KVBMServer"), 4) << "the engine's service is not the framework's";
+
+    const auto added = Flags("0x12210001");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(Flags("0x12210002"), added);
+    const std::string journal = JournalText();
+    const size_t request = journal.find("exit event, Rein=1");
+    ASSERT_NE(request, std::string::npos) << journal;
+    EXPECT_EQ(journal.find("exit event", request + 1), std::string::npos) << "one pulse";
+
+    // In the program's own order: excluded, the stop request, readmitted, then the waits for
+    // the main service and the communication service.
+    const std::string pid = std::to_string(std::stoul(added[0], nullptr, 16));
+    const std::string log = DebugLog();
+    size_t previous = 0;
+    for (const std::string& line :
+         {"Current process [" + pid + "] is excluded.", std::string("[Leave] ServiceControl::StopService()"),
+          "Current process [" + pid + "] is going to be removed from exception list",
+          std::string("ServiceName:[KVBXService]"), std::string("ServiceName:[kvcomm]")})
+    {
+        const size_t at = log.find(line, previous);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        previous = at == std::string::npos ? previous : at;
+    }
+}
+
+TEST_F(FrameworkVerbs, StopWaitsForTheMainServiceButOnlyLogsTheCommunicationService)
+{
+    Behave("kvcomm", "IgnoreStop", 1);
+    StartAll({"KVBMServer", "kvcomm", "KVBXService"});
+    ExpectExit("/Stop", 0x00040200);
+    EXPECT_EQ(State("KVBXService"), 1);
+    EXPECT_EQ(State("kvcomm"), 4);
+
+    Behave("KVBXService", "IgnoreStop", 1);
+    Start("KVBXService");
+    WaitRunning("KVBXService");
+    ExpectExit("/Stop", 0x80040201);
+    EXPECT_EQ(State("KVBXService"), 4);
+}
+
+TEST_F(FrameworkVerbs, StopEndsBeforeAnyStopRequestWhenTheExclusionFails)
+{
+    StartAll({"KVBMServer", "KVBXService"});
+    auto r = Winsim({"reg", "add", std::string(kStandins) + "kvbmcli.dll", "/v", "Fail", "/t", "REG_MULTI_SZ", "/d",
+                     "KVBM_SetFlagConfig", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectExit("/Stop", 0x80040201);
+    EXPECT_EQ(State("KVBXService"), 4);
+    EXPECT_EQ(JournalText().find("exit event"), std::string::npos) << "no stop request";
+}
+} // namespace
