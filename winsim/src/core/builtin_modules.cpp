@@ -2,59 +2,52 @@
 
 #include "core/text.h"
 
-#include <map>
-#include <string>
+#include <algorithm>
+#include <span>
+
+// Where the linker puts the start and end of the entries of all WINSIM_EXPORT lines.
+extern "C" const winsim::builtin::Export* const __start_winsim_exports[] __attribute__((visibility("hidden")));
+extern "C" const winsim::builtin::Export* const __stop_winsim_exports[] __attribute__((visibility("hidden")));
 
 namespace winsim::builtin
 {
 namespace
 {
-struct ModuleExports
+std::span<const Export* const> Table()
 {
-    std::string fileName;
-    std::map<std::string, void*, std::less<>> exports;
-};
+    return {__start_winsim_exports, __stop_winsim_exports};
+}
 
-std::map<std::u16string, ModuleExports>& Table()
+bool ModuleIs(const Export& entry, std::u16string_view fileName)
 {
-    static std::map<std::u16string, ModuleExports> table; // keyed by upper-case file name
-    return table;
+    const std::string_view module = entry.module;
+    if (module.size() != fileName.size())
+        return false;
+    return std::equal(module.begin(), module.end(), fileName.begin(), [](char a, char16_t b) {
+        return text::UpperChar(static_cast<unsigned char>(a)) == text::UpperChar(b);
+    });
 }
 } // namespace
 
-bool DeclareModule(const char* module)
-{
-    auto& entry = Table()[text::Upper(text::FromUtf8(module))];
-    entry.fileName = module;
-    return true;
-}
-
-bool Register(const char* module, const char* name, void* address)
-{
-    DeclareModule(module);
-    Table()[text::Upper(text::FromUtf8(module))].exports[name] = address;
-    return true;
-}
-
 bool IsModule(std::u16string_view fileName)
 {
-    return Table().count(text::Upper(fileName)) != 0;
+    return std::any_of(Table().begin(), Table().end(), [&](const Export* e) { return ModuleIs(*e, fileName); });
 }
 
 void* Find(std::u16string_view module, std::string_view name)
 {
-    auto it = Table().find(text::Upper(module));
-    if (it == Table().end())
-        return nullptr;
-    auto e = it->second.exports.find(name);
-    return e == it->second.exports.end() ? nullptr : e->second;
+    for (const Export* e : Table())
+        if (e->name && e->name == name && ModuleIs(*e, module))
+            return const_cast<void*>(e->address);
+    return nullptr;
 }
 
 std::vector<std::string> Modules()
 {
     std::vector<std::string> names;
-    for (auto& [key, m] : Table())
-        names.push_back(m.fileName);
+    for (const Export* e : Table())
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return text::EqualNoCase(n, e->module); }))
+            names.push_back(e->module);
     return names;
 }
 } // namespace winsim::builtin

@@ -3,13 +3,14 @@
 // version without that function.
 #include "core/builtin_modules.h"
 
-namespace
-{
-const bool declared = [] {
-    for (const char* module : {"kernel32.dll", "advapi32.dll", "ntdll.dll", "user32.dll", "shell32.dll",
-                               "shlwapi.dll", "ole32.dll", "userenv.dll", "wtsapi32.dll", "netapi32.dll",
-                               "psapi.dll"})
-        winsim::builtin::DeclareModule(module);
-    return true;
-}();
-} // namespace
+WINSIM_BUILTIN_MODULE("kernel32.dll");
+WINSIM_BUILTIN_MODULE("advapi32.dll");
+WINSIM_BUILTIN_MODULE("ntdll.dll");
+WINSIM_BUILTIN_MODULE("user32.dll");
+WINSIM_BUILTIN_MODULE("shell32.dll");
+WINSIM_BUILTIN_MODULE("shlwapi.dll");
+WINSIM_BUILTIN_MODULE("ole32.dll");
+WINSIM_BUILTIN_MODULE("userenv.dll");
+WINSIM_BUILTIN_MODULE("wtsapi32.dll");
+WINSIM_BUILTIN_MODULE("netapi32.dll");
+WINSIM_BUILTIN_MODULE("psapi.dll");
