@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef enum _SE_OBJECT_TYPE : int
 {
     SE_UNKNOWN_OBJECT_TYPE = 0,
@@ -23,3 +25,5 @@ typedef enum _SE_OBJECT_TYPE : int
     SE_REGISTRY_WOW64_32KEY,
     SE_REGISTRY_WOW64_64KEY,
 } SE_OBJECT_TYPE;
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include "accctrl.h"
 
+#pragma GCC visibility push(default)
+
 // The requested parts in one LocalAlloc block (*ppSecurityDescriptor, self-relative); the
 // part pointers point into it. Returns a Windows error code.
 DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
@@ -13,3 +15,5 @@ DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECU
 // set or clear the DACL's protection). Returns a Windows error code.
 DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                             PSID psidOwner, PSID psidGroup, PACL pDacl, PACL pSacl);
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace ATL
 {
 class CTokenPrivileges
@@ -57,3 +59,5 @@ private:
     mutable std::vector<BYTE> m_record;
 };
 } // namespace ATL
+
+#pragma GCC visibility pop

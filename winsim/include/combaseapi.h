@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef WCHAR OLECHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
@@ -45,3 +47,5 @@ int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
 // gives GUID_NULL; any other text CO_E_CLASSSTRING, the output untouched; a null output
 // E_INVALIDARG.
 HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid);
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 #include "windef.h"
 #include "winerror.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct tagINITCOMMONCONTROLSEX
 {
     DWORD dwSize;
@@ -33,3 +35,5 @@ typedef struct tagINITCOMMONCONTROLSEX
 // TRUE when the structure is given with dwSize 8; FALSE otherwise, or when the machine's
 // fault "InitCommonControlsEx" is set.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+
+#pragma GCC visibility pop

@@ -3,5 +3,9 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // Creation dispositions of CreateFileW.
 #define CREATE_NEW 1
 #define CREATE_ALWAYS 2
@@ -64,3 +66,5 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 BOOL DeleteFileW(LPCWSTR lpFileName);
+
+#pragma GCC visibility pop

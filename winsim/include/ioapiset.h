@@ -7,6 +7,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // Creates a port when FileHandle is INVALID_HANDLE_VALUE and ExistingCompletionPort is null;
 // a concurrency of 0 means one thread per processor. Associating a file handle is not
 // supported (87). Returns null on failure.
@@ -22,3 +24,5 @@ BOOL PostQueuedCompletionStatus(HANDLE CompletionPort, DWORD dwNumberOfBytesTran
 // (735) when the port was closed during the wait.
 BOOL GetQueuedCompletionStatus(HANDLE CompletionPort, LPDWORD lpNumberOfBytesTransferred,
                                PULONG_PTR lpCompletionKey, LPOVERLAPPED* lpOverlapped, DWORD dwMilliseconds);
+
+#pragma GCC visibility pop

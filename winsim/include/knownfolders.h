@@ -3,6 +3,8 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 // {F1B32785-6FBA-4FCF-9D55-7B8E7F157091}: the user's local application data,
 // %USERPROFILE%\AppData\Local.
 inline constexpr KNOWNFOLDERID FOLDERID_LocalAppData = {
@@ -15,3 +17,5 @@ inline constexpr KNOWNFOLDERID FOLDERID_LocalAppDataLow = {
 // %USERPROFILE%\AppData\Roaming.
 inline constexpr KNOWNFOLDERID FOLDERID_RoamingAppData = {
     0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // The reasons DllMain is called with.
 #define DLL_PROCESS_DETACH 0u
 #define DLL_PROCESS_ATTACH 1u
@@ -37,3 +39,5 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // without the terminator; a buffer too small gets the truncated, terminated path, the
 // return value nSize and ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef DWORD NET_API_STATUS;
 
 #define USER_PRIV_GUEST 0
@@ -139,3 +141,5 @@ NET_API_STATUS NetUserGetInfo(LPCWSTR servername, LPCWSTR username, DWORD level,
 NET_API_STATUS NetLocalGroupGetInfo(LPCWSTR servername, LPCWSTR groupname, DWORD level, LPBYTE* bufptr);
 NET_API_STATUS NetGroupGetInfo(LPCWSTR servername, LPCWSTR groupname, DWORD level, LPBYTE* bufptr);
 NET_API_STATUS NetApiBufferFree(LPVOID Buffer);
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct _SECURITY_ATTRIBUTES
 {
     DWORD nLength;
@@ -50,3 +52,5 @@ typedef struct _OVERLAPPED
 typedef HANDLE HLOCAL;
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
+
+#pragma GCC visibility pop

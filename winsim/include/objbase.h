@@ -3,5 +3,9 @@
 
 #include "combaseapi.h"
 
+#pragma GCC visibility push(default)
+
 // CoInitializeEx in the single-threaded apartment model.
 HRESULT CoInitialize(LPVOID pvReserved);
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // The exit code of a thread or process that has not ended.
 #define STILL_ACTIVE 259u
 
@@ -146,3 +148,5 @@ DWORD GetProcessId(HANDLE Process);
 BOOL ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId);
 LPWSTR GetCommandLineW();
 void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
+
+#pragma GCC visibility pop

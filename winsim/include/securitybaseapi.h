@@ -8,6 +8,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // ---- SIDs ----
 BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BYTE nSubAuthorityCount,
                               DWORD nSubAuthority0, DWORD nSubAuthority1, DWORD nSubAuthority2,
@@ -100,3 +102,5 @@ BOOL LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWORD cchN
                        LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
 BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, LPDWORD cbSid,
                         LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // CSIDL values of the folders SHGetFolderPathW resolves.
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_LOCAL_APPDATA 0x001c
@@ -28,3 +30,5 @@ HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPW
 
 // Creates a folder with every missing parent; ERROR_SUCCESS or the Windows error.
 int SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SECURITY_ATTRIBUTES* psa);
+
+#pragma GCC visibility pop

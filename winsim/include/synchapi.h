@@ -9,6 +9,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 #define INFINITE 0xFFFFFFFFu
 #define MAXIMUM_WAIT_OBJECTS 64
 
@@ -69,3 +71,5 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 
 void Sleep(DWORD dwMilliseconds);
+
+#pragma GCC visibility pop

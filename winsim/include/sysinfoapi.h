@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // The basic version record; dwOSVersionInfoSize must be sizeof(OSVERSIONINFOW) (276).
 typedef struct _OSVERSIONINFOW
 {
@@ -96,3 +98,5 @@ void GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void GetSystemTime(LPSYSTEMTIME lpSystemTime);
 // The current UTC time as a FILETIME: 100-nanosecond intervals since 1 January 1601.
 void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+
+#pragma GCC visibility pop

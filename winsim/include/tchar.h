@@ -4,6 +4,8 @@
 
 #include "wcrt.h"
 
+#pragma GCC visibility push(default)
+
 #define _tcslen wcslen
 #define _tcsnlen wcsnlen
 #define _tcscmp wcscmp
@@ -46,3 +48,5 @@
 #define _istprint iswprint
 #define _totlower towlower
 #define _totupper towupper
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 // FALSE with ERROR_INVALID_PARAMETER (87) for a null argument or a FILETIME whose top bit is
 // set (beyond the year 30827); the output is not written then.
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
@@ -14,3 +16,5 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
 // 1601 to 30827, a day that its month has, hour, minute, second, milliseconds); the day of
 // the week is ignored.
 BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
+
+#pragma GCC visibility pop

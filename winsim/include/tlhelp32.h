@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 #define TH32CS_SNAPHEAPLIST 0x00000001u
 #define TH32CS_SNAPPROCESS 0x00000002u
 #define TH32CS_SNAPTHREAD 0x00000004u
@@ -34,3 +36,5 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
 // ERROR_BAD_LENGTH when dwSize is too small, ERROR_NO_MORE_FILES past the last entry.
 BOOL Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
 BOOL Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
+
+#pragma GCC visibility pop

@@ -24,6 +24,8 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 typedef int errno_t;
 
 #ifndef STRUNCATE
@@ -272,3 +274,5 @@ template <size_t N> int sprintf_s(char (&buffer)[N], const char* format, ...)
     va_end(args);
     return result;
 }
+
+#pragma GCC visibility pop

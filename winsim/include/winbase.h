@@ -7,6 +7,8 @@
 
 #include <cstdarg>
 
+#pragma GCC visibility push(default)
+
 // Flags of CreateFileW.
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_OVERLAPPED 0x40000000u
@@ -62,3 +64,5 @@ typedef struct _MESSAGE_TABLE_ENTRY
 
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
                      DWORD nSize, va_list* Arguments);
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 DECLARE_HANDLE(HWND);
 DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HKEY);
@@ -45,3 +47,5 @@ typedef struct tagSIZE
     LONG cx;
     LONG cy;
 } SIZE, *PSIZE, *LPSIZE;
+
+#pragma GCC visibility pop

@@ -23,3 +23,7 @@
 #include "winsvc.h"
 #include "winbase.h"
 #include "winuser.h"
+
+#pragma GCC visibility push(default)
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include "winnt.h"
 
+#pragma GCC visibility push(default)
+
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L
 #define ERROR_INVALID_FUNCTION 1L
@@ -273,3 +275,5 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x)
 #define STATUS_ACCESS_VIOLATION ((NTSTATUS)0xC0000005L)
 #define STATUS_OBJECT_TYPE_MISMATCH ((NTSTATUS)0xC0000024L)
 #define NT_SUCCESS(Status) (((NTSTATUS)(Status)) >= 0)
+
+#pragma GCC visibility pop

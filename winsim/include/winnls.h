@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 #define CP_ACP 0u
 #define CP_OEMCP 1u
 #define CP_THREAD_ACP 3u
@@ -26,3 +28,5 @@
 // The ANSI and OEM code pages of the machine: 65001 (UTF-8).
 UINT GetACP();
 UINT GetOEMCP();
+
+#pragma GCC visibility pop

@@ -245,3 +245,7 @@ typedef struct _LUID
 #define FILE_ATTRIBUTE_ENCRYPTED 0x00004000u
 
 #include "winnt_security.h"
+
+#pragma GCC visibility push(default)
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // privileges, in their Windows binary layout (LLP64).
 #pragma once
 
+#pragma GCC visibility push(default)
+
 // ---- Security identifiers --------------------------------------------------------------------
 
 typedef PVOID PSID;
@@ -508,3 +510,5 @@ typedef struct _TOKEN_PRIVILEGES
 #define SE_INC_WORKING_SET_NAME u"SeIncreaseWorkingSetPrivilege"
 #define SE_TIME_ZONE_NAME u"SeTimeZonePrivilege"
 #define SE_CREATE_SYMBOLIC_LINK_NAME u"SeCreateSymbolicLinkPrivilege"
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef LONG LSTATUS;
 
 // Predefined keys, as Windows gives them: sign-extended 32-bit values.
@@ -101,3 +103,5 @@ LSTATUS RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
                           PSECURITY_DESCRIPTOR pSecurityDescriptor, LPDWORD lpcbSecurityDescriptor);
 LSTATUS RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
                           PSECURITY_DESCRIPTOR pSecurityDescriptor);
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct _UNICODE_STRING
 {
     USHORT Length;        // in bytes, without a terminator
@@ -102,3 +104,5 @@ NTSTATUS NTAPI NtQueryInformationFile(HANDLE FileHandle, PIO_STATUS_BLOCK IoStat
 // (else STATUS_INVALID_PARAMETER). The same setting as above makes it fail.
 NTSTATUS NTAPI NtSetInformationFile(HANDLE FileHandle, PIO_STATUS_BLOCK IoStatusBlock, PVOID FileInformation,
                                     ULONG Length, FILE_INFORMATION_CLASS FileInformationClass);
+
+#pragma GCC visibility pop

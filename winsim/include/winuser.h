@@ -10,6 +10,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct tagMSG
 {
     HWND hwnd;
@@ -273,3 +275,5 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 // looked at it.
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask);
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
+#pragma GCC visibility push(default)
+
 #define WTS_CURRENT_SERVER ((HANDLE)NULL)
 #define WTS_CURRENT_SERVER_HANDLE ((HANDLE)NULL)
 #define WTS_CURRENT_SESSION ((DWORD)-1)
@@ -60,3 +62,5 @@ BOOL WTSQuerySessionInformationW(HANDLE hServer, DWORD SessionId, WTS_INFO_CLASS
 void WTSFreeMemory(PVOID pMemory);
 // The session attached to the console (kernel32).
 DWORD WTSGetActiveConsoleSessionId();
+
+#pragma GCC visibility pop

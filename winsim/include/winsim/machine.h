@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace winsim::journal
 {
 struct Entry
@@ -43,3 +45,5 @@ std::vector<std::u16string> Subkeys(std::u16string_view subkey);
 // A fault switch: Dword(u"Faults", name) is non-zero.
 bool Fault(std::u16string_view name);
 } // namespace winsim::settings
+
+#pragma GCC visibility pop

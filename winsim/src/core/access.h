@@ -5,6 +5,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <cstddef>
 #include <string>
 
@@ -16,7 +18,7 @@ namespace winsim::access
 // without security does on Windows. MAXIMUM_ALLOWED grants what the DACL allows (denied
 // when that is nothing). The owner may always read and change the DACL; ACCESS_SYSTEM_SECURITY
 // needs SeSecurityPrivilege enabled. ERROR_INVALID_SECURITY_DESCR for a malformed descriptor.
-DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
+WINSIM_INTERNAL DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
             ACCESS_MASK* granted);
 
 // The self-relative descriptor a new object gets when the calling thread creates it: the
@@ -25,7 +27,7 @@ DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, cons
 // null) passes on to a child of this kind (containers: keys, folders; else objects), else
 // the token's default DACL. Generic rights in passed-on entries are mapped through `mapping`.
 // False with ERROR_INVALID_SECURITY_DESCR when the requested descriptor is malformed.
-bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
+WINSIM_INTERNAL bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
                        std::string& selfRelative, DWORD& error);
 
 // The rights that reading or writing these parts of an object's descriptor needs: READ_CONTROL

@@ -3,6 +3,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <memory>
 #include <vector>
 
@@ -56,7 +58,7 @@ private:
 namespace handles
 {
 // Adds a handle for the object, opened with the given access.
-HANDLE Insert(std::shared_ptr<KernelObject> object, ACCESS_MASK access = 0);
+WINSIM_INTERNAL HANDLE Insert(std::shared_ptr<KernelObject> object, ACCESS_MASK access = 0);
 // The object behind a handle, or null for an invalid handle. The pseudo-handles of the
 // current process and thread resolve to them.
 std::shared_ptr<KernelObject> Lookup(HANDLE handle, ACCESS_MASK* access = nullptr);

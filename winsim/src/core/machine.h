@@ -6,6 +6,8 @@
 // drive_c/). Each thread talks to the database through a connection of its own.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,12 +18,12 @@ struct sqlite3_stmt;
 namespace winsim::machine
 {
 // The machine folder, created with drive_c/ on first use.
-const std::filesystem::path& Prefix();
+WINSIM_INTERNAL const std::filesystem::path& Prefix();
 // Host folder of a drive letter ('C' maps to drive_c/).
-std::filesystem::path DriveRoot(char letter);
+WINSIM_INTERNAL std::filesystem::path DriveRoot(char letter);
 
 // This thread's connection to machine.db, opened (and its schema created) on first use.
-sqlite3* Db();
+WINSIM_INTERNAL sqlite3* Db();
 
 // Registers DDL that every connection runs when it opens (CREATE TABLE IF NOT EXISTS ...).
 // Use through WINSIM_MACHINE_SCHEMA at namespace scope.
@@ -38,7 +40,7 @@ struct DbError
 };
 
 // One write transaction (BEGIN IMMEDIATE), rolled back unless Commit() is called.
-class Transaction
+class WINSIM_INTERNAL Transaction
 {
 public:
     Transaction();

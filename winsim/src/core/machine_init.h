@@ -7,6 +7,8 @@
 // An option spec is a comma-separated list of names; a name ending in ':' takes a value.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -29,9 +31,9 @@ using Step = void (*)(const Options&);
 
 bool RegisterStep(int order, const char* name, Step step, const char* optionSpec);
 // Every option the steps accept: name -> takes a value.
-std::map<std::string, bool> AcceptedOptions();
+WINSIM_INTERNAL std::map<std::string, bool> AcceptedOptions();
 // Runs every step in order; a step reports failure by throwing std::runtime_error.
-void RunAll(const Options& options);
+WINSIM_INTERNAL void RunAll(const Options& options);
 } // namespace winsim::init
 
 #define WINSIM_INIT_STEP(order, step, spec)                                                        \

@@ -6,6 +6,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ namespace winsim::paths
 // the drive root), trailing dots and spaces of a name are dropped, a trailing separator is
 // dropped, "\\?\" is taken off. Empty for what names no drive path: an empty text, UNC and
 // device paths.
-std::u16string FullPath(std::u16string_view windowsPath);
+WINSIM_INTERNAL std::u16string FullPath(std::u16string_view windowsPath);
 
 // Where a Windows path lands on the host.
 struct Mapped
@@ -35,14 +37,14 @@ struct Mapped
 // machine: ERROR_PATH_NOT_FOUND (empty path, unknown drive), ERROR_BAD_NETPATH (UNC),
 // ERROR_INVALID_NAME (a name with < > : " | ? * or a control character; a device path),
 // ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
-bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
+WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
 
 // The host path of a Windows path (Map without the details).
-bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error);
+WINSIM_INTERNAL bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error);
 
 // The Windows form of a host path inside one of the machine's drives ("C:\Program Files\...");
 // empty for a host path outside them.
-std::u16string ToWindows(const std::filesystem::path& host);
+WINSIM_INTERNAL std::u16string ToWindows(const std::filesystem::path& host);
 
 // True when a name holds a character Windows refuses in file names (wildcards included).
 bool HasInvalidNameChar(std::u16string_view name);

@@ -8,6 +8,8 @@
 // keeps that process's session and user and counts it as its parent.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 
 namespace winsim::process
@@ -27,5 +29,5 @@ struct Context
 };
 
 // The current process; filled on first use.
-Context& Current();
+WINSIM_INTERNAL Context& Current();
 } // namespace winsim::process

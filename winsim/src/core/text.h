@@ -2,26 +2,28 @@
 // own use (the Win32 conversion functions stand in stringapiset.h).
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <string_view>
 
 namespace winsim::text
 {
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
+WINSIM_INTERNAL std::string ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
-std::u16string FromUtf8(std::string_view text);
+WINSIM_INTERNAL std::u16string FromUtf8(std::string_view text);
 
 // Upper case of one UTF-16 unit the way Windows compares names (ASCII and Latin-1 letters).
 char16_t UpperChar(char16_t c);
-std::u16string Upper(std::u16string_view text);
-bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+WINSIM_INTERNAL std::u16string Upper(std::u16string_view text);
+WINSIM_INTERNAL bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 // <0, 0, >0 like wcsicmp, comparing the upper-cased units.
-int CompareNoCase(std::u16string_view a, std::u16string_view b);
+WINSIM_INTERNAL int CompareNoCase(std::u16string_view a, std::u16string_view b);
 
 // The value of a hexadecimal digit of either case, -1 for any other character.
-int HexDigit(char16_t c);
+WINSIM_INTERNAL int HexDigit(char16_t c);
 
 // Narrow ASCII helpers for the layer's settings and tool.
-bool EqualNoCase(std::string_view a, std::string_view b);
+WINSIM_INTERNAL bool EqualNoCase(std::string_view a, std::string_view b);
 } // namespace winsim::text

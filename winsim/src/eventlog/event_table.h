@@ -2,6 +2,8 @@
 // event-log functions of the layer (ReportEventW), read by `winsim events` and by tests.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ struct Event
 };
 
 // Every event in the order written; throws machine::DbError when the machine cannot be read.
-std::vector<Event> ReadAll();
+WINSIM_INTERNAL std::vector<Event> ReadAll();
 // Appends the event (its id and time are set here) inside the caller's transaction; throws
 // machine::DbError.
 void Append(Event& event);
@@ -34,5 +36,5 @@ unsigned long long RecordSize(const Event& event);
 // The bytes the log's events take; throws machine::DbError.
 unsigned long long LogSize(const std::string& log);
 // "Error", "Warning", "Information", "Audit Success", "Audit Failure", "Success", else the number.
-std::string TypeName(int type);
+WINSIM_INTERNAL std::string TypeName(int type);
 } // namespace winsim::eventlog

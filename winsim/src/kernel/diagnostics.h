@@ -3,9 +3,11 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 namespace winsim::kernel
 {
 // The number of threads (of any process) waiting for the object behind the handle now, or -1
 // for a handle that is not waitable.
-int WaitingThreads(HANDLE handle);
+WINSIM_INTERNAL int WaitingThreads(HANDLE handle);
 } // namespace winsim::kernel

@@ -6,8 +6,9 @@
 #pragma once
 
 #include "server/protocol.h"
-
 #include <winnt.h>
+
+#include "core/internal_export.h"
 
 #include <vector>
 
@@ -38,7 +39,7 @@ private:
 
 // Registers the calling process in the machine's process table (connecting, and starting the
 // server when none runs); later calls do nothing. ERROR_SUCCESS or the error.
-DWORD AttachProcess();
+WINSIM_INTERNAL DWORD AttachProcess();
 
 // One request from any thread, also one whose own connection has gone (a thread ending, the
 // process's exit): the request goes through the thread's connection when it has one, else

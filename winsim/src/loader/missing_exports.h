@@ -4,6 +4,8 @@
 // Modules are named by file name and compare without case; exports compare exactly.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,5 +16,5 @@ namespace winsim::loader
 std::vector<std::u16string> MissingExports();
 
 // True when one of the strings names this export of this module.
-bool IsMissing(const std::vector<std::u16string>& missing, std::u16string_view module, std::string_view exportName);
+WINSIM_INTERNAL bool IsMissing(const std::vector<std::u16string>& missing, std::u16string_view module, std::string_view exportName);
 } // namespace winsim::loader

@@ -3,6 +3,8 @@
 
 #include <winuser.h>
 
+#include "core/internal_export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +21,14 @@ struct Buttons
 };
 
 // The buttons of a box type; nothing for a type whose button set is not one of Windows'.
-std::optional<Buttons> ButtonsOf(UINT type);
+WINSIM_INTERNAL std::optional<Buttons> ButtonsOf(UINT type);
 
 // The queued answer that stands for the close button.
 constexpr int kCloseAnswer = IDCLOSE;
 
 // "OK", "Cancel", "Try Again", ... ("Close" for kCloseAnswer); "?" for no button.
-const char* AnswerName(int id);
+WINSIM_INTERNAL const char* AnswerName(int id);
 // An answer as a person or a test writes it: its number, its name ("yes", "Try Again") or
 // its constant ("IDYES"), any case; "close" for the close button.
-std::optional<int> ParseAnswer(std::string_view text);
+WINSIM_INTERNAL std::optional<int> ParseAnswer(std::string_view text);
 } // namespace winsim::msgbox

@@ -5,15 +5,17 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <optional>
 #include <string_view>
 
 namespace winsim::ntdll
 {
 // Whether the directory (a full Windows path) is flagged; false when the machine cannot say.
-bool IsCaseSensitive(std::u16string_view directory);
+WINSIM_INTERNAL bool IsCaseSensitive(std::u16string_view directory);
 // Sets or clears the flag; throws machine::DbError when the machine cannot be written.
-void SetCaseSensitive(std::u16string_view directory, bool caseSensitive);
+WINSIM_INTERNAL void SetCaseSensitive(std::u16string_view directory, bool caseSensitive);
 // The status that the machine's setting CaseSensitiveStatus gives the directory's queries.
 std::optional<NTSTATUS> StatusSetting(std::u16string_view directory);
 } // namespace winsim::ntdll

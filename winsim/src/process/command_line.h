@@ -9,14 +9,16 @@
 // end the part. A quoted part that never closes runs to the end.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace winsim::process
 {
-std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+WINSIM_INTERNAL std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 // One argument, quoted when it holds spaces, tabs or quotes (or is empty).
 std::u16string QuoteArgument(std::u16string_view argument);
-std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
+WINSIM_INTERNAL std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
 } // namespace winsim::process

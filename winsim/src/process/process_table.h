@@ -4,8 +4,9 @@
 #pragma once
 
 #include "server/process_record.h"
-
 #include <winnt.h>
+
+#include "core/internal_export.h"
 
 #include <vector>
 
@@ -15,11 +16,11 @@ using server::ProcessIdentity;
 using server::ProcessRecord;
 
 // Every running process of the machine, by pid. ERROR_SUCCESS or the error.
-DWORD Snapshot(std::vector<ProcessRecord>& records);
+WINSIM_INTERNAL DWORD Snapshot(std::vector<ProcessRecord>& records);
 // The record of the process behind a process handle (also GetCurrentProcess()).
 DWORD RecordOf(HANDLE process, ProcessRecord& record);
 // The record of a running process by pid; ERROR_INVALID_PARAMETER when none runs with it.
-DWORD RecordOfPid(DWORD pid, ProcessRecord& record);
+WINSIM_INTERNAL DWORD RecordOfPid(DWORD pid, ProcessRecord& record);
 // The calling process's own record.
 ProcessRecord OwnRecord();
 } // namespace winsim::process

@@ -4,6 +4,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,5 +45,5 @@ struct Spawned
 
 // ERROR_SUCCESS, or the error of CreateProcessW (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
 // ERROR_DIRECTORY, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ...).
-DWORD Spawn(const SpawnRequest& request, Spawned& spawned);
+WINSIM_INTERNAL DWORD Spawn(const SpawnRequest& request, Spawned& spawned);
 } // namespace winsim::process

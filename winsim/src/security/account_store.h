@@ -2,6 +2,8 @@
 // throw std::runtime_error with a message for the person at the tool.
 #pragma once
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <vector>
 
@@ -16,5 +18,5 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin);
 
 // A further user, a member of Users, of Administrators when `admin`, and of `groups` (by
 // name; one the machine does not have becomes a new local group).
-void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups);
+WINSIM_INTERNAL void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups);
 } // namespace winsim::security

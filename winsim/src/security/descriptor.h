@@ -6,6 +6,7 @@
 
 #include "security/acl.h"
 #include "security/sid.h"
+#include "core/internal_export.h"
 
 #include <optional>
 #include <vector>
@@ -25,9 +26,9 @@ struct Descriptor
 };
 
 // Reads a descriptor of either form; false when it is not structurally valid.
-bool ReadDescriptor(const void* sd, Descriptor& out);
+WINSIM_INTERNAL bool ReadDescriptor(const void* sd, Descriptor& out);
 // The self-relative form (SACL, DACL, owner, group after the header).
-std::vector<BYTE> SelfRelative(const Descriptor& d);
+WINSIM_INTERNAL std::vector<BYTE> SelfRelative(const Descriptor& d);
 // The self-relative block in memory for LocalFree; null when out of memory.
 void* LocalCopy(const std::vector<BYTE>& bytes);
 } // namespace winsim::security

@@ -4,6 +4,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -29,8 +31,8 @@ SidBytes MakeSid(uint64_t authority, const std::vector<DWORD>& subAuthorities);
 SidBytes Append(const SidBytes& domain, DWORD rid);
 
 // "S-1-5-32-544" and back; the identifier authority prints in hexadecimal from 2^32 on.
-std::u16string FormatSid(const void* sid);
-std::optional<SidBytes> ParseSid(std::u16string_view text);
+WINSIM_INTERNAL std::u16string FormatSid(const void* sid);
+WINSIM_INTERNAL std::optional<SidBytes> ParseSid(std::u16string_view text);
 
 // The SID of a well-known type; domain may be null, which types that need one refuse.
 // nullopt with ERROR_INVALID_PARAMETER for an unknown type or a missing domain.

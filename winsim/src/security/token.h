@@ -5,6 +5,7 @@
 
 #include "core/handles.h"
 #include "security/sid.h"
+#include "core/internal_export.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +66,7 @@ private:
 
 // A new primary token for a user of the machine (any name; one the machine does not know
 // gets a standard user's token) in a session.
-std::shared_ptr<Token> BuildToken(const std::u16string& userName, DWORD sessionId);
+WINSIM_INTERNAL std::shared_ptr<Token> BuildToken(const std::u16string& userName, DWORD sessionId);
 
 // The current process's primary token, built on first use.
 std::shared_ptr<Token> ProcessToken();
@@ -77,7 +78,7 @@ std::shared_ptr<Token> EffectiveToken();
 
 // The SID text of the current process's user, "S-1-5-21-...": the name of its key below
 // HKEY_USERS, which HKEY_CURRENT_USER stands for.
-std::u16string CurrentUserSidString();
+WINSIM_INTERNAL std::u16string CurrentUserSidString();
 
 // Who another process of the machine is, answered by the process table: by an open handle
 // (ERROR_INVALID_HANDLE; ERROR_ACCESS_DENIED when the handle lacks query rights) and by id

@@ -7,8 +7,9 @@
 
 #include "server/objects.h"
 #include "server/protocol.h"
-
 #include <winnt.h>
+
+#include "core/internal_export.h"
 
 #include <memory>
 #include <unordered_map>
@@ -103,5 +104,5 @@ private:
 };
 
 // `winsim server`: binds the machine's socket, detaches and serves. The exit status.
-int RunMachineServer();
+WINSIM_INTERNAL int RunMachineServer();
 } // namespace winsim::server

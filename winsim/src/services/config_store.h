@@ -11,6 +11,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,11 +34,11 @@ struct Config
 };
 
 // The service's configuration, or nullopt when no service has that name (without case).
-std::optional<Config> ReadConfig(std::u16string_view name);
+WINSIM_INTERNAL std::optional<Config> ReadConfig(std::u16string_view name);
 // Creates the service's key or rewrites its values.
-void WriteConfig(const Config& config);
+WINSIM_INTERNAL void WriteConfig(const Config& config);
 // Removes the service's key with its subkeys.
-void RemoveService(std::u16string_view name);
+WINSIM_INTERNAL void RemoveService(std::u16string_view name);
 // The names of every service, sorted without case.
 std::vector<std::u16string> ServiceNames();
 // True when another service already has this display name, or this display name as its

@@ -10,6 +10,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +32,8 @@ struct Status
     bool connected = false;    // the process has called StartServiceCtrlDispatcherW
 };
 
-Status ReadStatus(std::u16string_view name);
-void WriteStatus(std::u16string_view name, const Status& status);
+WINSIM_INTERNAL Status ReadStatus(std::u16string_view name);
+WINSIM_INTERNAL void WriteStatus(std::u16string_view name, const Status& status);
 // Forgets the service's status, its control and its handles (the service is deleted).
 void ForgetStatus(std::u16string_view name);
 // The service that the process runs, when the manager started one in it.
@@ -51,7 +53,7 @@ int64_t PostControl(std::u16string_view name, DWORD code);
 std::optional<Control> PendingControl(std::u16string_view name);
 void AnswerControl(std::u16string_view name, int64_t sequence, DWORD result);
 // The handler's result for the control, once answered.
-std::optional<DWORD> ControlAnswer(std::u16string_view name, int64_t sequence);
+WINSIM_INTERNAL std::optional<DWORD> ControlAnswer(std::u16string_view name, int64_t sequence);
 // Answers a control that an earlier run of the service left unanswered (its process ended
 // first) with ERROR_SERVICE_NOT_ACTIVE, so that the next run does not receive it.
 void DropPendingControl(std::u16string_view name);

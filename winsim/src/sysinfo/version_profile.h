@@ -5,6 +5,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +26,12 @@ struct VersionProfile
 };
 
 // Every named profile; the first is the default: Windows 10, build 17134, workstation.
-const std::vector<VersionProfile>& Profiles();
+WINSIM_INTERNAL const std::vector<VersionProfile>& Profiles();
 // The profile of that name (without case), or null.
-const VersionProfile* FindProfile(std::string_view name);
+WINSIM_INTERNAL const VersionProfile* FindProfile(std::string_view name);
 
 // Writes the profile as the machine's version; throws std::runtime_error on failure.
-void WriteMachineVersion(const VersionProfile& profile);
+WINSIM_INTERNAL void WriteMachineVersion(const VersionProfile& profile);
 
 // The machine's version: each value the registry holds replaces the default profile's. False
 // with a Windows error when the machine's fault settings make the read fail (`extended` tells
