@@ -5,6 +5,10 @@
 #include "EventProvider.h"
 #include "EventProviderFactory.h"
 #include "KvComn_DebugLog.h"
+#include "KvComn_String.h"
+#include "RX_ResultCodes.h"
+#include "RX_Utility.h"
+#include "UploadDataEditor.h"
 
 namespace Level = KvCommon::TraceLevel;
 
@@ -43,5 +47,45 @@ HRESULT WriteEventLog(RX::DataTypes::EventData* event)
     eventlog.Uninitialize();
     KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::WriteEventLog()...");
     return hr;
+}
+HRESULT WriteMsgToDB(RX::Interface::IValueData* value, const std::u16string& sqliteDirectory,
+                     const std::u16string& databasePath)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] EventLogHelper::WriteMsgToDB()...");
+    constexpr int64_t kNoSizeCap = 0;
+    constexpr int64_t kPurgeUnit = 20;
+    std::u16string path = databasePath;
+    if (path.empty())
+    {
+        path = GetInstalledFolder();
+        if (!path.empty())
+        {
+            KvCommon::String::AddBackslash(path);
+            path += u"rxclevent.db";
+        }
+    }
+    if (path.empty() || sqliteDirectory.empty())
+    {
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteMsgToDB() - the installation folder is empty. [0x%08x]",
+                RX::Result::kEmptyArgument);
+        return RX::Result::kEmptyArgument;
+    }
+    UploadDataEditor db_editor(sqliteDirectory, path);
+    HRESULT hr = db_editor.Initialize(kNoSizeCap, kPurgeUnit);
+    if (FAILED(hr))
+    {
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteMsgToDB() - db_editor.Initialize() failed. [0x%08x]", hr);
+        return hr;
+    }
+    HRESULT result = db_editor.Execute(value);
+    if (FAILED(result))
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteMsgToDB() - db_editor.Execute() failed. [0x%08x]", result);
+    hr = db_editor.Uninitialize();
+    if (FAILED(hr))
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteMsgToDB() - db_editor.Uninitialize() failed. [0x%08x]", hr);
+    if (FAILED(result))
+        return result;
+    KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::WriteMsgToDB()...");
+    return FAILED(hr) ? hr : RX::Result::kSuccess;
 }
 } // namespace EventLogHelper

@@ -28,4 +28,8 @@ inline constexpr HRESULT kUpdateFailed = static_cast<HRESULT>(0x8004021C);
 inline constexpr HRESULT kDatabaseFull = static_cast<HRESULT>(0x80040225);
 inline constexpr HRESULT kLibraryNotLoaded = static_cast<HRESULT>(0x80040240);
 inline constexpr HRESULT kLibraryCallFailed = static_cast<HRESULT>(0x80040241);
+inline constexpr HRESULT kNoRowCount = static_cast<HRESULT>(0x80040271);
+inline constexpr HRESULT kPageLimitNotSet = static_cast<HRESULT>(0x80040275);
+inline constexpr HRESULT kConstraintViolated = static_cast<HRESULT>(0x80040276);
+inline constexpr HRESULT kDatabaseLocked = static_cast<HRESULT>(0x80040279);
 } // namespace RX::Result

@@ -10,8 +10,31 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace winsim::loader
 {
+namespace
+{
+std::vector<LibraryLoadedHook>& LibraryLoadedHooks()
+{
+    static std::vector<LibraryLoadedHook> hooks;
+    return hooks;
+}
+} // namespace
+
+bool AddLibraryLoadedHook(LibraryLoadedHook hook)
+{
+    LibraryLoadedHooks().push_back(hook);
+    return true;
+}
+
+void RunLibraryLoadedHooks(std::u16string_view fileName, void* dl)
+{
+    for (auto hook : LibraryLoadedHooks())
+        hook(fileName, dl);
+}
+
 namespace
 {
 // Loads a library file not yet in the table and runs its DllMain.
@@ -43,6 +66,7 @@ Module* LoadFile(const Location& where, DWORD& error)
     module->refs = 1;
     module->entry = reinterpret_cast<DllMainFunction>(OwnSymbol(dl, "DllMain"));
     Module& loaded = Insert(std::move(module));
+    RunLibraryLoadedHooks(loaded.fileName, dl);
     if (loaded.entry && !loaded.entry(HandleOf(loaded), DLL_PROCESS_ATTACH, nullptr))
     {
         // As on Windows: a failed attach is followed by the detach, then the unload.

@@ -46,6 +46,13 @@ inline HMODULE HandleOf(Module& module)
     return reinterpret_cast<HMODULE>(&module);
 }
 
+// Tells `hook` of every library file loaded, once dlopen'ed and before its DllMain runs, so
+// that a part of the machine can adapt a library it knows (the machine's SQLite learns its
+// paths). Register at start-up, through a static initialiser.
+using LibraryLoadedHook = void (*)(std::u16string_view fileName, void* dl);
+bool AddLibraryLoadedHook(LibraryLoadedHook hook);
+void RunLibraryLoadedHooks(std::u16string_view fileName, void* dl);
+
 // The loader lock.
 std::unique_lock<std::recursive_mutex> LockTable();
 
