@@ -60,6 +60,9 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
                     hr);
         break;
     // The framework actions take their place here as their operations come.
+    case RXMDCT_FRAMEWORK_UPDATE_QDX:
+        hr = theApp.UpdateQDXDriverAction();
+        break;
     default:
         KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - Invalid _wParam[0x%08x] was specified.",
                 static_cast<DWORD>(wParam));

@@ -55,6 +55,19 @@ public:
     // "Stop": the main service asked to stop while the process is excluded, then the wait for
     // it and "kvcomm" to stop.
     HRESULT StopFramework();
+    // "UpdateQDXDriver": the firewall's drivers reinstalled. The result of the update; the
+    // flag says whether a failed update left the drivers missing.
+    HRESULT UpdateQDXDriver(bool* pbFallback);
+    // The verb as the 0x401 message runs it: the exit code (0, 0x0004020E, the update's
+    // failure, or 0x8004021C after the fallback: the managed-mode updater's error code stored
+    // and stream scanning switched off and recorded).
+    HRESULT UpdateQDXDriverAction();
+    // Switches the firewall's stream scanning off and stamps the time: 0x00040200, 0x00040202
+    // when it was off already, or the failure of the switch-off.
+    HRESULT DisableQDXStreamScan(const FILETIME* pftTime);
+    // The switch-off recorded in the event log and in the upload queue.
+    HRESULT WriteDisableQDXStreamScanEventLog(const FILETIME* pftTime);
+    HRESULT SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime);
 
     DECLARE_MESSAGE_MAP()
 
