@@ -128,7 +128,7 @@ TEST_F(RXMdCt, TracesToTheDebugLogOnlyWhenSwitchedOn)
 
 TEST_F(RXMdCt, FrameworkActionsAreNotAvailableYet)
 {
-    for (const char* verb : {"/UpdateQDXDriver", "/UpdateULVRADriver"})
+    for (const char* verb : {"/UpdateULVRADriver"})
         ExpectExit({verb}, 0x80040203);
 }
 
