@@ -170,7 +170,7 @@ TEST_F(InstallerDrivers, AFailedLwfStepAndTheWfpDriver)
     EXPECT_TRUE(Runs("kvwfpins.exe").empty());
 
     // Removing: the protected LWF driver refuses, and the WFP driver still goes.
-    FirewallMachine::SetUp(); // both drivers back, protected
+    Restore(); // both drivers back, protected
     Unprotect(u"kvwfp");
     Script("kvwfpins.exe", u"Uninstall", {u"0x20010001"});
     EXPECT_EQ(Hex(installer.UninstallWfpAndLwfDriver(true)), Hex(RX::Result::kFailed));
@@ -179,7 +179,7 @@ TEST_F(InstallerDrivers, AFailedLwfStepAndTheWfpDriver)
     EXPECT_FALSE(ServiceExists(u"kvwfp"));
 
     // Both succeeding, one asking for a restart.
-    FirewallMachine::SetUp();
+    Restore();
     Unprotect(u"kvlwf");
     Unprotect(u"kvwfp");
     Script("kvwfpins.exe", u"Uninstall", {u"0x20010001"});

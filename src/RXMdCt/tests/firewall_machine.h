@@ -74,18 +74,52 @@ inline bool ServiceExists(const char16_t* name)
     return static_cast<bool>(service);
 }
 
+// Registers the service (own process, or a kernel driver without an image) in its
+// protected state.
+inline void RegisterProtected(const char16_t* name, DWORD type, const std::u16string& image)
+{
+    winsim::UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    winsim::UniqueScHandle service(CreateServiceW(manager.Get(), name, name, WRITE_DAC, type, SERVICE_DEMAND_START,
+                                                  SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr));
+    winsim::UniqueLocal descriptor;
+    ASSERT_TRUE(service) << GetLastError();
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        u"D:P(A;;0xe01fd;;;BA)(A;;0xf01ff;;;SY)", SDDL_REVISION_1, descriptor.Out(), nullptr));
+    ASSERT_TRUE(SetServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, descriptor.Get()));
+}
+
 class FirewallMachine : public ::testing::Test
 {
 protected:
+    // The product is provisioned once per process; every test starts from the firewall as
+    // provisioning leaves it.
     void SetUp() override
+    {
+        static const int provisioned = std::system("\"" RX_PROVISION "\" >/dev/null");
+        ASSERT_EQ(provisioned, 0);
+        Restore();
+    }
+
+    // The firewall's service and drivers as provisioned, nothing scripted, no leftovers of
+    // the driver programs' recoverable exit codes; the journal read from here on.
+    void Restore()
     {
         for (const char16_t* name : {u"KvPfw", u"kvlwf", u"kvwfp", u"KvCfw"})
             RemoveService(name);
-        for (const char* program : {"KvPfwApi.dll", "kvlwfins.exe", "kvwfpins.exe", "jxdi.exe"})
+        for (const char* program : {"KvPfwApi.dll", "kvlwfins.exe", "kvwfpins.exe", "jxdi.exe", "KvPfw.exe"})
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, StandinKey(program).c_str());
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRunOnce);
         DeleteValue(kCurrentVersion, u"DevicePath");
-        ASSERT_EQ(std::system("\"" RX_PROVISION "\" >/dev/null"), 0);
+        SetText(u"Software\\Korvalenti\\Brindlex", u"Version", u"2.0");
+        RegisterProtected(u"KvPfw", SERVICE_WIN32_OWN_PROCESS, std::u16string(u"\"") + kProductFolder + u"KvPfw.exe\"");
+        for (const char16_t* driver : {u"kvlwf", u"kvwfp"})
+        {
+            RegisterProtected(driver, SERVICE_KERNEL_DRIVER, std::u16string(u"System32\\drivers\\") + driver + u".sys");
+            const std::u16string parameters = std::u16string(kServices) + driver + u"\\Parameters";
+            SetDword(parameters, u"DebugCtrl", 0);
+            SetText(parameters, u"TraceFilePath", std::u16string(u"C:\\Windows\\Temp\\") + driver + u".log");
+        }
         m_mark = JournalMark();
     }
 

@@ -94,7 +94,7 @@ TEST_F(DriverUpdate, ResultsAndFallback)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        FirewallMachine::SetUp();
+        Restore();
         if (row.version)
             SetText(kProductKey, u"Version", *row.version);
         else
@@ -127,7 +127,7 @@ TEST_F(DriverUpdate, TheUninstallKeyFollowsTheInstalledMajorVersion)
                 {u".5", " Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall InfNameOfLwf"}};
     for (const auto& row : rows)
     {
-        FirewallMachine::SetUp();
+        Restore();
         SetText(kProductKey, u"Version", row.version);
         bool fallback = false;
         Update(&fallback);

@@ -63,7 +63,7 @@ TEST_F(FirewallMachine, FallbackOfAFailedUpdate)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        FirewallMachine::SetUp();
+        Restore();
         SetList(StandinKey("KvPfwApi.dll"), u"Fail", {u"kvPfwIpv6Enable"});
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kManagedModeUpdate);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kStreamScan);
