@@ -19,6 +19,9 @@ public:
     explicit CFirewallInstaller(const std::u16string& strModulePath);
     virtual ~CFirewallInstaller();
 
+    virtual HRESULT Install() = 0;
+    virtual HRESULT Uninstall(bool bKeepGoing) = 0;
+
 protected:
     std::u16string m_strModulePath;
 };
@@ -28,6 +31,14 @@ class CKvPfwInstaller : public CFirewallInstaller
 public:
     CKvPfwInstaller(const std::u16string& strModulePath, const KvPfwInstallParam& param);
     ~CKvPfwInstaller() override;
+
+    // Writes the pre-set configuration, installs the drivers and registers the service; a
+    // failed registration removes the drivers again.
+    HRESULT Install() override;
+    // Lifts the protection, stops and removes the service and the drivers and cleans the
+    // firewall's registry sections up; without bKeepGoing the first failure ends it (the flag
+    // is also the drivers' fixed-key flag).
+    HRESULT Uninstall(bool bKeepGoing) override;
 
     // Loads the firewall API library from ModulePath: 0x80040205 when it is loaded already.
     HRESULT Initialize();
@@ -59,6 +70,21 @@ public:
     HRESULT InstallDriver(const std::u16string& strProgram, const std::u16string& strFolder,
                           const std::u16string& strInfFile, const std::u16string& strInfKey,
                           const std::u16string& strInfValueName);
+
+    // The log settings into "KvPfw.ini", the features into HKLM "Software\Korvalenti\QDX\PFW",
+    // and the IPv6 switch; 0x80040240 without the library.
+    HRESULT ApplyPreSetConfig();
+    // Registers or removes the service "KvPfw" through the library.
+    HRESULT InstallService();
+    HRESULT UninstallService();
+    // Stops the firewall service and ends every "KvPfw.exe" started from its install path:
+    // 0x00040215 when none ran there.
+    HRESULT Stop();
+    // Removes the firewall's registry sections of both product versions and the firewall's
+    // own settings.
+    HRESULT Cleanup();
+    // Logs the settings at level 16 when that level is on.
+    void DumpPreSetConfig(const KvPfwInstallParam& param);
 
 private:
     // Runs a driver program and gives its exit code; the failure's code when it could not
