@@ -1,0 +1,157 @@
+// The fallback of "UpdateQDXDriver" records the stream-scan switch-off: one warning event in
+// the product's event log and one client-log record in the upload queue of the installation
+// folder's database, read back with the machine's tool and the host's SQLite.
+#include "../product_fixture.h"
+
+#include "PBManagementConsole.pb.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace
+{
+namespace pb = Korvalenti::Brindlex::PBDefinition;
+
+constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
+
+struct Row
+{
+    long long type = 0;
+    std::string guid;
+    std::string msg;
+};
+
+class StreamScanRecord : public e2e::ProductTest
+{
+protected:
+    uint32_t FailedUpdate()
+    {
+        auto r = Winsim({"reg", "add", "HKLM\\Software\\WinSim\\Standins\\KvPfwApi.dll", "/v", "Fail", "/t",
+                         "REG_MULTI_SZ", "/d", "kvPfwIpv6Enable", "/f"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return RunRXMdCt({"/UpdateQDXDriver"}).value_or(0xFFFFFFFF);
+    }
+    std::filesystem::path Database() const
+    {
+        return m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "rxclevent.db";
+    }
+    // The rows of "warning", oldest first.
+    std::vector<Row> Warnings()
+    {
+        std::vector<Row> rows;
+        sqlite3* db = nullptr;
+        if (!std::filesystem::exists(Database()) ||
+            sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        {
+            sqlite3_close(db);
+            return rows;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT type, http_guid, msg FROM warning ORDER BY id", -1, &st, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+            {
+                Row row;
+                row.type = sqlite3_column_int64(st, 0);
+                row.guid = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                row.msg.assign(static_cast<const char*>(sqlite3_column_blob(st, 2)),
+                               static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+                rows.push_back(row);
+            }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rows;
+    }
+    std::vector<std::string> Events()
+    {
+        std::vector<std::string> lines;
+        std::string out = Winsim({"events"}).output;
+        for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(out.substr(start, end - start));
+        return lines;
+    }
+    // "LastUpdateTimeOfEnable" as the product's time text ("yyyy-mm-dd hh:mm:ss", UTC).
+    std::string SwitchOffTime()
+    {
+        const std::string stamp = Winsim({"reg", "query", kStreamScan, "/v", "LastUpdateTimeOfEnable"}).output;
+        const size_t at = stamp.find("REG_QWORD    0x");
+        if (at == std::string::npos)
+            return stamp;
+        const unsigned long long fileTime = std::stoull(stamp.substr(at + 15), nullptr, 16);
+        const std::time_t seconds = static_cast<std::time_t>(fileTime / 10000000ULL - 11644473600ULL);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+        return text;
+    }
+};
+
+TEST_F(StreamScanRecord, TheSwitchOffIsWrittenAsOneEventAndOneRecord)
+{
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("Korvalenti Brindlex/Brindlex Warning category=1 id=0x000003FF user=S-1-5-"),
+              std::string::npos)
+        << events[0];
+
+    const auto rows = Warnings();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].type, 0x21000005);
+    pb::ClientLogData message;
+    ASSERT_TRUE(message.ParseFromString(rows[0].msg));
+    EXPECT_EQ(message.action_result_size(), 0);
+    ASSERT_EQ(message.log_size(), 1);
+    const auto& entry = message.log(0);
+    EXPECT_EQ(entry.severity(), 2);
+    EXPECT_EQ(entry.event_id(), 1023);
+    EXPECT_EQ(entry.log_category(), 1000);
+    EXPECT_FALSE(entry.has_login_user());
+    EXPECT_FALSE(entry.has_event_parameters());
+    EXPECT_FALSE(entry.has_blocked_info());
+    ASSERT_EQ(entry.log_guid().size(), 36u);
+    EXPECT_TRUE(std::none_of(entry.log_guid().begin(), entry.log_guid().end(), [](char c) { return std::islower(c); }));
+    EXPECT_NE(entry.log_guid().front(), '{');
+    EXPECT_EQ(entry.logged_time(), SwitchOffTime());
+    // The record's own GUID is a second one, braced.
+    ASSERT_EQ(rows[0].guid.size(), 38u);
+    EXPECT_NE(rows[0].guid.substr(1, 36), entry.log_guid());
+}
+
+TEST_F(StreamScanRecord, ScanningAlreadyOffRecordsNothing)
+{
+    SetDword(kStreamScan, "Enable", 0);
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(StreamScanRecord, AFailedGuidStillWritesTheEvent)
+{
+    SetDword("HKLM\\Software\\WinSim\\Faults", "CoCreateGuid", 0x80004005);
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    EXPECT_EQ(Events().size(), 1u);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(StreamScanRecord, ALockedDatabaseStillWritesTheEvent)
+{
+    // A first run creates the database; another connection then holds its write lock.
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    SetDword(kStreamScan, "Enable", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Warnings().size(), 1u);
+}
+} // namespace
