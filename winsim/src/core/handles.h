@@ -26,7 +26,7 @@ public:
 // An object the wait functions wait for (events, mutexes, threads, processes, a thread's
 // message queue). Objects of this process keep their state under the process's wait lock
 // (kernel::WaitLock()) and are tested and taken there; objects held by the machine server
-// (IsRemote) are waited for by the server.
+// (a non-zero ServerHandle()) are waited for by the server.
 class Waitable : public KernelObject
 {
 public:

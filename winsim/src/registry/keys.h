@@ -28,8 +28,8 @@ std::u16string CurrentUserKeyName();
 bool IsPredefined(HKEY handle);
 
 // Resolves a handle for a call that needs `rights` (0: only a valid handle). ERROR_SUCCESS,
-// ERROR_INVALID_HANDLE or ERROR_ACCESS_DENIED. Runs inside a transaction, since a
-// predefined root may be created on first use.
+// ERROR_INVALID_HANDLE or ERROR_ACCESS_DENIED. A predefined root that does not exist yet is
+// created here, inside the caller's transaction when it holds one.
 DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key);
 
 // Checks `desired` against the key's descriptor and returns the granted rights.

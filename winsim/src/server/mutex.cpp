@@ -37,10 +37,11 @@ public:
         return ERROR_SUCCESS;
     }
 
-    // True when the mutex was the thread's (threadId 0: any thread of the process) and is
-    // now abandoned.
+    // True while a thread of the process holds the mutex.
     bool OwnedBy(const ProcessObject* process) const { return m_count > 0 && m_owner.process == process; }
 
+    // True when the mutex was the thread's (threadId 0: any thread of the process) and is
+    // now abandoned.
     bool AbandonBy(const ProcessObject* process, uint32_t threadId)
     {
         if (m_count == 0 || m_owner.process != process || (threadId != 0 && m_owner.threadId != threadId))

@@ -41,7 +41,7 @@ enum class Code : uint32_t
     WaitingThreads, // handle -> count
     ThreadExit,     // - -> -: the calling thread ends; its mutexes are abandoned before the reply
     // Processes.
-    CreateProcess, // see process_requests.h
+    CreateProcess, // the spawn request, read by Server::OnCreateProcess (process_spawn.cpp)
     OpenProcess,   // pid -> handle
     ProcessInfo,   // handle -> the process's record
     ExitCode,      // handle -> exit code (STILL_ACTIVE while it runs)
