@@ -10,8 +10,8 @@
 #include <windef.h>
 #include <winuser.h>
 
-#include "kernel/server_connection.h"
-#include "process/command_line.h"
+#include "client/server_connection.h"
+#include "core/command_line.h"
 
 #include <cstdio>
 #include <string>
@@ -43,7 +43,7 @@ std::u16string Arguments(std::u16string_view line)
 
 int main()
 {
-    winsim::kernel::AttachProcess(); // a machine that cannot be reached says so; the program still runs
+    winsim::client::AttachProcess(); // a machine that cannot be reached says so; the program still runs
     std::u16string line = GetCommandLineW();
     int code = 1;
     if (wWinMain)

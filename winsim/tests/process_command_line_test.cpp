@@ -1,7 +1,7 @@
 // The Windows rules that split a command line into arguments, and building one back.
 #include <gtest/gtest.h>
 
-#include "process/command_line.h"
+#include "core/command_line.h"
 
 #include <string>
 #include <vector>

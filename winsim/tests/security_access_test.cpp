@@ -1,8 +1,8 @@
 // The access check: registry keys opened under DACLs by different users.
 #include "security_test_support.h"
 
-#include "core/access.h"
 #include "core/text.h"
+#include "security/access.h"
 
 #include <gtest/gtest.h>
 

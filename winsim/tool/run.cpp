@@ -4,8 +4,8 @@
 // code's low byte. Ending the tool (SIGINT, SIGTERM) terminates the program.
 #include "command.h"
 
+#include "core/command_line.h"
 #include "core/text.h"
-#include "process/command_line.h"
 #include "process/spawn.h"
 
 #include <errhandlingapi.h>

@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include "process/command_line.h"
+#include "core/command_line.h"
 
 namespace winsim::afx
 {

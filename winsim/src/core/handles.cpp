@@ -1,41 +1,9 @@
 #include "core/handles.h"
 
-#include "kernel/process_object.h"
-#include "kernel/thread.h"
-#include "kernel/wait.h"
-
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
-
-namespace winsim
-{
-void Waitable::AddWaiter(kernel::Waiter* waiter)
-{
-    m_waiters.push_back(waiter);
-}
-
-void Waitable::RemoveWaiter(kernel::Waiter* waiter)
-{
-    m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
-}
-
-size_t Waitable::WaiterCount() const
-{
-    return static_cast<size_t>(std::count_if(m_waiters.begin(), m_waiters.end(),
-                                             [](kernel::Waiter* waiter) { return !waiter->Released(); }));
-}
-
-void Waitable::WakeWaiters()
-{
-    // A released wait takes itself off the list once it runs again; the copy keeps the walk
-    // safe from that and from waits that come and go meanwhile.
-    auto waiters = m_waiters;
-    for (auto* waiter : waiters)
-        waiter->TryRelease();
-}
-} // namespace winsim
 
 namespace winsim::handles
 {
@@ -54,12 +22,19 @@ struct Table
     uintptr_t next = 0x100;
 };
 
+std::atomic<PseudoResolver> g_pseudoResolver{nullptr};
+
 Table& TheTable()
 {
     static Table* table = new Table; // lives until the process ends, past static destructors
     return *table;
 }
 } // namespace
+
+void SetPseudoResolver(PseudoResolver resolver)
+{
+    g_pseudoResolver.store(resolver);
+}
 
 HANDLE Insert(std::shared_ptr<KernelObject> object, ACCESS_MASK access)
 {
@@ -77,9 +52,8 @@ std::shared_ptr<KernelObject> Lookup(HANDLE handle, ACCESS_MASK* access)
     {
         if (access)
             *access = 0x001FFFFFu; // every right of a thread or process
-        if (handle == CurrentThreadPseudo())
-            return kernel::CurrentThreadObject();
-        return kernel::CurrentProcessObject();
+        const PseudoResolver resolve = g_pseudoResolver.load();
+        return resolve ? resolve(handle) : nullptr;
     }
     auto& t = TheTable();
     std::lock_guard<std::mutex> guard(t.lock);

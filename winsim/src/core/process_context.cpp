@@ -1,9 +1,9 @@
 #include "core/process_context.h"
 
+#include "core/command_line.h"
 #include "core/machine.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "process/command_line.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "kernel/diagnostics.h"
 
-#include "core/handles.h"
-#include "kernel/server_connection.h"
+#include "client/server_connection.h"
 #include "kernel/wait.h"
+#include "kernel/waitable.h"
 
 namespace winsim::kernel
 {
@@ -14,7 +14,7 @@ int WaitingThreads(HANDLE handle)
     if (uint32_t serverHandle = object->ServerHandle())
     {
         server::Reader reply;
-        if (CallAnywhere(server::Writer(server::Code::WaitingThreads).U32(serverHandle), reply) != 0)
+        if (client::CallAnywhere(server::Writer(server::Code::WaitingThreads).U32(serverHandle), reply) != 0)
             return -1;
         return static_cast<int>(reply.U32());
     }

@@ -2,7 +2,7 @@
 // and reached through a RemoteEvent (kernel/remote_object.h). Both answer the same calls.
 #pragma once
 
-#include "core/handles.h"
+#include "kernel/waitable.h"
 
 namespace winsim::kernel
 {

@@ -1,10 +1,10 @@
 #include "kernel/named_objects.h"
 
-#include "core/access.h"
+#include "client/server_connection.h"
 #include "core/handles.h"
 #include "kernel/object_security.h"
 #include "kernel/remote_object.h"
-#include "kernel/server_connection.h"
+#include "security/access.h"
 
 #include <errhandlingapi.h>
 #include <synchapi.h>
@@ -62,7 +62,7 @@ HANDLE Failed(DWORD error)
 DWORD Ask(const Writer& request, Reader& reply)
 {
     DWORD error = ERROR_SUCCESS;
-    auto* connection = ServerConnection::ForThread(error);
+    auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
         return error;
     connection->Call(request, reply, error);

@@ -1,6 +1,6 @@
 #include "kernel/object_security.h"
 
-#include "core/access.h"
+#include "security/access.h"
 
 #include <winerror.h>
 

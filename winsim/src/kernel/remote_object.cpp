@@ -1,18 +1,18 @@
 #include "kernel/remote_object.h"
 
-#include "kernel/server_connection.h"
+#include "client/server_connection.h"
 
 namespace winsim::kernel
 {
 RemoteHandle::~RemoteHandle()
 {
     server::Reader reply;
-    CallAnywhere(server::Writer(server::Code::Close).U32(m_handle), reply);
+    client::CallAnywhere(server::Writer(server::Code::Close).U32(m_handle), reply);
 }
 
 DWORD RemoteHandle::Call(const server::Writer& request, server::Reader& reply) const
 {
-    return CallAnywhere(request, reply);
+    return client::CallAnywhere(request, reply);
 }
 
 DWORD RemoteHandle::Call(server::Code code) const

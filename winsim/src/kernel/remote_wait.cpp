@@ -6,7 +6,7 @@
 // objects; when these do not follow in time, the server's are given back.
 #include "kernel/remote_wait.h"
 
-#include "kernel/server_connection.h"
+#include "client/server_connection.h"
 #include "kernel/thread.h"
 #include "kernel/wait.h"
 #include "kernel/wake.h"
@@ -54,7 +54,7 @@ bool Readable(int fd)
 class ServerWait
 {
 public:
-    explicit ServerWait(ServerConnection& connection) : m_connection(connection) {}
+    explicit ServerWait(client::ServerConnection& connection) : m_connection(connection) {}
 
     // Sends the wait; `immediate` makes the server answer at once.
     bool Start(const std::vector<uint32_t>& handles, bool all, bool immediate)
@@ -96,13 +96,13 @@ public:
     DWORD Result() const { return m_result; }
 
 private:
-    ServerConnection& m_connection;
+    client::ServerConnection& m_connection;
     bool m_pending = false;
     DWORD m_error = ERROR_SUCCESS;
     DWORD m_result = WAIT_TIMEOUT;
 };
 
-void Undo(ServerConnection& connection, uint32_t handle)
+void Undo(client::ServerConnection& connection, uint32_t handle)
 {
     Reader reply;
     DWORD error;
@@ -115,7 +115,7 @@ DWORD Failed(DWORD error)
     return WAIT_FAILED;
 }
 
-DWORD WaitServerOnly(ServerConnection& connection, const Split& split, bool all, const clock::Deadline& deadline)
+DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, bool all, const clock::Deadline& deadline)
 {
     ServerWait wait(connection);
     if (!wait.Start(split.remote, all, clock::Passed(deadline)))
@@ -133,7 +133,7 @@ DWORD WaitServerOnly(ServerConnection& connection, const Split& split, bool all,
     return wait.Satisfied() ? Renumber(wait.Result(), split.remoteIndex) : WAIT_TIMEOUT;
 }
 
-DWORD WaitAnyMixed(ServerConnection& connection, const Split& split, const clock::Deadline& deadline)
+DWORD WaitAnyMixed(client::ServerConnection& connection, const Split& split, const clock::Deadline& deadline)
 {
     std::unique_lock<std::mutex> lock(WaitLock());
     Waiter local(split.local, false, CurrentThreadId());
@@ -190,7 +190,7 @@ DWORD WaitAnyMixed(ServerConnection& connection, const Split& split, const clock
     return WAIT_TIMEOUT;
 }
 
-DWORD WaitAllMixed(ServerConnection& connection, const Split& split, const clock::Deadline& deadline)
+DWORD WaitAllMixed(client::ServerConnection& connection, const Split& split, const clock::Deadline& deadline)
 {
     DWORD remote = WaitServerOnly(connection, split, true, deadline);
     if (remote == WAIT_FAILED || remote == WAIT_TIMEOUT)
@@ -227,7 +227,7 @@ DWORD WaitMixed(const std::vector<std::shared_ptr<Waitable>>& objects, bool all,
     if (split.remote.empty())
         return WaitLocal(split.local, all, deadline);
     DWORD error = ERROR_SUCCESS;
-    auto* connection = ServerConnection::ForThread(error);
+    auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
         return Failed(error);
     if (split.local.empty())

@@ -2,8 +2,8 @@
 // process.
 #pragma once
 
-#include "core/handles.h"
 #include "kernel/clock.h"
+#include "kernel/waitable.h"
 
 #include <memory>
 #include <vector>

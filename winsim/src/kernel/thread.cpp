@@ -1,6 +1,7 @@
 #include "kernel/thread.h"
 
-#include "kernel/server_connection.h"
+#include "client/server_connection.h"
+#include "kernel/process_object.h"
 #include "kernel/wait.h"
 
 #include <errhandlingapi.h>
@@ -61,6 +62,15 @@ struct CurrentRecord
 };
 thread_local CurrentRecord t_current;
 thread_local DWORD t_id = 0;
+
+// GetCurrentThread and GetCurrentProcess stand for these objects wherever a handle is looked up.
+std::shared_ptr<KernelObject> ResolvePseudo(HANDLE pseudo)
+{
+    if (pseudo == handles::CurrentThreadPseudo())
+        return CurrentThreadObject();
+    return CurrentProcessObject();
+}
+const bool g_pseudoHandles = (handles::SetPseudoResolver(&ResolvePseudo), true);
 } // namespace
 
 Thread::Thread(Routine routine, void* argument, size_t stackSize)
@@ -114,7 +124,7 @@ void* Thread::Start(void* self)
     t_id = record->m_id;
     t_current.thread = record;
     DWORD code = record->m_routine(record->m_argument);
-    EndThreadConnection(); // what the thread owns is abandoned before it is seen ended
+    client::EndThreadConnection(); // what the thread owns is abandoned before it is seen ended
     record->End(code);
     return nullptr;
 }

@@ -3,7 +3,7 @@
 // libraries) gets its record on first use. A thread's handle is signalled when it ends.
 #pragma once
 
-#include "core/handles.h"
+#include "kernel/waitable.h"
 
 #include <pthread.h>
 

@@ -5,8 +5,8 @@
 // waited for there (kernel/remote_wait.h); a wait that mixes both kinds combines the two.
 #pragma once
 
-#include "core/handles.h"
 #include "kernel/clock.h"
+#include "kernel/waitable.h"
 
 #include <memory>
 #include <mutex>

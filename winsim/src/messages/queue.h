@@ -4,7 +4,7 @@
 // and dispatches through SetWindowDispatcher.
 #pragma once
 
-#include "core/handles.h"
+#include "kernel/waitable.h"
 
 #include <winuser.h>
 

@@ -1,6 +1,6 @@
 #include "process/process_access.h"
 
-#include "core/access.h"
+#include "security/access.h"
 #include "security/token.h"
 
 #include <processthreadsapi.h>

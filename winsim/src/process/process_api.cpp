@@ -4,11 +4,11 @@
 #include <synchapi.h>
 #include <winuser.h>
 
+#include "client/server_connection.h"
 #include "core/builtin_modules.h"
-#include "core/handles.h"
 #include "core/process_context.h"
 #include "kernel/process_object.h"
-#include "kernel/server_connection.h"
+#include "kernel/waitable.h"
 #include "process/process_access.h"
 #include "process/process_table.h"
 #include "process/spawn.h"
@@ -74,10 +74,10 @@ bool IsSelf(const ProcessRef& process)
 // the server has nobody to tell).
 void ReportExit(UINT exitCode)
 {
-    if (!winsim::kernel::IsAttached() && !winsim::process::Current().startedInMachine)
+    if (!winsim::client::IsAttached() && !winsim::process::Current().startedInMachine)
         return;
     Reader reply;
-    winsim::kernel::CallAnywhere(Writer(Code::ReportExit).U32(exitCode), reply);
+    winsim::client::CallAnywhere(Writer(Code::ReportExit).U32(exitCode), reply);
 }
 } // namespace
 
@@ -117,7 +117,7 @@ HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL, DWORD dwProcessId)
     if (dwProcessId == 4)
         return FailHandle(ERROR_ACCESS_DENIED);
     Reader reply;
-    DWORD error = winsim::kernel::CallAnywhere(Writer(Code::OpenProcess).U32(dwProcessId), reply);
+    DWORD error = winsim::client::CallAnywhere(Writer(Code::OpenProcess).U32(dwProcessId), reply);
     if (error != ERROR_SUCCESS)
         return FailHandle(error);
     auto process = std::make_shared<RemoteProcess>(reply.U32(), dwProcessId);

@@ -1,9 +1,9 @@
 #include "process/process_table.h"
 
+#include "client/server_connection.h"
 #include "core/handles.h"
 #include "core/process_context.h"
 #include "kernel/process_object.h"
-#include "kernel/server_connection.h"
 
 #include <processthreadsapi.h>
 #include <winerror.h>
@@ -18,7 +18,7 @@ DWORD Snapshot(std::vector<ProcessRecord>& records)
 {
     records.clear();
     Reader reply;
-    DWORD error = kernel::CallAnywhere(Writer(Code::Snapshot), reply);
+    DWORD error = client::CallAnywhere(Writer(Code::Snapshot), reply);
     if (error != ERROR_SUCCESS)
         return error;
     uint32_t count = reply.U32();
@@ -33,17 +33,8 @@ DWORD Snapshot(std::vector<ProcessRecord>& records)
 
 ProcessRecord OwnRecord()
 {
-    const auto& self = Current();
     ProcessRecord record;
-    auto& id = record.identity;
-    id.pid = static_cast<uint32_t>(self.pid);
-    id.parentPid = static_cast<uint32_t>(self.parentPid);
-    id.sessionId = static_cast<uint32_t>(self.sessionId);
-    id.userName = self.userName;
-    id.imagePath = self.imagePath;
-    id.commandLine = self.commandLine;
-    id.currentDirectory = self.currentDirectory;
-    id.token = self.token;
+    record.identity = server::OwnIdentity();
     return record;
 }
 
@@ -73,7 +64,7 @@ DWORD RecordOfPid(DWORD pid, ProcessRecord& record)
         return ERROR_SUCCESS;
     }
     Reader reply;
-    DWORD error = kernel::CallAnywhere(Writer(Code::OpenProcess).U32(pid), reply);
+    DWORD error = client::CallAnywhere(Writer(Code::OpenProcess).U32(pid), reply);
     if (error != ERROR_SUCCESS)
         return error;
     kernel::RemoteHandle handle(reply.U32()); // closed again at once

@@ -1,12 +1,12 @@
 #include "process/spawn.h"
 
+#include "client/server_connection.h"
+#include "core/command_line.h"
 #include "core/handles.h"
 #include "core/paths.h"
 #include "core/process_context.h"
 #include "core/text.h"
 #include "kernel/process_object.h"
-#include "kernel/server_connection.h"
-#include "process/command_line.h"
 #include "process/program_search.h"
 #include "server/process_record.h"
 
@@ -147,7 +147,7 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     create.Bytes(request.exitRecordFolder.string());
 
     DWORD error = ERROR_SUCCESS;
-    auto* connection = kernel::ServerConnection::ForThread(error);
+    auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
         return error;
     Stdio stdio(request.outputFile);

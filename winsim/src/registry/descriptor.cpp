@@ -1,6 +1,6 @@
 #include "registry/descriptor.h"
 
-#include "core/access.h"
+#include "security/access.h"
 
 #include <winerror.h>
 #include <winreg.h>

@@ -1,12 +1,12 @@
 // RegGetKeySecurity, RegSetKeySecurity.
 #include <winreg.h>
 
-#include "core/access.h"
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "registry/descriptor.h"
 #include "registry/guard.h"
 #include "registry/keys.h"
+#include "security/access.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "registry/keys.h"
 
-#include "core/access.h"
 #include "core/handles.h"
 #include "core/machine.h"
 #include "core/text.h"
 #include "registry/descriptor.h"
 #include "registry/names.h"
+#include "security/access.h"
 #include "security/token.h"
 
 #include <winerror.h>

@@ -1,6 +1,6 @@
 // The descriptor of a new object: what its creator asked for, completed from the creator's
 // token and from what the parent passes on.
-#include "core/access.h"
+#include "security/access.h"
 
 #include "security/descriptor.h"
 #include "security/token.h"

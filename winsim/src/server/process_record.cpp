@@ -1,9 +1,26 @@
 #include "server/process_record.h"
 
+#include "core/process_context.h"
+
 #include <chrono>
 
 namespace winsim::server
 {
+ProcessIdentity OwnIdentity()
+{
+    const auto& self = process::Current();
+    ProcessIdentity id;
+    id.pid = static_cast<uint32_t>(self.pid);
+    id.parentPid = static_cast<uint32_t>(self.parentPid);
+    id.sessionId = static_cast<uint32_t>(self.sessionId);
+    id.userName = self.userName;
+    id.imagePath = self.imagePath;
+    id.commandLine = self.commandLine;
+    id.currentDirectory = self.currentDirectory;
+    id.token = self.token;
+    return id;
+}
+
 void WriteIdentity(Writer& out, const ProcessIdentity& identity)
 {
     out.U32(identity.pid).U32(identity.parentPid).U32(identity.sessionId);

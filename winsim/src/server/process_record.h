@@ -30,6 +30,9 @@ struct ProcessRecord
     uint32_t exitCode = 259; // STILL_ACTIVE
 };
 
+// The calling process's identity, from its context (core/process_context.h).
+ProcessIdentity OwnIdentity();
+
 void WriteIdentity(Writer& out, const ProcessIdentity& identity);
 void ReadIdentity(Reader& in, ProcessIdentity& identity);
 void WriteRecord(Writer& out, const ProcessRecord& record);

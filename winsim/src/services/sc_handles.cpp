@@ -1,8 +1,8 @@
 #include "services/sc_handles.h"
 
-#include "core/access.h"
 #include "core/journal.h"
 #include "core/machine.h"
+#include "security/access.h"
 #include "services/config_store.h"
 #include "services/status_store.h"
 

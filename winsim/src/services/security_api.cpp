@@ -2,10 +2,10 @@
 // GetNamedSecurityInfoW / SetNamedSecurityInfoW (SE_SERVICE), which go through them.
 #include <winsvc.h>
 
-#include "core/access.h"
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "registry/descriptor.h"
+#include "security/access.h"
 #include "security/named_security.h"
 #include "services/config_store.h"
 #include "services/sc_handles.h"

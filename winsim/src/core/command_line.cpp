@@ -1,4 +1,4 @@
-#include "process/command_line.h"
+#include "core/command_line.h"
 
 namespace winsim::process
 {

@@ -1,12 +1,11 @@
-#include "kernel/server_connection.h"
+#include "client/server_connection.h"
 
 #include "core/machine.h"
 #include "core/process_context.h"
-#include "kernel/thread.h"
-#include "process/process_table.h"
 #include "server/process_record.h"
 #include "server/rendezvous.h"
 
+#include <processthreadsapi.h>
 #include <winerror.h>
 
 #include <cstdio>
@@ -23,7 +22,7 @@
 
 extern char** environ;
 
-namespace winsim::kernel
+namespace winsim::client
 {
 namespace
 {
@@ -155,7 +154,7 @@ DWORD AttachProcess()
         return ERROR_SUCCESS;
     Writer hello(Code::HelloProcess);
     hello.U32(server::kProtocolVersion);
-    server::WriteIdentity(hello, process::OwnRecord().identity);
+    server::WriteIdentity(hello, server::OwnIdentity());
     DWORD error = ERROR_SUCCESS;
     link.fd = OpenConnection(hello, error);
     return link.fd >= 0 ? ERROR_SUCCESS : error;
@@ -182,7 +181,7 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
         return nullptr;
     (void)&t_guard; // the guard must exist to close the connection when the thread ends
     Writer hello(Code::HelloThread);
-    hello.U32(server::kProtocolVersion).U32(static_cast<uint32_t>(process::Current().pid)).U32(CurrentThreadId());
+    hello.U32(server::kProtocolVersion).U32(static_cast<uint32_t>(process::Current().pid)).U32(::GetCurrentThreadId());
     int fd = OpenConnection(hello, error);
     if (fd < 0)
         return nullptr;
@@ -241,4 +240,4 @@ void EndThreadConnection()
     connection->Call(Writer(Code::ThreadExit), reply, error);
     delete connection;
 }
-} // namespace winsim::kernel
+} // namespace winsim::client

@@ -1,4 +1,4 @@
-#include "core/access.h"
+#include "security/access.h"
 
 #include "security/accounts.h"
 #include "security/descriptor.h"

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace winsim::kernel
+namespace winsim::client
 {
 class ServerConnection
 {
@@ -48,10 +48,10 @@ DWORD CallAnywhere(const server::Writer& request, server::Reader& reply);
 
 // The calling thread ends: the server abandons what it owns, then its connection closes.
 void EndThreadConnection();
-} // namespace winsim::kernel
+} // namespace winsim::client
 
-namespace winsim::kernel
+namespace winsim::client
 {
 // True once the calling process has registered in the machine's process table.
 bool IsAttached();
-} // namespace winsim::kernel
+} // namespace winsim::client
