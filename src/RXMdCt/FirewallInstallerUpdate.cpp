@@ -9,13 +9,15 @@
 #include "KvPfwServiceSecurity.h"
 #include "RX_ResultCodes.h"
 
+#include <string>
+#include <vector>
+
 namespace Level = KvCommon::TraceLevel;
 namespace Reg = KvCommon::Storage::Reg;
 using namespace FirewallInstaller;
 
 namespace
 {
-
 // The "Parameters" keys of this Windows version's drivers.
 std::vector<LPCWSTR> DriverParameterKeys()
 {

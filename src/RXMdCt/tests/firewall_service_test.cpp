@@ -4,6 +4,7 @@
 #include "firewall_machine.h"
 
 #include "KvComn_DebugLog.h"
+#include "KvComn_Platform.h"
 #include "KvComn_StorageKey.h"
 #include "RX_ResultCodes.h"
 #include "kvdbg_recorder.h"
@@ -195,6 +196,20 @@ TEST_F(FirewallService, CleanupRemovesBothVersionsSections)
     EXPECT_TRUE(KeyExists(u"Software\\Korvalenti\\Brindlex\\2\\RXSrv")) << "still holds other sections";
     EXPECT_FALSE(KeyExists(u"Software\\Korvalenti\\QDX"));
     EXPECT_TRUE(KeyExists(u"Software\\Korvalenti\\Brindlex"));
+}
+
+TEST_F(FirewallService, BeforeWindows6NoStealthModeIsWritten)
+{
+    const std::string command = std::string("\"") + std::getenv("RX_BIN_DIR") + "/winsim\" init --os XP >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    if (KvCommon::Platform::CheckOsType(25))
+        GTEST_SKIP() << "this process read the machine's version before; run the test on its own";
+    KvPfwInstallParam param = Param();
+    param.uiEnableStealthMode = 1;
+    EXPECT_EQ(Hex(WithInstaller(param, [](CKvPfwInstaller& i) { return i.ApplyPreSetConfig(); })),
+              Hex(RX::Result::kSuccess));
+    EXPECT_EQ(Dword(kPfwKey, u"Feature"), 0xFFE5u);
+    EXPECT_EQ(Dword(kPfwKey, u"EnableStealthMode"), std::nullopt);
 }
 
 TEST_F(FirewallService, TheLibraryMustBeLoaded)
