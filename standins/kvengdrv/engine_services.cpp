@@ -1,0 +1,144 @@
+#include "engine_services.h"
+
+#include "text.h"
+
+#include <winsim/unique_handle.h>
+
+namespace kvengdrv
+{
+namespace
+{
+constexpr DWORD kStopWaitMs = 30000;
+constexpr DWORD kPollMs = 100;
+
+winsim::UniqueScHandle Manager(DWORD access)
+{
+    return winsim::UniqueScHandle(::OpenSCManagerW(nullptr, nullptr, access));
+}
+
+winsim::UniqueScHandle Open(const char16_t* name, DWORD access)
+{
+    winsim::UniqueScHandle manager = Manager(SC_MANAGER_CONNECT);
+    return winsim::UniqueScHandle(manager ? ::OpenServiceW(manager.Get(), name, access) : nullptr);
+}
+
+DWORD State(SC_HANDLE service)
+{
+    SERVICE_STATUS status{};
+    return ::QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+}
+
+// The fresh "Parameters" of an install; some differ from what a product machine holds, so
+// that a restore can be told from an install.
+bool WriteParameters(const char16_t* name)
+{
+    const std::u16string path = std::u16string(u"SYSTEM\\CurrentControlSet\\Services\\") + name + u"\\Parameters";
+    winsim::UniqueKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(),
+                          nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD logLevel = 1, installed = 1;
+    const std::u16string mode = u"default";
+    return ::RegSetValueExW(key.Get(), u"LogLevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&logLevel),
+                            sizeof logLevel) == ERROR_SUCCESS &&
+           ::RegSetValueExW(key.Get(), u"Mode", 0, REG_SZ, reinterpret_cast<const BYTE*>(mode.c_str()),
+                            static_cast<DWORD>((mode.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS &&
+           ::RegSetValueExW(key.Get(), u"FreshInstall", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&installed),
+                            sizeof installed) == ERROR_SUCCESS;
+}
+} // namespace
+
+const standin::Behaviour& Settings()
+{
+    static const auto* behaviour = new standin::Behaviour("kvengdrv.dll");
+    return *behaviour;
+}
+
+bool ServiceExists(const char16_t* name)
+{
+    return static_cast<bool>(Open(name, SERVICE_QUERY_STATUS));
+}
+
+bool StopAll()
+{
+    bool stopped = true;
+    for (const char16_t* name : kServices)
+    {
+        winsim::UniqueScHandle service = Open(name, SERVICE_STOP | SERVICE_QUERY_STATUS);
+        if (!service || State(service.Get()) == SERVICE_STOPPED)
+            continue;
+        SERVICE_STATUS status{};
+        ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+        for (DWORD waited = 0; State(service.Get()) != SERVICE_STOPPED && waited < kStopWaitMs; waited += kPollMs)
+            ::Sleep(kPollMs);
+        if (State(service.Get()) != SERVICE_STOPPED)
+        {
+            Settings().Journal("service " + standin::Narrow(name) + " did not stop");
+            stopped = false;
+        }
+    }
+    return stopped;
+}
+
+bool DeleteAll()
+{
+    bool deleted = true;
+    for (const char16_t* name : kServices)
+    {
+        winsim::UniqueScHandle service = Open(name, DELETE);
+        if (!service)
+        {
+            deleted = deleted && ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+            continue;
+        }
+        deleted = ::DeleteService(service.Get()) && deleted;
+    }
+    return deleted;
+}
+
+bool CreateAll(const std::u16string& serverPath, const std::u16string& driversFolder)
+{
+    const std::u16string folder = serverPath.substr(0, serverPath.find_last_of(u'\\') + 1);
+    struct Created
+    {
+        const char16_t* name;
+        DWORD type;
+        DWORD start;
+        std::u16string image;
+    } services[] = {
+        {u"KVBMServer", SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, u"\"" + serverPath + u"\""},
+        {u"kvcomm", SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, u"\"" + folder + u"kvcomm.exe\""},
+        {u"kvactmon", SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, driversFolder + u"\\kvactmon.sys"},
+        {u"kvevtmgr", SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, driversFolder + u"\\kvevtmgr.sys"},
+    };
+    winsim::UniqueScHandle manager = Manager(SC_MANAGER_CREATE_SERVICE);
+    if (!manager)
+        return false;
+    for (const auto& s : services)
+    {
+        winsim::UniqueScHandle service(::CreateServiceW(manager.Get(), s.name, s.name, SERVICE_ALL_ACCESS, s.type,
+                                                        s.start, SERVICE_ERROR_NORMAL, s.image.c_str(), nullptr,
+                                                        nullptr, nullptr, nullptr, nullptr));
+        if (!service && ::GetLastError() == ERROR_SERVICE_EXISTS)
+            continue; // left as it is
+        if (!service)
+        {
+            Settings().Journal("cannot create " + standin::Narrow(s.name) + ": " + std::to_string(::GetLastError()));
+            return false;
+        }
+        if (!WriteParameters(s.name))
+            return false;
+    }
+    return true;
+}
+
+DWORD StartServer()
+{
+    winsim::UniqueScHandle service = Open(kEngineServer, SERVICE_START);
+    if (!service)
+        return ::GetLastError();
+    if (!::StartServiceW(service.Get(), 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+} // namespace kvengdrv
