@@ -59,6 +59,20 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
             KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - ::theApp.StopFramework() failed. [0x%08x]",
                     hr);
         break;
+    case RXMDCT_FRAMEWORK_UPDATE_ULVRA:
+        hr = theApp.UpdateULVRADriver();
+        if (hr < 0)
+        {
+            KVTRACE(Level::Failure,
+                    u"*** CMainFrame::OnMessageAsFramework() - ::theApp.UpdateULVRADriver() failed. [0x%08x]", hr);
+        }
+        else
+        {
+            KVTRACE(Level::Fact,
+                    u"*** CMainFrame::OnMessageAsFramework() - ::theApp.UpdateULVRADriver() succeeded. [0x%08x]", hr);
+            hr = hr == RX::Result::kRestartNeeded ? hr : 0;
+        }
+        break;
     // The framework actions take their place here as their operations come.
     case RXMDCT_FRAMEWORK_UPDATE_QDX:
         hr = theApp.UpdateQDXDriverAction();

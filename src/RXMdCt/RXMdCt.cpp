@@ -5,6 +5,7 @@
 #include "MainFrm.h"
 #include "RXMdCtCommandLineInfo.h"
 #include "RXSuppSrvCtl.h"
+#include "ULVRAServiceController.h"
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
 
@@ -192,4 +193,60 @@ HRESULT CRXMdCtApp::StopFramework()
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::StopFramework()...");
     return hr;
+}
+
+HRESULT CRXMdCtApp::UpdateULVRADriver()
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::UpdateULVRADriver()...");
+    constexpr DWORD kDriverType = 2;
+    CULVRAServiceController controller;
+    HRESULT hr = controller.Initialize();
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - CULVRAServiceController::Initialize() failed. [0x%08x]", hr);
+        return RX::Result::kFailed;
+    }
+    hr = CULVRAServiceController::BackupRegistrySettings();
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - ULVRAServiceController::BackupRegistrySettings() failed. "
+                u"[0x%08x]",
+                hr);
+        return RX::Result::kFailed;
+    }
+    hr = controller.UninstallService(); // 0x00040202, nothing installed, goes on
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - CULVRAServiceController::UninstallService() failed. [0x%08x]",
+                hr);
+        return RX::Result::kFailed;
+    }
+    hr = controller.InstallService();
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - CULVRAServiceController::InstallService() failed. [0x%08x]", hr);
+        return RX::Result::kUpdateFailed;
+    }
+    hr = CULVRAServiceController::RestoreRegistrySettings();
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - ULVRAServiceController::RestoreRegistrySettings() failed. "
+                u"[0x%08x]",
+                hr);
+        return RX::Result::kFailed;
+    }
+    hr = controller.StartService(kDriverType);
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CRXMdCtApp::UpdateULVRADriver() - CULVRAServiceController::StartService() failed. [0x%08x]", hr);
+        return RX::Result::kRestartNeeded;
+    }
+    KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::UpdateULVRADriver()...");
+    return RX::Result::kSuccess;
 }

@@ -68,6 +68,9 @@ public:
     // The switch-off recorded in the event log and in the upload queue.
     HRESULT WriteDisableQDXStreamScanEventLog(const FILETIME* pftTime);
     HRESULT SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime);
+    // "UpdateULVRADriver": the engine's settings backed up, its service reinstalled, the
+    // settings restored and the service started. 0x0004020E when all but the start succeeded.
+    HRESULT UpdateULVRADriver();
 
     DECLARE_MESSAGE_MAP()
 

@@ -126,12 +126,6 @@ TEST_F(RXMdCt, TracesToTheDebugLogOnlyWhenSwitchedOn)
     }
 }
 
-TEST_F(RXMdCt, FrameworkActionsAreNotAvailableYet)
-{
-    for (const char* verb : {"/UpdateULVRADriver"})
-        ExpectExit({verb}, 0x80040203);
-}
-
 TEST_F(RXMdCt, AdminAnswersForTheCallersToken)
 {
     ASSERT_EQ(Winsim({"user", "add", "Bob"}).status, 0);

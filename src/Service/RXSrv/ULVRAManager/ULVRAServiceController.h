@@ -1,0 +1,40 @@
+// The engine-service controller: reinstalls the engine's Windows service through the engine's
+// setup library "kvengdrv.dll" in the installation folder, and keeps the engine's registry
+// settings across the reinstall in backup keys of the product's own registry. Every operation
+// returns a result code and logs its failures.
+#pragma once
+
+#include "SetupLib.h"
+
+#include <windows.h>
+
+class CULVRAServiceController
+{
+public:
+    CULVRAServiceController() = default;
+    CULVRAServiceController(const CULVRAServiceController&) = delete;
+    CULVRAServiceController& operator=(const CULVRAServiceController&) = delete;
+
+    // Loads the setup library (once): 0x00040200, or 0x80040201.
+    HRESULT Initialize();
+    // Copies each of the engine's five keys, with its subkeys, into its backup key after
+    // deleting what the backup key held; an engine key that is missing while its backup
+    // exists keeps that backup as it is. 0x00040200; 0x80040201 when a backup key cannot be
+    // deleted; the HRESULT_FROM_WIN32 form of a failed copy.
+    static HRESULT BackupRegistrySettings();
+    // Copies each backup key back over its engine key (values of the same name overwritten,
+    // nothing deleted); the backup keys stay. 0x00040200, or the HRESULT_FROM_WIN32 form of a
+    // failed copy.
+    static HRESULT RestoreRegistrySettings();
+    // Stops and uninstalls the engine's service: 0x00040200, 0x00040202 when none is
+    // installed, 0x80040201 on failure.
+    HRESULT UninstallService();
+    // Installs the engine's service with its program "KVBMSRV.exe" of the installation folder:
+    // 0x00040200, or 0x80040201.
+    HRESULT InstallService();
+    // Starts the engine's service as the driver type: 0x00040200, or 0x80040201.
+    HRESULT StartService(DWORD eDriverType);
+
+private:
+    Ulvra::SetupLib m_setupLib;
+};

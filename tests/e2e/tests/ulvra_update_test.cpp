@@ -1,0 +1,155 @@
+// The verb UpdateULVRADriver on a provisioned machine: the engine's settings backed up, its
+// services reinstalled through the stand-in setup library, the settings restored and the
+// engine started; each step failing in turn, with the state it leaves.
+#include "../product_fixture.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace
+{
+constexpr const char* kUlvra = "HKLM\\SOFTWARE\\Korvalenti\\ULVRA";
+constexpr const char* kBackup = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup";
+constexpr const char* kServices = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\";
+constexpr const char* kEngineServices[] = {"KVBMServer", "kvcomm", "kvactmon", "kvevtmgr"};
+
+class UlvraUpdate : public e2e::ProductTest
+{
+protected:
+    void ExpectExit(uint32_t expected)
+    {
+        EXPECT_EQ(e2e::Hex(RunRXMdCt({"/UpdateULVRADriver"})), e2e::Hex(expected));
+    }
+    void Fail(const std::string& exportName)
+    {
+        auto r = Winsim({"reg", "add", "HKLM\\Software\\WinSim\\Standins\\kvengdrv.dll", "/v", "Fail", "/t",
+                         "REG_MULTI_SZ", "/d", exportName, "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // A key's values and subkeys as `reg query /s` prints them, the key names cut off, so
+    // that an engine key and its backup compare equal; empty when the key is missing.
+    std::string Tree(const std::string& key)
+    {
+        auto r = Winsim({"reg", "query", key, "/s"});
+        if (r.status != 0)
+            return "";
+        std::istringstream in(r.output);
+        std::string text;
+        for (std::string line; std::getline(in, line);)
+            text += line.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0 ? "[" + line.substr(19 + key.size() - 5) + "]\n"
+                                                              : line + "\n";
+        return text;
+    }
+    std::string Parameters(const std::string& service) { return Tree(kServices + service + "\\Parameters"); }
+    std::string Backup(const std::string& row) { return Tree(std::string(kBackup) + "\\" + row); }
+    // The setup library's calls, by export name, in order.
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> calls;
+        std::istringstream in(Winsim({"journal"}).output);
+        for (std::string line; std::getline(in, line);)
+            if (size_t at = line.find(" kvengdrv.dll: KVAV_"); at != std::string::npos)
+                calls.push_back(line.substr(at + 15, line.find('(', at) - at - 15));
+        return calls;
+    }
+    bool ServiceExists(const std::string& name) { return Winsim({"sc", "qc", name}).status == 0; }
+    void SetUpSettings()
+    {
+        for (const char* name : kEngineServices)
+            m_parameters.push_back(Parameters(name));
+        m_ulvra = Tree(kUlvra);
+        ASSERT_NE(m_ulvra.find("REG_EXPAND_SZ"), std::string::npos) << "provisioned with every type";
+    }
+    // Every line of the provisioned settings is in the tree.
+    static void ExpectHolds(const std::string& tree, const std::string& settings)
+    {
+        std::istringstream lines(settings);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+    }
+    // The provisioned values came back; the install's own values stay beside them.
+    void ExpectSettingsKept()
+    {
+        EXPECT_EQ(Tree(kUlvra), m_ulvra);
+        for (size_t i = 0; i < std::size(kEngineServices); ++i)
+        {
+            SCOPED_TRACE(kEngineServices[i]);
+            const std::string now = Parameters(kEngineServices[i]);
+            EXPECT_NE(now.find("FreshInstall    REG_DWORD    0x1"), std::string::npos) << now;
+            ExpectHolds(now, m_parameters[i]);
+        }
+    }
+
+    std::vector<std::string> m_parameters;
+    std::string m_ulvra;
+};
+
+TEST_F(UlvraUpdate, TheEngineIsReinstalledWithItsSettingsKept)
+{
+    SetUpSettings();
+    // A backup left over from an earlier run goes before the new copy.
+    auto r = Winsim({"reg", "add", std::string(kBackup) + "\\kvcomm\\Parameters", "/v", "Stale", "/t", "REG_SZ", "/d",
+                     "old", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectExit(0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"KVAV_Configure", "KVAV_QueryServiceInformation",
+                                                 "KVAV_StopService", "KVAV_UnInstallServiceEx", "KVAV_SetKvBmSrvPath",
+                                                 "KVAV_Configure", "KVAV_InstallServiceEx", "KVAV_StartServiceEx"}));
+    ExpectSettingsKept();
+    EXPECT_EQ(Backup("ULVRA"), m_ulvra) << "the backup keys stay";
+    EXPECT_EQ(Backup("kvcomm\\Parameters"), m_parameters[1]) << "the stale value is gone";
+    EXPECT_NE(Winsim({"sc", "query", "KVBMServer"}).output.find("RUNNING"), std::string::npos);
+}
+
+TEST_F(UlvraUpdate, WithoutAnEngineServiceNothingIsStoppedOrUninstalled)
+{
+    for (const char* name : kEngineServices)
+        ASSERT_EQ(Winsim({"sc", "delete", name}).status, 0) << name;
+    ExpectExit(0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"KVAV_Configure", "KVAV_QueryServiceInformation",
+                                                 "KVAV_SetKvBmSrvPath", "KVAV_Configure", "KVAV_InstallServiceEx",
+                                                 "KVAV_StartServiceEx"}));
+    for (const char* name : kEngineServices)
+        EXPECT_TRUE(ServiceExists(name)) << name;
+    EXPECT_EQ(Backup("KVBMServer\\Parameters"), "") << "a missing engine key leaves no backup";
+}
+
+TEST_F(UlvraUpdate, EachStepThatFailsGivesItsExitCodeAndLeavesItsState)
+{
+    SetUpSettings();
+    struct Case
+    {
+        const char* failing;
+        uint32_t exitCode;
+        bool installed; // the engine's service exists afterwards
+    } cases[] = {
+        {"KVAV_Configure", 0x80040201, true},         // the uninstall's first step
+        {"KVAV_UnInstallServiceEx", 0x80040201, true},
+        {"KVAV_StopService", 0, true}, // only logged
+        {"KVAV_StartServiceEx", 0x0004020E, true},
+        {"KVAV_InstallServiceEx", 0x8004021C, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.failing);
+        Fail(c.failing);
+        ExpectExit(c.exitCode);
+        EXPECT_EQ(ServiceExists("KVBMServer"), c.installed);
+        ExpectHolds(Backup("kvcomm\\Parameters"), m_parameters[1]); // the backup holds the settings
+    }
+    EXPECT_EQ(Parameters("kvcomm"), "") << "uninstalled, not installed again";
+
+    // The run after the failed install keeps the backup of the keys the uninstall removed.
+    Fail("none");
+    ExpectExit(0);
+    ExpectSettingsKept();
+}
+
+TEST_F(UlvraUpdate, WithoutTheSetupLibraryNothingIsTouched)
+{
+    std::filesystem::remove(m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "kvengdrv.dll");
+    ExpectExit(0x80040201);
+    EXPECT_EQ(Tree(kBackup), "");
+    EXPECT_TRUE(ServiceExists("KVBMServer"));
+}
+} // namespace
