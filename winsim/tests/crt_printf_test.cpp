@@ -71,6 +71,13 @@ TEST(CrtPrintf, WideFormatsFollowMicrosoftRules)
         {"%hd", [] { return Wide(u"%hd", 0x12345); }, u"9029"},
         {"%hhu", [] { return Wide(u"%hhu", 0x1FF); }, u"255"},
         {"%p", [] { return Wide(u"%p", reinterpret_cast<void*>(0x1234)); }, u"0000000000001234"},
+        {"%#p has the 0X prefix", [] { return Wide(u"%#p", reinterpret_cast<void*>(0xAB)); }, u"0X00000000000000AB"},
+        {"%Fp and %Np ignore the old size prefixes", [] {
+             return Wide(u"%Fp|%Np|%Fd", reinterpret_cast<void*>(0x12), reinterpret_cast<void*>(0x34), 5);
+         }, u"0000000000000012|0000000000000034|5"},
+        {"%F alone is a conversion", [] { return Wide(u"%.1F", 2.5); }, u"2.5"},
+        {"%04c pads with zeros", [] { return Wide(u"%04c", u'x'); }, u"000x"},
+        {"%05s pads with zeros", [] { return Wide(u"%05s|%-3s|", u"ab", u"c"); }, u"000ab|c  |"},
         {"%s of null", [nullWide] { return Wide(u"%s", nullWide); }, u"(null)"},
         {"%%", [] { return Wide(u"100%%"); }, u"100%"},
         {"%.2f", [] { return Wide(u"%.2f", 3.14159); }, u"3.14"},

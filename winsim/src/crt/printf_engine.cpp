@@ -89,6 +89,14 @@ template <class Char> bool Is(Char c, char ascii)
     return c == static_cast<Char>(ascii);
 }
 
+template <class Char> bool IsConversion(Char c)
+{
+    for (char known : std::string_view("diouxXpcCsSeEfFgGaAn"))
+        if (Is(c, known))
+            return true;
+    return false;
+}
+
 // Reads a decimal number of the format; false when it exceeds the range of int.
 template <class Char> bool ReadNumber(const Char*& p, int& value)
 {
@@ -151,6 +159,9 @@ template <class Char> bool ReadSpec(const Char*& p, Arguments& args, Spec& spec)
             return false;
         }
     }
+    // The old far and near prefixes say nothing about the argument; F alone is a conversion.
+    if (Is(*p, 'N') || (Is(*p, 'F') && IsConversion(p[1])))
+        ++p;
     if (Is(*p, 'h'))
     {
         ++p;
@@ -277,9 +288,12 @@ template <class Char> void PutInteger(Sink<Char>& sink, const Spec& spec, uint64
     sink.Repeat(Char(' '), after);
 }
 
+// Text padded to the width; the 0 flag fills a right-aligned field with zeros.
 template <class Char> void PutUnits(Sink<Char>& sink, const Spec& spec, const Char* text, size_t length)
 {
-    size_t after = PadBefore(sink, spec, length);
+    size_t zeros = spec.zero && !spec.left && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    sink.Repeat(Char('0'), zeros);
+    size_t after = PadBefore(sink, spec, length + zeros);
     sink.Append(text, length);
     sink.Repeat(Char(' '), after);
 }
@@ -446,7 +460,6 @@ template <class Char> bool Convert(Sink<Char>& sink, Spec& spec, Char conversion
         return true;
     case 'p':
         spec.precision = 16;
-        spec.alternate = false;
         PutInteger(sink, spec, reinterpret_cast<uintptr_t>(va_arg(args.list, void*)), false, false, 16, true);
         return true;
     case 'c':
