@@ -59,6 +59,9 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
             KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - ::theApp.StopFramework() failed. [0x%08x]",
                     hr);
         break;
+    case RXMDCT_FRAMEWORK_UPDATE_QDX:
+        hr = theApp.UpdateQDXDriverAction();
+        break;
     case RXMDCT_FRAMEWORK_UPDATE_ULVRA:
         hr = theApp.UpdateULVRADriver();
         if (hr < 0)
@@ -72,10 +75,6 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
                     u"*** CMainFrame::OnMessageAsFramework() - ::theApp.UpdateULVRADriver() succeeded. [0x%08x]", hr);
             hr = hr == RX::Result::kRestartNeeded ? hr : 0;
         }
-        break;
-    // The framework actions take their place here as their operations come.
-    case RXMDCT_FRAMEWORK_UPDATE_QDX:
-        hr = theApp.UpdateQDXDriverAction();
         break;
     default:
         KVTRACE(Level::Failure, u"*** CMainFrame::OnMessageAsFramework() - Invalid _wParam[0x%08x] was specified.",
