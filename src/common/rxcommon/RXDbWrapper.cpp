@@ -219,6 +219,9 @@ CDatabase::~CDatabase()
 {
     if (m_hDb)
         Close();
+    // Statements that outlive their connection no longer reach it.
+    for (CStatement* statement : m_Statements)
+        statement->m_pDatabase = nullptr;
     if (m_hDb)
     {
         // Still open: the library closes it before SQLite is shut down.
@@ -429,6 +432,9 @@ CStatement::~CStatement()
 {
     if (m_hStmt)
         Finalize();
+    // Even when it could not be finalized, its connection must not reach it any more.
+    if (m_pDatabase)
+        m_pDatabase->m_Statements.erase(this);
 }
 
 bool CStatement::Usable(const char16_t* operation) const

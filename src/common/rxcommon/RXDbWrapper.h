@@ -144,6 +144,7 @@ public:
     const WCHAR* GetText(int column);
 
 private:
+    friend class CDatabase;
     bool Usable(const char16_t* operation) const;
 
     RXDbLib* m_pRXDbLib;
