@@ -93,7 +93,7 @@ HRESULT Pool::Uninitialize(const DWORD& timeout)
 HRESULT Pool::SendQueueCommand(IThreadCommand* command)
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::SendQueueCommand()...");
-    if (HRESULT refused = Refusal(u"SendQueueCommand", command))
+    if (HRESULT refused = Refusal(u"SendQueueCommand", command, kNullArgument))
         return refused;
     const HRESULT hr = Guarded(u"SendQueueCommand", [&] { return command->Invoke(); });
     KVTRACE(Level::Detail, u"[Leave] RX::Thread::Pool::SendQueueCommand()... [0x%08x]", hr);
@@ -108,7 +108,8 @@ HRESULT Pool::PostQueueCommand(IThreadCommand* command, const bool& clone)
 HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, const bool& divert)
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueCommandEx()...");
-    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command))
+    // A null command gets the code of a failed clone: either way there is nothing to queue.
+    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidPointer))
         return refused;
     IThreadCommand* clonedCommand = nullptr;
     const HRESULT hr =
@@ -137,7 +138,7 @@ HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, con
 HRESULT Pool::PostQueueTask(RX::Interface::IThreadTask& task)
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueTask()...");
-    if (HRESULT refused = Refusal(u"PostQueueTask", &task))
+    if (HRESULT refused = Refusal(u"PostQueueTask", &task, kNullArgument))
         return refused;
     const HRESULT hr = Guarded(
         u"PostQueueTask",
@@ -156,7 +157,7 @@ HRESULT Pool::PostQueueTask(RX::Interface::IThreadTask& task)
     return hr;
 }
 
-HRESULT Pool::Refusal(const char16_t* operation, const void* argument)
+HRESULT Pool::Refusal(const char16_t* operation, const void* argument, HRESULT nullArgument)
 {
     const std::u16string prefix = u"*** RX::Thread::Pool::" + std::u16string(operation) + u"() - ";
     DWORD error = 0;
@@ -173,7 +174,7 @@ HRESULT Pool::Refusal(const char16_t* operation, const void* argument)
     if (!argument)
     {
         KVTRACE(Level::Failure, (prefix + u"pIThreadCommand was invalid.").c_str());
-        return kNullArgument;
+        return nullArgument;
     }
     return S_OK;
 }

@@ -59,8 +59,8 @@ protected:
 
 private:
     // The refusals before any work, each logged: 0x80040201 without a port or while stopping,
-    // 0x80040204 without a command; 0 when the operation may go on.
-    HRESULT Refusal(const char16_t* operation, const void* argument);
+    // `nullArgument` without a command; 0 when the operation may go on.
+    HRESULT Refusal(const char16_t* operation, const void* argument, HRESULT nullArgument);
     // Frees every command still queued; stop packets are dropped.
     void FreeQueuedCommands();
 };

@@ -154,7 +154,9 @@ TEST(ThreadPool, PostedCommandsFollowTheOwnershipRules)
     EXPECT_EQ(pool.PostQueueCommandEx(&uncloneable, true, false), kInvalidPointer);
     EXPECT_EQ(pool.PostQueueCommandEx(&callers, true, true), kNotApplicable) << "nothing is diverted here";
     EXPECT_EQ(pool.PostQueueCommandEx(&callers, false, true), kNotApplicable);
-    EXPECT_EQ(pool.PostQueueCommandEx(nullptr, false, false), kNullArgument);
+    EXPECT_EQ(pool.PostQueueCommandEx(nullptr, false, false), kInvalidPointer) << "nothing to queue, as a failed clone";
+    EXPECT_EQ(pool.PostQueueCommand(nullptr, true), kInvalidPointer);
+    EXPECT_EQ(pool.SendQueueCommand(nullptr), kNullArgument);
     EXPECT_FALSE(pool.PostCommand(nullptr)) << "a null command would be a stop packet";
     ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
 
