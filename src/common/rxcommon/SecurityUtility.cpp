@@ -42,9 +42,13 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
     const TOKEN_PRIVILEGES* wanted = nullptr;
     try
     {
+        // A name the machine does not know is refused by the privilege list; the whole call
+        // then fails rather than adjusting only the names it knows.
+        bool known = true;
         for (const auto& name : names)
-            privileges.Add(name.c_str(), enable);
-        wanted = privileges.GetPTOKEN_PRIVILEGES();
+            known = privileges.Add(name.c_str(), enable) && known;
+        if (known)
+            wanted = privileges.GetPTOKEN_PRIVILEGES();
     }
     catch (...)
     {

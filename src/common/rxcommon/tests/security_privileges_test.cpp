@@ -81,6 +81,21 @@ TEST(SecurityPrivileges, APrivilegeNotHeldFailsAndChangesNothing)
     EXPECT_EQ(PrivilegeState(token.handle, SE_DEBUG_NAME), 0u) << "the held one was put back";
 }
 
+TEST(SecurityPrivileges, AnUnknownNameFailsTheWholeCallAndChangesNothing)
+{
+    ProcessToken token;
+    for (const std::vector<std::u16string>& names :
+         {std::vector<std::u16string>{u"NoSuchPrivilege"}, {SE_DEBUG_NAME, u"NoSuchPrivilege"}})
+    {
+        TOKEN_PRIVILEGES* previous = nullptr;
+        DWORD error = 0;
+        EXPECT_FALSE(RX::AccessControl::AdjustTokenPrivilege(token.handle, names, true, &previous, &error));
+        EXPECT_EQ(error, DWORD(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(previous, nullptr);
+        EXPECT_EQ(PrivilegeState(token.handle, SE_DEBUG_NAME), 0u) << "the known name was not enabled either";
+    }
+}
+
 TEST(SecurityPrivileges, AdjustRefusesAMissingToken)
 {
     for (HANDLE token : {HANDLE(nullptr), INVALID_HANDLE_VALUE})
