@@ -20,11 +20,14 @@ TEST_F(FilesCreate, DispositionsOnMissingAndExistingFiles)
         bool opens;
         DWORD lastError;
         const char* contentAfter; // null: no file afterwards
+        DWORD access = GENERIC_READ | GENERIC_WRITE;
     } cases[] = {
         {"CREATE_NEW, missing", CREATE_NEW, false, true, 0, ""},
         {"CREATE_NEW, existing", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
         {"CREATE_ALWAYS, missing", CREATE_ALWAYS, false, true, 0, ""},
         {"CREATE_ALWAYS, existing", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {"CREATE_ALWAYS, existing, read access", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "", GENERIC_READ},
+        {"CREATE_ALWAYS, existing, no access", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "", 0},
         {"OPEN_EXISTING, missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
         {"OPEN_EXISTING, existing", OPEN_EXISTING, true, true, 0, "old"},
         {"OPEN_ALWAYS, missing", OPEN_ALWAYS, false, true, 0, ""},
@@ -39,7 +42,7 @@ TEST_F(FilesCreate, DispositionsOnMissingAndExistingFiles)
         if (c.exists)
             Put("File.txt", "old");
         SetLastError(0xDEAD);
-        Handle h(Open(u"FILE.TXT", GENERIC_READ | GENERIC_WRITE, 0, c.disposition));
+        Handle h(Open(u"FILE.TXT", c.access, 0, c.disposition));
         EXPECT_EQ(Opened(h), c.opens) << c.name;
         EXPECT_EQ(GetLastError(), c.lastError) << c.name;
         h.Reset();
@@ -56,6 +59,7 @@ TEST_F(FilesCreate, DispositionsOnMissingAndExistingFiles)
 TEST_F(FilesCreate, RefusalsAndTheirErrors)
 {
     Put("ro.txt", "x");
+    Put("w.txt", "kept");
     std::filesystem::permissions(Host("ro.txt"), std::filesystem::perms::owner_read);
     std::filesystem::create_directory(Host("Dir"));
     struct Case
@@ -69,11 +73,13 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
     } cases[] = {
         {"folder of the file missing", u"nodir\\f.txt", GENERIC_WRITE, CREATE_ALWAYS, 0, ERROR_PATH_NOT_FOUND},
         {"truncate without write access", u"ro.txt", GENERIC_READ, TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
+        {"truncate with FILE_WRITE_DATA alone", u"w.txt", FILE_WRITE_DATA, TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
         {"bad disposition", u"f.txt", GENERIC_READ, 6, 0, ERROR_INVALID_PARAMETER},
         {"read-only file for writing", u"ro.txt", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
         {"read-only file overwritten", u"ro.txt", GENERIC_READ, CREATE_ALWAYS, 0, ERROR_ACCESS_DENIED},
         {"directory without backup semantics", u"dir", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
-        {"directory created anew", u"dir", GENERIC_READ, CREATE_NEW, FILE_FLAG_BACKUP_SEMANTICS, ERROR_FILE_EXISTS},
+        {"directory created anew", u"dir", GENERIC_READ, CREATE_NEW, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
+        {"directory created anew, plain", u"dir", GENERIC_READ, CREATE_NEW, 0, ERROR_ACCESS_DENIED},
         {"directory overwritten", u"dir", GENERIC_READ, CREATE_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
         {"invalid name", u"a|b", GENERIC_READ, CREATE_ALWAYS, 0, ERROR_INVALID_NAME},
     };
@@ -84,6 +90,13 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
         EXPECT_EQ(GetLastError(), c.error) << c.name;
     }
     EXPECT_EQ(Content("ro.txt"), "x");
+    EXPECT_EQ(Content("w.txt"), "kept");
+
+    Handle device(CreateFileW(u"\\\\.\\NoSuchDevice", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(Opened(device));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileW(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(FilesCreate, DirectoryOpensWithBackupSemantics)

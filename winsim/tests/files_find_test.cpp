@@ -73,6 +73,7 @@ TEST_F(FilesFind, Errors)
         {Path(u"nodir\\*"), ERROR_PATH_NOT_FOUND},
         {Path(u"Alpha.txt\\*"), ERROR_DIRECTORY},
         {Path(u"Sub\\"), ERROR_FILE_NOT_FOUND},
+        {Path(u"missing\\"), ERROR_PATH_NOT_FOUND},
         {Path(u"a|b*"), ERROR_INVALID_NAME},
     };
     for (const auto& c : cases)

@@ -70,6 +70,11 @@ TEST_F(FilesIo, AccessOfTheHandleDecides)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(SetEndOfFile(reader.Get()));
 
+    Handle writer(Open(u"f.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+    EXPECT_FALSE(WriteFile(writer.Get(), nullptr, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
+    writer.Reset();
+
     Handle appender(Open(u"f.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
     char c;
     EXPECT_FALSE(ReadFile(appender.Get(), &c, 1, &n, nullptr));
@@ -91,6 +96,20 @@ TEST_F(FilesIo, OverlappedOffsetsOnASynchronousHandle)
     EXPECT_EQ(std::string(buffer, n), "456");
     EXPECT_EQ(ov.InternalHigh, 3u);
     EXPECT_EQ(SetFilePointer(h.Get(), 0, nullptr, FILE_CURRENT), 7u);
+
+    // At or past the end an offset read reports the end; the file pointer's read does not.
+    for (DWORD offset : {10u, 20u})
+    {
+        OVERLAPPED past = {};
+        past.Offset = offset;
+        n = 1;
+        EXPECT_FALSE(ReadFile(h.Get(), buffer, 3, &n, &past)) << offset;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF)) << offset;
+        EXPECT_EQ(n, 0u) << offset;
+    }
+    SetFilePointer(h.Get(), 0, nullptr, FILE_END);
+    EXPECT_TRUE(ReadFile(h.Get(), buffer, 3, &n, nullptr));
+    EXPECT_EQ(n, 0u);
 
     OVERLAPPED end = {};
     end.Offset = end.OffsetHigh = 0xFFFFFFFF;

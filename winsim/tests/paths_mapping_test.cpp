@@ -138,7 +138,7 @@ TEST(PathsMapErrors, PathsThatNameNothingOfTheMachine)
         {u"", ERROR_PATH_NOT_FOUND},
         {u"Q:\\no-such-drive", ERROR_PATH_NOT_FOUND},
         {u"\\\\server\\share", ERROR_BAD_NETPATH},
-        {u"\\\\.\\PhysicalDrive0", ERROR_INVALID_NAME},
+        {u"\\\\.\\PhysicalDrive0", ERROR_FILE_NOT_FOUND},
         {u"C:\\a<b", ERROR_INVALID_NAME},
         {u"C:\\dir\\wild*", ERROR_INVALID_NAME},
         {u"C:\\x:stream", ERROR_INVALID_NAME},

@@ -188,7 +188,7 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
         std::u16string_view p = windowsPath;
         bool unc = p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/');
         bool device = unc && p.size() >= 4 && (p[2] == u'.' || p[2] == u'?');
-        error = p.empty() ? ERROR_PATH_NOT_FOUND : device ? ERROR_INVALID_NAME : unc ? ERROR_BAD_NETPATH
+        error = p.empty() ? ERROR_PATH_NOT_FOUND : device ? ERROR_FILE_NOT_FOUND : unc ? ERROR_BAD_NETPATH
                                                                                     : ERROR_INVALID_NAME;
         return false;
     }

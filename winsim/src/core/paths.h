@@ -35,7 +35,8 @@ struct Mapped
 
 // Maps a Windows path. False with the Windows error when it cannot name anything of the
 // machine: ERROR_PATH_NOT_FOUND (empty path, unknown drive), ERROR_BAD_NETPATH (UNC),
-// ERROR_INVALID_NAME (a name with < > : " | ? * or a control character; a device path),
+// ERROR_FILE_NOT_FOUND (a device path: the machine has no devices),
+// ERROR_INVALID_NAME (a name with < > : " | ? * or a control character),
 // ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
 WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
 

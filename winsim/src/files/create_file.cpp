@@ -62,24 +62,27 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD 
     if (::stat(host.c_str(), &st) != 0)
         return winsim::files::FromErrno(errno);
     directory = S_ISDIR(st.st_mode);
-    if (disposition == CREATE_NEW)
-        return ERROR_FILE_EXISTS;
+    bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     if (directory)
     {
-        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_ALWAYS ||
-            disposition == TRUNCATE_EXISTING)
+        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW || truncates)
             return ERROR_ACCESS_DENIED;
         fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     }
     else
     {
+        if (disposition == CREATE_NEW)
+            return ERROR_FILE_EXISTS;
         if (!S_ISREG(st.st_mode))
             return ERROR_ACCESS_DENIED;
-        bool changes = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE)) || disposition == CREATE_ALWAYS ||
-                       disposition == TRUNCATE_EXISTING;
+        bool changes = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE)) || truncates;
         if (changes && winsim::files::IsReadOnly(st))
             return ERROR_ACCESS_DENIED;
-        fd = UniqueFd(::open(host.c_str(), OpenFlags(access)));
+        // Overwriting truncates even through a handle that may only read.
+        int openFlags = OpenFlags(access);
+        if (truncates)
+            openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
+        fd = UniqueFd(::open(host.c_str(), openFlags));
     }
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
@@ -92,7 +95,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
         return Failed(ERROR_INVALID_PARAMETER);
     ACCESS_MASK access = MapGenericRights(dwDesiredAccess);
-    if (dwCreationDisposition == TRUNCATE_EXISTING && !(access & FILE_WRITE_DATA))
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !(dwDesiredAccess & GENERIC_WRITE))
         return Failed(ERROR_INVALID_PARAMETER);
 
     winsim::paths::Mapped mapped;

@@ -16,6 +16,8 @@
 
 BOOL DeleteFileW(LPCWSTR lpFileName)
 {
+    if (!lpFileName)
+        return winsim::files::Fail(ERROR_PATH_NOT_FOUND);
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
     if (!winsim::files::MapExisting(lpFileName, mapped, error))

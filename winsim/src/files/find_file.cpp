@@ -111,7 +111,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
     if (path.empty())
         return Failed(ERROR_PATH_NOT_FOUND);
     if (path.back() == u'\\')
-        return Failed(ERROR_FILE_NOT_FOUND);
+    {
+        // A folder with a trailing separator names no entry; a missing folder is a missing path.
+        winsim::paths::Mapped folder;
+        DWORD error = ERROR_SUCCESS;
+        if (!winsim::paths::Map(path, folder, error))
+            return Failed(error);
+        return Failed(folder.missing > 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    }
 
     std::u16string folder, pattern;
     SplitPattern(path, folder, pattern);

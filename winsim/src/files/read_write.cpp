@@ -66,7 +66,7 @@ BOOL ReadOrWrite(bool write, HANDLE handle, void* buffer, DWORD size, LPDWORD tr
     if (write ? !file->CanWrite() : !file->CanRead())
         return winsim::files::Fail(ERROR_ACCESS_DENIED);
     if (!buffer && size)
-        return winsim::files::Fail(ERROR_NOACCESS);
+        return winsim::files::Fail(write ? ERROR_INVALID_USER_BUFFER : ERROR_NOACCESS);
 
     std::lock_guard<std::mutex> guard(file->PositionLock());
     int fd = file->Fd();
@@ -89,6 +89,9 @@ BOOL ReadOrWrite(bool write, HANDLE handle, void* buffer, DWORD size, LPDWORD tr
     if (transferred)
         *transferred = static_cast<DWORD>(done);
     Complete(ov, static_cast<DWORD>(done));
+    // A read at an offset at or past the end reports the end, as the file pointer's read does not.
+    if (!write && ov && size && done == 0)
+        return winsim::files::Fail(ERROR_HANDLE_EOF);
     if (write && static_cast<DWORD>(done) < size)
         return winsim::files::Fail(ERROR_DISK_FULL);
     return TRUE;
