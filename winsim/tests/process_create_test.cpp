@@ -9,6 +9,7 @@
 #include "testservice.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -101,12 +102,17 @@ TEST_F(ProcessCreate, Failures)
     {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
+        PROCESS_INFORMATION info;
+        std::memset(&info, 0xCC, sizeof info);
         SetLastError(0);
         EXPECT_FALSE(CreateProcessW(c.application, c.line.data(), nullptr, nullptr, FALSE, 0, nullptr, c.directory,
                                     &startup, &info))
             << c.name;
         EXPECT_EQ(GetLastError(), c.error) << c.name;
+        EXPECT_EQ(info.hProcess, nullptr) << c.name;
+        EXPECT_EQ(info.hThread, nullptr) << c.name;
+        EXPECT_EQ(info.dwProcessId, 0u) << c.name;
+        EXPECT_EQ(info.dwThreadId, 0u) << c.name;
     }
 }
 

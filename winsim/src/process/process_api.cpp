@@ -87,6 +87,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
 {
     if (!lpProcessInformation || (!lpApplicationName && !lpCommandLine))
         return Fail(ERROR_INVALID_PARAMETER);
+    // A failure leaves no handles behind for a caller that closes them regardless.
+    *lpProcessInformation = PROCESS_INFORMATION{};
     if (dwCreationFlags & CREATE_SUSPENDED)
         return Fail(ERROR_NOT_SUPPORTED);
     winsim::process::SpawnRequest request;
