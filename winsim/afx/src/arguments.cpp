@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include "core/command_line.h"
+#include <winsim/machine.h>
 
 namespace winsim::afx
 {

@@ -1,6 +1,6 @@
 #include "faults.h"
 
-#include "core/settings.h"
+#include <winsim/machine.h>
 
 namespace winsim::afx
 {

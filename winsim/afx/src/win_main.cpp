@@ -1,7 +1,6 @@
 // The entry of a framework program: AfxWinInit, InitInstance, Run, ExitInstance.
 #include "afxapp.h"
 
-#include "core/process_context.h"
 #include "ole_state.h"
 
 #include <string>
@@ -11,12 +10,10 @@ namespace
 // The program file's name without its folder and extension.
 std::u16string ProgramName()
 {
-    std::u16string path(MAX_PATH, u'\0');
-    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size())
-        path = winsim::process::Current().imagePath;
-    else
-        path.resize(length);
+    // The longest path Windows knows, so that a long image path is not cut.
+    std::u16string path(32768, u'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
     size_t slash = path.find_last_of(u"\\/");
     std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     size_t dot = name.find_last_of(u'.');

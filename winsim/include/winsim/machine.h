@@ -1,7 +1,7 @@
 // What a program of the machine may use beyond Win32: the machine's journal, where the layer
-// and the stand-ins record what a test needs to see, and the machine's settings under
+// and the stand-ins record what a test needs to see, the machine's settings under
 // HKLM\Software\WinSim (users, sessions, message-box answers, the clock rate, injected
-// faults, stand-in behaviour).
+// faults, stand-in behaviour), and the C run-time's splitting of a command line.
 #pragma once
 
 #include <cstdint>
@@ -45,5 +45,12 @@ std::vector<std::u16string> Subkeys(std::u16string_view subkey);
 // A fault switch: Dword(u"Faults", name) is non-zero.
 bool Fault(std::u16string_view name);
 } // namespace winsim::settings
+
+namespace winsim::process
+{
+// The arguments of a Windows command line as the C run-time splits it for main (see
+// winsim/src/core/command_line.h for the rules); the first is the program.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+} // namespace winsim::process
 
 #pragma GCC visibility pop

@@ -9,6 +9,8 @@
 // end the part. A quoted part that never closes runs to the end.
 #pragma once
 
+#include <winsim/machine.h>
+
 #include "core/internal_export.h"
 
 #include <string>
@@ -17,7 +19,8 @@
 
 namespace winsim::process
 {
-WINSIM_INTERNAL std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+// SplitCommandLine is declared in the public face (winsim/machine.h).
+
 // One argument, quoted when it holds spaces, tabs or quotes (or is empty).
 std::u16string QuoteArgument(std::u16string_view argument);
 WINSIM_INTERNAL std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
