@@ -8,6 +8,7 @@
 #include "KvComn_String.h"
 
 #include <combaseapi.h>
+#include <fileapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -116,6 +117,19 @@ std::u16string LocalAppDataLowFolder()
         return {};
     return path;
 }
+
+// Creates the log folder with every missing parent unless it is a folder already, so that the
+// trace library finds it before its first line. A failure is left at that: the library then
+// has no folder to write into, which tracing must survive anyway.
+void CreateLogFolder(const std::u16string& folder)
+{
+    if (folder.empty())
+        return;
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+}
 } // namespace
 
 std::u16string ExpandLocalAppDataLow(const std::u16string& folder)
@@ -146,7 +160,10 @@ bool Read(const std::u16string& moduleName, const Storage::Key& location, Librar
     ReadValues(*store, location, service ? u"ServiceSession" : u"InteractiveSession", values);
 
     if (!service)
+    {
         values.folder = ExpandLocalAppDataLow(values.folder);
+        CreateLogFolder(values.folder);
+    }
 
     block.logProcess = values.logProcess;
     block.logUnitType = values.logUnitType;

@@ -432,6 +432,34 @@ TEST(DebugLog, ProcessLoggerTracesThroughTheMacro)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST(DebugLog, InitializeCreatesTheLogFolderWithItsParents)
+{
+    Recorder recorder("DebugLogFolder");
+    const std::u16string low = u"C:\\Users\\User\\AppData\\LocalLow";
+    const struct
+    {
+        const char16_t* location;
+        const char16_t* folder;
+        std::u16string created;
+    } cases[] = {
+        {u"FolderLow", u"%LocalAppDataLow%\\X\\Y", low + u"\\X\\Y"},
+        {u"FolderDrive", u"C:\\Logs\\Sub", u"C:\\Logs\\Sub"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.created.begin(), c.created.end()));
+        ASSERT_EQ(::GetFileAttributesW(c.created.c_str()), INVALID_FILE_ATTRIBUTES);
+        Configure(c.location, {Dword(u"Enable", 1), Text(u"LogFolder", c.folder)});
+        Logger logger(recorder, c.location);
+        ASSERT_TRUE(logger.initialized);
+        const DWORD attributes = ::GetFileAttributesW(c.created.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the folder is there before the first line";
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        Logger again(recorder, c.location);
+        EXPECT_TRUE(again.initialized) << "an existing folder is kept";
+    }
+}
+
 TEST(DebugLog, LocalAppDataLowIsExpandedAtTheStartOnly)
 {
     const std::u16string low = u"C:\\Users\\User\\AppData\\LocalLow";
