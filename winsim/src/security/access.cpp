@@ -12,19 +12,6 @@ namespace
 {
 using namespace winsim::security;
 
-ACCESS_MASK Map(ACCESS_MASK mask, const GENERIC_MAPPING& mapping)
-{
-    ACCESS_MASK mapped = mask & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
-    if (mask & GENERIC_READ)
-        mapped |= mapping.GenericRead;
-    if (mask & GENERIC_WRITE)
-        mapped |= mapping.GenericWrite;
-    if (mask & GENERIC_EXECUTE)
-        mapped |= mapping.GenericExecute;
-    if (mask & GENERIC_ALL)
-        mapped |= mapping.GenericAll;
-    return mapped;
-}
 
 ACCESS_MASK Everything(const GENERIC_MAPPING& mapping)
 {
@@ -47,7 +34,7 @@ ACCESS_MASK Evaluate(const Token& token, const std::vector<BYTE>& dacl, const GE
     {
         if (ace.flags & INHERIT_ONLY_ACE)
             continue;
-        ACCESS_MASK mask = Map(ace.mask, mapping);
+        ACCESS_MASK mask = MapGeneric(ace.mask, mapping);
         bool deny = ace.type == ACCESS_DENIED_ACE_TYPE || ace.type == ACCESS_DENIED_OBJECT_ACE_TYPE;
         bool allow = ace.type == ACCESS_ALLOWED_ACE_TYPE || ace.type == ACCESS_ALLOWED_OBJECT_ACE_TYPE;
         if (deny && token.Matches(ace.sid.data(), true))
@@ -61,10 +48,24 @@ ACCESS_MASK Evaluate(const Token& token, const std::vector<BYTE>& dacl, const GE
 }
 } // namespace
 
+ACCESS_MASK MapGeneric(ACCESS_MASK mask, const GENERIC_MAPPING& mapping)
+{
+    ACCESS_MASK mapped = mask & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+    if (mask & GENERIC_READ)
+        mapped |= mapping.GenericRead;
+    if (mask & GENERIC_WRITE)
+        mapped |= mapping.GenericWrite;
+    if (mask & GENERIC_EXECUTE)
+        mapped |= mapping.GenericExecute;
+    if (mask & GENERIC_ALL)
+        mapped |= mapping.GenericAll;
+    return mapped;
+}
+
 DWORD Check(const void* sd, size_t, ACCESS_MASK desired, const GENERIC_MAPPING& mapping, ACCESS_MASK* granted)
 {
     bool maximum = (desired & MAXIMUM_ALLOWED) != 0;
-    ACCESS_MASK wanted = Map(desired & ~MAXIMUM_ALLOWED, mapping);
+    ACCESS_MASK wanted = MapGeneric(desired & ~MAXIMUM_ALLOWED, mapping);
     if (granted)
         *granted = 0;
     Descriptor d;

@@ -12,6 +12,9 @@
 
 namespace winsim::access
 {
+// The mask with its generic rights replaced by the specific rights `mapping` gives them.
+ACCESS_MASK MapGeneric(ACCESS_MASK mask, const GENERIC_MAPPING& mapping);
+
 // Maps generic rights in `desired` through `mapping` and checks them against the DACL of the
 // descriptor (self-relative or absolute). ERROR_SUCCESS with the granted mask, or
 // ERROR_ACCESS_DENIED. A null descriptor or a null DACL grants everything, as an object

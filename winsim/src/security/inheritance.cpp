@@ -25,19 +25,6 @@ const SidBytes& CreatorGroup()
     return sid;
 }
 
-ACCESS_MASK Map(ACCESS_MASK mask, const GENERIC_MAPPING& mapping)
-{
-    ACCESS_MASK mapped = mask & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
-    if (mask & GENERIC_READ)
-        mapped |= mapping.GenericRead;
-    if (mask & GENERIC_WRITE)
-        mapped |= mapping.GenericWrite;
-    if (mask & GENERIC_EXECUTE)
-        mapped |= mapping.GenericExecute;
-    if (mask & GENERIC_ALL)
-        mapped |= mapping.GenericAll;
-    return mapped;
-}
 
 // The entries a child of this kind receives from the parent's DACL.
 std::vector<Ace> Inherited(const std::vector<BYTE>& parentDacl, bool container, const SidBytes& owner,
@@ -57,7 +44,7 @@ std::vector<Ace> Inherited(const std::vector<BYTE>& parentDacl, bool container, 
         {
             Ace applied = ace;
             applied.flags = INHERITED_ACE;
-            applied.mask = Map(ace.mask, mapping);
+            applied.mask = access::MapGeneric(ace.mask, mapping);
             if (SameSid(ace.sid.data(), CreatorOwner().data()))
                 applied.sid = owner;
             else if (SameSid(ace.sid.data(), CreatorGroup().data()))
