@@ -5,6 +5,7 @@
 #include <handleapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/paths.h"
 #include "files/file_info.h"
 #include "files/file_object.h"
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+
+using winsim::FailWith;
 
 namespace
 {
@@ -33,12 +36,6 @@ ACCESS_MASK MapGenericRights(DWORD desired)
     if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
         access |= FILE_ALL_ACCESS;
     return access;
-}
-
-HANDLE Failed(DWORD error)
-{
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
 }
 
 int OpenFlags(ACCESS_MASK access)
@@ -93,17 +90,17 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     ACCESS_MASK access = MapGenericRights(dwDesiredAccess);
     if (dwCreationDisposition == TRUNCATE_EXISTING && !(dwDesiredAccess & GENERIC_WRITE))
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
 
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
     if (!winsim::paths::Map(lpFileName, mapped, error))
-        return Failed(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
     if (mapped.missing > 1 || !mapped.parentIsDirectory)
-        return Failed(ERROR_PATH_NOT_FOUND);
+        return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
 
     UniqueFd fd;
     bool existed = mapped.missing == 0;
@@ -114,7 +111,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (!existed || error == ERROR_FILE_NOT_FOUND)
     {
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
-            return Failed(ERROR_FILE_NOT_FOUND);
+            return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
         mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
         fd = UniqueFd(::open(mapped.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, mode));
         if (fd.Valid())
@@ -134,18 +131,18 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         }
     }
     if (error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
 
     error = winsim::files::RecordShareAccess(fd.Get(), access, dwShareMode);
     if (error != ERROR_SUCCESS)
     {
         if (created)
             ::unlink(mapped.host.c_str());
-        return Failed(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
     }
     bool truncate = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
     if (truncate && ::ftruncate(fd.Get(), 0) != 0)
-        return Failed(winsim::files::FromErrno(errno));
+        return FailWith(winsim::files::FromErrno(errno), INVALID_HANDLE_VALUE);
 
     FileObject::Options options;
     options.access = access;

@@ -6,6 +6,7 @@
 #include <handleapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/handles.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <mutex>
 #include <vector>
+
+using winsim::FailWith;
 
 namespace
 {
@@ -94,46 +97,40 @@ bool ValidPattern(std::u16string_view pattern)
             return false;
     return true;
 }
-
-HANDLE Failed(DWORD error)
-{
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-}
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
 {
     if (!lpFileName || !lpFindFileData)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     std::u16string path(lpFileName);
     std::replace(path.begin(), path.end(), u'/', u'\\');
     if (path.empty())
-        return Failed(ERROR_PATH_NOT_FOUND);
+        return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (path.back() == u'\\')
     {
         // A folder with a trailing separator names no entry; a missing folder is a missing path.
         winsim::paths::Mapped folder;
         DWORD error = ERROR_SUCCESS;
         if (!winsim::paths::Map(path, folder, error))
-            return Failed(error);
-        return Failed(folder.missing > 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+            return FailWith(error, INVALID_HANDLE_VALUE);
+        return FailWith(folder.missing > 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     }
 
     std::u16string folder, pattern;
     SplitPattern(path, folder, pattern);
     if (!ValidPattern(pattern))
-        return Failed(ERROR_INVALID_NAME);
+        return FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
 
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
     if (!winsim::paths::Map(folder, mapped, error))
-        return Failed(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
     std::error_code ec;
     if (mapped.missing > 0)
-        return Failed(ERROR_PATH_NOT_FOUND);
+        return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (!fs::is_directory(mapped.host, ec))
-        return Failed(ERROR_DIRECTORY);
+        return FailWith(ERROR_DIRECTORY, INVALID_HANDLE_VALUE);
 
     std::vector<Entry> entries;
     if (mapped.windows.size() > 3) // below the drive root
@@ -144,7 +141,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
     for (fs::directory_iterator it(mapped.host, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back({winsim::text::FromUtf8(it->path().filename().string()), it->path()});
     if (ec)
-        return Failed(winsim::files::FromErrno(ec.value()));
+        return FailWith(winsim::files::FromErrno(ec.value()), INVALID_HANDLE_VALUE);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return winsim::text::CompareNoCase(a.name, b.name) < 0;
     });
@@ -157,7 +154,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
             found.push_back(Describe(entry, info));
     }
     if (found.empty())
-        return Failed(ERROR_FILE_NOT_FOUND);
+        return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     auto search = std::make_shared<FindObject>(std::move(found));
     search->Next(*lpFindFileData);
     return winsim::handles::Insert(std::move(search));

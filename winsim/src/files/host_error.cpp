@@ -11,10 +11,4 @@ int FailFromErrno()
 {
     return Fail(FromErrno(errno));
 }
-
-int Fail(DWORD error)
-{
-    SetLastError(error);
-    return 0;
-}
 } // namespace winsim::files

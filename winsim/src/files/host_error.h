@@ -3,6 +3,7 @@
 
 #include <winnt.h>
 
+#include "core/fail.h"
 #include "core/host_error.h"
 
 namespace winsim::files
@@ -10,6 +11,5 @@ namespace winsim::files
 using winsim::FromErrno;
 // Sets the thread's last error from errno and returns FALSE, for the API functions' failure paths.
 int FailFromErrno();
-// Sets the thread's last error and returns FALSE.
-int Fail(DWORD error);
+using winsim::Fail;
 } // namespace winsim::files

@@ -1,3 +1,4 @@
+#include "core/fail.h"
 #include "kernel/named_objects.h"
 
 #include "client/server_connection.h"
@@ -52,12 +53,6 @@ HANDLE InsertProxy(NamedKind kind, uint32_t serverHandle, ACCESS_MASK access)
     return handles::Insert(std::move(proxy), access);
 }
 
-HANDLE Failed(DWORD error)
-{
-    SetLastError(error);
-    return nullptr;
-}
-
 // The server's answer to a create or open request, for the calling thread.
 DWORD Ask(const Writer& request, Reader& reply)
 {
@@ -74,7 +69,7 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
 {
     std::string descriptor;
     if (DWORD error = DescriptorBytes(attributes, MappingOf(kind), descriptor); error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error, nullptr);
     Writer request(kind == NamedKind::Mutex ? Code::CreateMutex : Code::CreateEvent);
     request.Str(name ? std::u16string_view(name) : std::u16string_view());
     request.U32(flag1);
@@ -84,7 +79,7 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
     Reader reply;
     DWORD error = Ask(request, reply);
     if (error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS)
-        return Failed(error);
+        return FailWith(error, nullptr);
     uint32_t serverHandle = reply.U32();
     std::string existing = reply.Bytes();
     ACCESS_MASK granted = AllAccess(kind);
@@ -97,7 +92,7 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
             CheckAccess(existing, MAXIMUM_ALLOWED, kind, granted) != ERROR_SUCCESS)
         {
             RemoteHandle release(serverHandle);
-            return Failed(ERROR_ACCESS_DENIED);
+            return FailWith(ERROR_ACCESS_DENIED, nullptr);
         }
     }
     HANDLE handle = InsertProxy(kind, serverHandle, granted);
@@ -108,19 +103,19 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
 HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name)
 {
     if (!name)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, nullptr);
     std::u16string_view text(name);
     Reader security;
     DWORD error = Ask(Writer(Code::QueryNamed).U32(static_cast<uint32_t>(kind)).Str(text), security);
     if (error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error, nullptr);
     ACCESS_MASK granted = 0;
     if (DWORD denied = CheckAccess(security.Bytes(), desired, kind, granted); denied != ERROR_SUCCESS)
-        return Failed(denied);
+        return FailWith(denied, nullptr);
     Reader reply;
     error = Ask(Writer(Code::OpenNamed).U32(static_cast<uint32_t>(kind)).Str(text), reply);
     if (error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error, nullptr);
     HANDLE handle = InsertProxy(kind, reply.U32(), granted);
     SetLastError(ERROR_SUCCESS);
     return handle;

@@ -4,6 +4,7 @@
 // the lower index is kept and the other side gives back what it took, so that a wait for any
 // takes one object only. A wait for all takes the server's objects first, then this process's
 // objects; when these do not follow in time, the server's are given back.
+#include "core/fail.h"
 #include "kernel/remote_wait.h"
 
 #include "client/server_connection.h"
@@ -109,17 +110,11 @@ void Undo(client::ServerConnection& connection, uint32_t handle)
     connection.Call(Writer(Code::UndoWait).U32(handle), reply, error);
 }
 
-DWORD Failed(DWORD error)
-{
-    SetLastError(error);
-    return WAIT_FAILED;
-}
-
 DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, bool all, const clock::Deadline& deadline)
 {
     ServerWait wait(connection);
     if (!wait.Start(split.remote, all, clock::Passed(deadline)))
-        return Failed(wait.Error());
+        return FailWith(wait.Error(), WAIT_FAILED);
     while (!wait.Poll(false))
     {
         if (!WakeSignal::Current().WaitUntil(deadline, connection.Fd()) && clock::Passed(deadline))
@@ -129,7 +124,7 @@ DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, b
         }
     }
     if (wait.Error() != ERROR_SUCCESS)
-        return Failed(wait.Error());
+        return FailWith(wait.Error(), WAIT_FAILED);
     return wait.Satisfied() ? Renumber(wait.Result(), split.remoteIndex) : WAIT_TIMEOUT;
 }
 
@@ -163,7 +158,7 @@ DWORD WaitAnyMixed(client::ServerConnection& connection, const Split& split, con
     if (remote.Error() != ERROR_SUCCESS)
     {
         if (!localWon)
-            return Failed(remote.Error());
+            return FailWith(remote.Error(), WAIT_FAILED);
         return Renumber(local.Result(), split.localIndex);
     }
     bool remoteWon = remote.Satisfied();
@@ -229,7 +224,7 @@ DWORD WaitMixed(const std::vector<std::shared_ptr<Waitable>>& objects, bool all,
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
-        return Failed(error);
+        return FailWith(error, WAIT_FAILED);
     if (split.local.empty())
         return WaitServerOnly(*connection, split, all, deadline);
     return all ? WaitAllMixed(*connection, split, deadline) : WaitAnyMixed(*connection, split, deadline);

@@ -1,3 +1,4 @@
+#include "core/fail.h"
 #include "kernel/wait.h"
 
 #include "kernel/remote_wait.h"
@@ -85,20 +86,11 @@ DWORD WaitLocal(const std::vector<Waitable*>& objects, bool all, const clock::De
     return waiter.Released() ? waiter.Result() : WAIT_TIMEOUT;
 }
 
-namespace
-{
-DWORD Fail(DWORD error)
-{
-    SetLastError(error);
-    return WAIT_FAILED;
-}
-} // namespace
-
 DWORD WaitForHandles(const HANDLE* handles, DWORD count, bool all, DWORD milliseconds, std::shared_ptr<Waitable> extra,
                      DWORD maxCount)
 {
     if (count > maxCount || (count == 0 && !extra) || (count > 0 && !handles))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     std::vector<std::shared_ptr<Waitable>> objects; // keeps them alive through the wait
     objects.reserve(count + 1);
     for (DWORD i = 0; i < count; ++i)
@@ -106,11 +98,11 @@ DWORD WaitForHandles(const HANDLE* handles, DWORD count, bool all, DWORD millise
         ACCESS_MASK access = 0;
         auto object = handles::LookupAs<Waitable>(handles[i], &access);
         if (!object)
-            return Fail(ERROR_INVALID_HANDLE);
+            return FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
         if (!(access & SYNCHRONIZE))
-            return Fail(ERROR_ACCESS_DENIED);
+            return FailWith(ERROR_ACCESS_DENIED, WAIT_FAILED);
         if (all && std::find(objects.begin(), objects.end(), object) != objects.end())
-            return Fail(ERROR_INVALID_PARAMETER);
+            return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
         objects.push_back(std::move(object));
     }
     if (extra)

@@ -4,12 +4,15 @@
 #include <errhandlingapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/text.h"
 
 #include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+using winsim::Fail;
 
 namespace
 {
@@ -24,12 +27,6 @@ bool FlagsAllowed(UINT codePage, DWORD flags, DWORD errorFlag, DWORD composition
 {
     DWORD allowed = errorFlag | (codePage == CP_UTF8 ? 0 : compositionFlags);
     return (flags & ~allowed) == 0;
-}
-
-int Fail(DWORD error)
-{
-    SetLastError(error);
-    return 0;
 }
 
 // Hands the converted text to the caller by the sizing rules.

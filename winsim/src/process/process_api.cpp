@@ -6,6 +6,7 @@
 
 #include "client/server_connection.h"
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/process_context.h"
 #include "kernel/process_object.h"
 #include "kernel/waitable.h"
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using winsim::Fail;
+using winsim::FailWith;
 using winsim::kernel::ProcessRef;
 using winsim::kernel::RemoteProcess;
 using winsim::server::Code;
@@ -36,18 +39,6 @@ public:
 private:
     std::shared_ptr<RemoteProcess> m_process;
 };
-
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
-HANDLE FailHandle(DWORD error)
-{
-    SetLastError(error);
-    return nullptr;
-}
 
 // The process behind a handle opened with one of the rights; null with the last error set.
 std::shared_ptr<ProcessRef> ProcessWith(HANDLE handle, ACCESS_MASK rights)
@@ -115,19 +106,19 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
 HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL, DWORD dwProcessId)
 {
     if (dwProcessId == 0)
-        return FailHandle(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, nullptr);
     if (dwProcessId == 4)
-        return FailHandle(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED, nullptr);
     Reader reply;
     DWORD error = winsim::client::CallAnywhere(Writer(Code::OpenProcess).U32(dwProcessId), reply);
     if (error != ERROR_SUCCESS)
-        return FailHandle(error);
+        return FailWith(error, nullptr);
     auto process = std::make_shared<RemoteProcess>(reply.U32(), dwProcessId);
     winsim::server::ProcessRecord record;
     winsim::server::ReadRecord(reply, record);
     ACCESS_MASK granted = 0;
     if (DWORD denied = winsim::process::CheckProcessAccess(record, dwDesiredAccess, granted); denied != ERROR_SUCCESS)
-        return FailHandle(denied);
+        return FailWith(denied, nullptr);
     return winsim::handles::Insert(std::move(process), granted);
 }
 

@@ -2,13 +2,15 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/text.h"
 #include "security/accounts.h"
-#include "security/fail.h"
 
 #include <cstring>
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {

@@ -2,12 +2,14 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "security/acl.h"
-#include "security/fail.h"
 
 #include <cstring>
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {

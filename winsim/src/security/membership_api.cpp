@@ -3,10 +3,12 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/token_handle.h"
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember)
 {

@@ -2,15 +2,17 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/text.h"
 #include "security/accounts.h"
-#include "security/fail.h"
 #include "security/privileges.h"
 #include "security/token_handle.h"
 
 #include <cstring>
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {

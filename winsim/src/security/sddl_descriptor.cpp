@@ -2,7 +2,7 @@
 #include <sddl.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/sddl_text.h"
 
 #include <cstdio>
@@ -371,6 +371,8 @@ bool FormatDescriptor(const Descriptor& d, SECURITY_INFORMATION what, std::u16st
 } // namespace winsim::security::sddl
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 BOOL ConvertSecurityDescriptorToStringSecurityDescriptorW(PSECURITY_DESCRIPTOR SecurityDescriptor,
                                                           DWORD RequestedStringSDRevision,

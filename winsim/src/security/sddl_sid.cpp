@@ -2,7 +2,7 @@
 #include <sddl.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/sddl_text.h"
 
 #include <cstring>
@@ -84,6 +84,8 @@ std::u16string SidText(const void* sid)
 } // namespace winsim::security::sddl
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid)
 {

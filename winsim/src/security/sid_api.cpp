@@ -2,12 +2,14 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/sid.h"
 
 #include <cstring>
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {

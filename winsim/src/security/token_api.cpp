@@ -3,7 +3,7 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/token_handle.h"
 
 #include <cstring>
@@ -154,6 +154,8 @@ HANDLE NewTokenHandle(std::shared_ptr<Token> token, ACCESS_MASK access)
 } // namespace winsim::security
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle)
 {

@@ -2,7 +2,7 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
-#include "security/fail.h"
+#include "core/fail.h"
 #include "security/sid.h"
 
 #include <cstring>
@@ -130,6 +130,8 @@ std::optional<SidBytes> WellKnownSid(WELL_KNOWN_SID_TYPE type, const void* domai
 } // namespace winsim::security
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID DomainSid, PSID pSid, DWORD* cbSid)
 {

@@ -3,14 +3,16 @@
 #include <userenv.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "security/accounts.h"
-#include "security/fail.h"
 #include "security/token_handle.h"
 #include "sessions/system_variables.h"
 
 #include <cstring>
 
 using namespace winsim::security;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {

@@ -2,15 +2,15 @@
 #include <wtsapi32.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/process_context.h"
 #include "security/accounts.h"
-#include "security/fail.h"
 #include "sessions/session_table.h"
 
 #include <cstring>
 
-using winsim::security::Fail;
-using winsim::security::Succeed;
+using winsim::Fail;
+using winsim::Succeed;
 
 namespace
 {
