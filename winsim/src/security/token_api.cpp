@@ -4,6 +4,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/fail.h"
+#include "core/handles.h"
 #include "security/token_handle.h"
 
 #include <cstring>
@@ -162,7 +163,7 @@ BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHa
     if (!TokenHandle)
         return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<Token> token;
-    if (ProcessHandle == CurrentProcessHandle())
+    if (ProcessHandle == winsim::handles::CurrentProcessPseudo())
     {
         token = ProcessToken();
     }
@@ -185,7 +186,7 @@ BOOL OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, BOOL OpenAsSelf, 
     if (!TokenHandle)
         return Fail(ERROR_INVALID_PARAMETER);
     *TokenHandle = nullptr;
-    if (ThreadHandle != CurrentThreadHandle())
+    if (ThreadHandle != winsim::handles::CurrentThreadPseudo())
         return Fail(ERROR_INVALID_HANDLE);
     auto token = ThreadToken();
     if (!token)
@@ -242,7 +243,7 @@ BOOL DuplicateToken(HANDLE ExistingTokenHandle, SECURITY_IMPERSONATION_LEVEL Imp
 
 BOOL SetThreadToken(PHANDLE Thread, HANDLE Token)
 {
-    if (Thread && *Thread != CurrentThreadHandle())
+    if (Thread && *Thread != winsim::handles::CurrentThreadPseudo())
         return Fail(ERROR_INVALID_HANDLE);
     if (!Token)
     {

@@ -1,21 +1,10 @@
-// Token handles: the pseudo-handles of the current process and thread, and the token behind
-// a handle opened with the rights a call needs.
+// Token handles: the token behind a handle opened with the rights a call needs.
 #pragma once
 
 #include "security/token.h"
 
 namespace winsim::security
 {
-inline HANDLE CurrentProcessHandle()
-{
-    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
-}
-
-inline HANDLE CurrentThreadHandle()
-{
-    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
-}
-
 // The token of a handle that holds `rights`; null with the last error set
 // (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED).
 std::shared_ptr<Token> TokenOf(HANDLE handle, ACCESS_MASK rights);
