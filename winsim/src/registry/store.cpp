@@ -1,10 +1,10 @@
 #include "registry/store.h"
 
+#include "core/file_time.h"
 #include "core/machine.h"
 #include "core/text.h"
 
 #include <algorithm>
-#include <chrono>
 
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS reg_key("
                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -32,14 +32,6 @@ namespace winsim::registry
 namespace
 {
 using machine::Statement;
-
-long long NowFileTime()
-{
-    using namespace std::chrono;
-    constexpr long long kUnixEpochIn1601 = 116444736000000000LL; // 100 ns units
-    auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
-    return since + kUnixEpochIn1601;
-}
 
 FILETIME ToFileTime(long long value)
 {
@@ -75,7 +67,7 @@ KeyId AddChild(KeyId parent, std::u16string_view name, std::u16string_view class
 {
     Statement st("INSERT INTO reg_key(parent, name, upper, class, written, sd) VALUES(?, ?, ?, ?, ?, ?)");
     st.Bind(1, parent).Bind(2, name).Bind(3, std::u16string_view(text::Upper(name))).Bind(4, className);
-    st.Bind(5, NowFileTime());
+    st.Bind(5, static_cast<long long>(FileTimeNow()));
     if (sd.empty())
         st.BindNull(6);
     else
@@ -217,6 +209,6 @@ KeyInfo Info(KeyId key)
 void Touch(KeyId key)
 {
     Statement st("UPDATE reg_key SET written = ? WHERE id = ?");
-    st.Bind(1, NowFileTime()).Bind(2, key).Step();
+    st.Bind(1, static_cast<long long>(FileTimeNow())).Bind(2, key).Step();
 }
 } // namespace winsim::registry

@@ -2,8 +2,6 @@
 
 #include "core/process_context.h"
 
-#include <chrono>
-
 namespace winsim::server
 {
 ProcessIdentity OwnIdentity()
@@ -52,12 +50,5 @@ void ReadRecord(Reader& in, ProcessRecord& record)
     ReadIdentity(in, record.identity);
     record.ended = in.U32() != 0;
     record.exitCode = in.U32();
-}
-
-uint64_t FileTimeNow()
-{
-    constexpr uint64_t kUnixEpochInFileTime = 116444736000000000ull;
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixEpochInFileTime + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
 }
 } // namespace winsim::server

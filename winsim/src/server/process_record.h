@@ -37,7 +37,4 @@ void WriteIdentity(Writer& out, const ProcessIdentity& identity);
 void ReadIdentity(Reader& in, ProcessIdentity& identity);
 void WriteRecord(Writer& out, const ProcessRecord& record);
 void ReadRecord(Reader& in, ProcessRecord& record);
-
-// Now, in FILETIME ticks (100 ns since 1601).
-uint64_t FileTimeNow();
 } // namespace winsim::server

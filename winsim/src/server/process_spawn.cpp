@@ -4,6 +4,7 @@
 #include "server/process_object.h"
 #include "server/server.h"
 
+#include "core/file_time.h"
 #include "core/host_error.h"
 #include "core/text.h"
 

@@ -1,6 +1,7 @@
 // The machine's process table: processes join it with the hello of their process connection
 // (or when the server starts them) and leave it when they end; their exit codes stay with
 // their records while handles to them are open.
+#include "core/file_time.h"
 #include "server/exit_record.h"
 #include "server/process_object.h"
 #include "server/process_record.h"
