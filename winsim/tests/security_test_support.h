@@ -1,5 +1,5 @@
 // Helpers of the security tests: SIDs from text and multi-strings, with the users, tokens and
-// impersonation scopes of security/test_accounts.h.
+// impersonation scopes of test_accounts.h.
 #pragma once
 
 #include <errhandlingapi.h>
@@ -9,7 +9,7 @@
 #include <winreg.h>
 
 #include "security/sid.h"
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "KvComn_Process.h"
 
 #include "probe.h"
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 #include "sysinfo/version_profile.h"
 
 #include <tlhelp32.h>

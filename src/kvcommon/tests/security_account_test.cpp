@@ -5,7 +5,7 @@
 
 #include <lm.h>
 
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // back on when the system has no CreateWellKnownSid.
 #include "KvComn_SecurityAttributes.h"
 
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <wtsapi32.h>
 
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "kernel/unique_handle.h"
 #include "probe.h"
 #include "process/spawn.h"
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <sddl.h>
 
-#include "security/test_accounts.h"
+#include "test_accounts.h"
 
 #include <gtest/gtest.h>
 
