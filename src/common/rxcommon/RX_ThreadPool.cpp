@@ -3,6 +3,7 @@
 #include "KvComn_DebugLog.h"
 #include "KvComn_Exception.h"
 #include "KvComn_SecurityAttributes.h"
+#include "KvComn_SyncBase.h"
 
 namespace Level = KvCommon::TraceLevel;
 
@@ -123,10 +124,7 @@ HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, con
                                 u"*** RX::Thread::Pool::PostQueueCommandEx() - pIThreadCommand was invalid.");
                         return kInvalidPointer;
                     }
-                    if (divert)
-                        return DivertCommand(queued);
-                    Post(reinterpret_cast<ULONG_PTR>(queued), 0, nullptr);
-                    return kSuccess;
+                    return divert ? DivertCommand(queued) : Enqueue(queued);
                 });
     // A clone that was not queued, nor taken by a diversion, is nobody's but the pool's.
     if (clonedCommand && (FAILED(hr) || hr == kNotApplicable))
@@ -187,7 +185,19 @@ bool Pool::PostCommand(IThreadCommand* command)
         KVTRACE(Level::Failure, u"*** RX::Thread::Pool::PostCommand() - pIThreadCommand was invalid.");
         return false;
     }
+    KvCommon::Synchronize::SingleLock guard(&m_PostLock);
     return Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);
+}
+
+HRESULT Pool::Enqueue(IThreadCommand* command)
+{
+    // The checks made before the clone are made again under the lock: Uninitialize may have
+    // begun since.
+    KvCommon::Synchronize::SingleLock guard(&m_PostLock);
+    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidPointer))
+        return refused;
+    Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);
+    return kSuccess;
 }
 
 bool Pool::CreateQueue(const size_t& threads, const size_t& concurrency)
@@ -197,6 +207,7 @@ bool Pool::CreateQueue(const size_t& threads, const size_t& concurrency)
 
 bool Pool::CloseQueue()
 {
+    KvCommon::Synchronize::SingleLock guard(&m_PostLock);
     FreeQueuedCommands();
     return IOCompletionPort::Close();
 }

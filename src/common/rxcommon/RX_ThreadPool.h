@@ -8,9 +8,11 @@
 //   the pool, which frees it after it ran, or at once when it was not queued.
 // - Posted without clone: once queued (0x00040200) it belongs to the pool, whose worker frees
 //   it after it ran; any other result leaves it with the caller.
-// - Commands still queued when the pool closes its port are freed then.
+// - Commands still queued when the pool closes its port are freed then. Posts and the close
+//   take one lock, so a post that is accepted lands before the queue is drained.
 #pragma once
 
+#include "KvComn_CriticalSection.h"
 #include "KvComn_ThreadIocp.h"
 #include "KvComn_ThreadPool.h"
 #include "RX_ThreadInterface.h"
@@ -61,7 +63,13 @@ private:
     // The refusals before any work, each logged: 0x80040201 without a port or while stopping,
     // `nullArgument` without a command; 0 when the operation may go on.
     HRESULT Refusal(const char16_t* operation, const void* argument, HRESULT nullArgument);
+    // Queues a command unless the pool is stopping or its port closed (then refused as above).
+    HRESULT Enqueue(RX::Interface::IThreadCommand* command);
     // Frees every command still queued; stop packets are dropped.
     void FreeQueuedCommands();
+
+    // Held by every post and by CloseQueue: a post runs wholly before the queue is drained and
+    // closed, or after, when it finds no port.
+    KvCommon::Synchronize::CriticalSection m_PostLock;
 };
 } // namespace RX::Thread

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -240,5 +241,56 @@ TEST(ThreadPool, TasksPostTheirCommandsAndHearWhenEachFinished)
     ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
     EXPECT_EQ(task.m_finished, task.m_posted);
     EXPECT_EQ(journal.Count("free 1") + journal.Count("free 2"), 2u);
+}
+// A command that only counts: how many were freed, of those the pool accepted.
+class CountedCommand final : public IThreadCommand
+{
+public:
+    explicit CountedCommand(std::atomic<int>& freed) : m_freed(freed) {}
+    HRESULT Invoke() override { return kSuccess; }
+    IThreadCommand* Clone() override { return new CountedCommand(m_freed); }
+    void Free() override
+    {
+        ++m_freed;
+        delete this;
+    }
+
+private:
+    std::atomic<int>& m_freed;
+};
+
+TEST(ThreadPool, APostRacingTheStopIsRefusedOrRunsAndIsFreed)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        RX::Thread::Pool pool;
+        ASSERT_EQ(pool.Initialize(1, 1, THREAD_PRIORITY_NORMAL), kSuccess);
+        std::atomic<int> accepted{0}, freed{0}, posting{0};
+        std::vector<std::thread> posters;
+        for (int i = 0; i < 4; ++i)
+            posters.emplace_back(
+                [&]
+                {
+                    bool counted = false;
+                    for (;;)
+                    {
+                        auto* command = new CountedCommand(freed);
+                        if (pool.PostQueueCommand(command, false) != kSuccess)
+                        {
+                            delete command; // refused: still the caller's
+                            break;
+                        }
+                        ++accepted;
+                        if (!counted)
+                            counted = (++posting, true);
+                    }
+                });
+        while (posting < 4)
+            std::this_thread::yield();
+        ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
+        for (auto& poster : posters)
+            poster.join();
+        ASSERT_EQ(freed.load(), accepted.load()) << "round " << round << ": an accepted command was lost";
+    }
 }
 } // namespace
