@@ -2,6 +2,7 @@
 #include "command.h"
 
 #include "core/text.h"
+#include "files/default_folders.h"
 #include "security/account_store.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ int RunUser(const std::vector<std::string>& args)
             return tool::Fail("user add: unexpected argument '" + args[i] + "'");
     }
     security::AddUser(name, admin, groups);
+    files::CreateProfileFolder(name);
     std::printf("user %s added\n", args[1].c_str());
     return 0;
 }

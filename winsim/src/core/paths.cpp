@@ -125,6 +125,11 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
 }
 } // namespace
 
+bool IsDriveFolder(const std::filesystem::path& host)
+{
+    return host.has_filename() && host.parent_path() == CanonicalPrefix() && DriveOf(host) != 0;
+}
+
 bool HasInvalidNameChar(std::u16string_view name)
 {
     for (char16_t c : name)

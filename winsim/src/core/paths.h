@@ -47,6 +47,9 @@ WINSIM_INTERNAL bool ToHost(std::u16string_view windowsPath, std::filesystem::pa
 // empty for a host path outside them.
 WINSIM_INTERNAL std::u16string ToWindows(const std::filesystem::path& host);
 
+// True when a host path is one of the machine's drive folders (the host form of "C:\").
+bool IsDriveFolder(const std::filesystem::path& host);
+
 // True when a name holds a character Windows refuses in file names (wildcards included).
 bool HasInvalidNameChar(std::u16string_view name);
 } // namespace winsim::paths

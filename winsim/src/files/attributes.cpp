@@ -4,6 +4,7 @@
 #include "core/builtin_modules.h"
 #include "files/existing_path.h"
 #include "files/file_info.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName)
@@ -12,6 +13,8 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
     DWORD error = ERROR_SUCCESS;
     DWORD attributes = 0;
     if (!winsim::files::MapExisting(lpFileName, mapped, error))
+        winsim::files::Fail(error);
+    else if ((error = winsim::files::CheckAccess(mapped.host, FILE_READ_ATTRIBUTES)) != ERROR_SUCCESS)
         winsim::files::Fail(error);
     else if (!winsim::files::Attributes(mapped.host, attributes))
         winsim::files::FailFromErrno();

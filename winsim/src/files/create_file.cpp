@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "files/file_info.h"
 #include "files/file_object.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 #include "files/share_modes.h"
 
@@ -112,13 +113,18 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     {
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
             return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+        std::string sd;
+        if (DWORD refused = winsim::files::SecurityForNew(mapped.host.parent_path(), false, lpSecurityAttributes, sd))
+            return FailWith(refused, INVALID_HANDLE_VALUE);
         mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
         fd = UniqueFd(::open(mapped.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, mode));
         if (fd.Valid())
         {
             existed = false;
             created = true;
-            error = ERROR_SUCCESS;
+            error = sd.empty() ? ERROR_SUCCESS : winsim::files::WriteSecurity(mapped.host, sd, fd.Get());
+            if (error != ERROR_SUCCESS)
+                ::unlink(mapped.host.c_str());
         }
         else if (errno == EEXIST) // created by someone else meanwhile
         {
@@ -132,6 +138,19 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     }
     if (error != ERROR_SUCCESS)
         return FailWith(error, INVALID_HANDLE_VALUE);
+    if (!created)
+    {
+        // An open of what exists is checked against its descriptor; overwriting it needs the
+        // right to write its data whatever the handle is to do.
+        bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+        ACCESS_MASK granted = 0;
+        error = winsim::files::CheckAccess(mapped.host, dwDesiredAccess | (truncates ? FILE_WRITE_DATA : 0), granted,
+                                           fd.Get());
+        if (error != ERROR_SUCCESS)
+            return FailWith(error, INVALID_HANDLE_VALUE);
+        if (dwDesiredAccess & MAXIMUM_ALLOWED)
+            access = granted;
+    }
 
     error = winsim::files::RecordShareAccess(fd.Get(), access, dwShareMode);
     if (error != ERROR_SUCCESS)

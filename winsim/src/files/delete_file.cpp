@@ -5,6 +5,7 @@
 #include "core/unique_fd.h"
 #include "files/existing_path.h"
 #include "files/file_info.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 #include "files/share_modes.h"
 
@@ -28,6 +29,8 @@ BOOL DeleteFileW(LPCWSTR lpFileName)
         return winsim::files::FailFromErrno();
     if (S_ISDIR(st.st_mode) || winsim::files::IsReadOnly(st))
         return winsim::files::Fail(ERROR_ACCESS_DENIED);
+    if ((error = winsim::files::CheckAccess(mapped.host, DELETE, fd.Get())) != ERROR_SUCCESS)
+        return winsim::files::Fail(error);
     error = winsim::files::RecordShareAccess(fd.Get(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (error != ERROR_SUCCESS)
         return winsim::files::Fail(error);

@@ -6,6 +6,7 @@
 #include "core/builtin_modules.h"
 #include "core/paths.h"
 #include "files/existing_path.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 
 #include <sys/stat.h>
@@ -18,16 +19,30 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Creates the last `count` names of the mapped path, outermost first.
-DWORD CreateMissing(const winsim::paths::Mapped& mapped, size_t count)
+// Creates the last `count` names of the mapped path, outermost first, each with the descriptor
+// its folder passes on (the last with the one of `attributes` when they bring one).
+DWORD CreateMissing(const winsim::paths::Mapped& mapped, size_t count, const SECURITY_ATTRIBUTES* attributes)
 {
     for (size_t k = count; k > 0; --k)
     {
         fs::path folder = mapped.host;
         for (size_t up = 1; up < k; ++up)
             folder = folder.parent_path();
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        std::string sd;
+        DWORD error = winsim::files::SecurityForNew(folder.parent_path(), true, k == 1 ? attributes : nullptr, sd);
+        if (error != ERROR_SUCCESS)
+            return error;
+        if (::mkdir(folder.c_str(), 0777) != 0)
+        {
+            if (errno == EEXIST)
+                continue;
             return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : winsim::files::FromErrno(errno);
+        }
+        if (!sd.empty() && (error = winsim::files::WriteSecurity(folder, sd)) != ERROR_SUCCESS)
+        {
+            ::rmdir(folder.c_str());
+            return error;
+        }
     }
     return ERROR_SUCCESS;
 }
@@ -40,7 +55,7 @@ bool IsDirectory(const fs::path& host)
 
 // Creates a folder with all its missing parents: the shell's rules (a full path of fewer than
 // 248 characters; ERROR_ALREADY_EXISTS for a folder, ERROR_FILE_EXISTS for a file in its place).
-DWORD CreateTree(std::u16string_view path)
+DWORD CreateTree(std::u16string_view path, const SECURITY_ATTRIBUTES* attributes)
 {
     bool absolute = path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
     if (!absolute)
@@ -53,7 +68,7 @@ DWORD CreateTree(std::u16string_view path)
         return error;
     if (mapped.missing == 0)
         return IsDirectory(mapped.host) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
-    return CreateMissing(mapped, mapped.missing);
+    return CreateMissing(mapped, mapped.missing, attributes);
 }
 } // namespace
 
@@ -69,7 +84,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttrib
         return winsim::files::Fail(ERROR_ALREADY_EXISTS);
     if (mapped.missing > 1 || !mapped.parentIsDirectory)
         return winsim::files::Fail(ERROR_PATH_NOT_FOUND);
-    error = CreateMissing(mapped, 1);
+    error = CreateMissing(mapped, 1, lpSecurityAttributes);
     return error == ERROR_SUCCESS ? TRUE : winsim::files::Fail(error);
 }
 
@@ -83,6 +98,8 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName)
         return winsim::files::Fail(ERROR_DIRECTORY);
     if (mapped.windows.size() <= 3)
         return winsim::files::Fail(ERROR_ACCESS_DENIED); // a drive root
+    if ((error = winsim::files::CheckAccess(mapped.host, DELETE)) != ERROR_SUCCESS)
+        return winsim::files::Fail(error);
     if (::rmdir(mapped.host.c_str()) != 0)
         return winsim::files::FailFromErrno();
     return TRUE;
@@ -90,7 +107,7 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName)
 
 int SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SECURITY_ATTRIBUTES* psa)
 {
-    DWORD error = CreateTree(pszPath ? std::u16string_view(pszPath) : std::u16string_view());
+    DWORD error = CreateTree(pszPath ? std::u16string_view(pszPath) : std::u16string_view(), psa);
     SetLastError(error);
     return static_cast<int>(error);
 }

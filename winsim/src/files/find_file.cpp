@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "files/file_info.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 #include "files/wildcard.h"
 
@@ -131,6 +132,8 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (!fs::is_directory(mapped.host, ec))
         return FailWith(ERROR_DIRECTORY, INVALID_HANDLE_VALUE);
+    if ((error = winsim::files::CheckAccess(mapped.host, FILE_LIST_DIRECTORY)) != ERROR_SUCCESS)
+        return FailWith(error, INVALID_HANDLE_VALUE);
 
     std::vector<Entry> entries;
     if (mapped.windows.size() > 3) // below the drive root

@@ -87,7 +87,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
         return CopyList(lpAppName ? document.Keys(lpAppName) : document.Sections(), lpReturnedString, nSize);
     }
     auto value = document.Value(lpAppName, lpKeyName);
-    SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    // A file that could not be read says why; a value that is not there, that it is missing.
+    SetLastError(value ? ERROR_SUCCESS : error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND);
     return CopyText(value ? std::u16string_view(*value) : WithoutTrailingBlanks(lpDefault), lpReturnedString, nSize);
 }
 

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "core/unique_fd.h"
 #include "files/file_info.h"
+#include "files/file_security.h"
 #include "files/host_error.h"
 #include "files/share_modes.h"
 
@@ -131,14 +132,26 @@ DWORD OpenProfile(const std::u16string& path, bool write, bool create, UniqueFd&
         return mapped.missing == 1 && mapped.parentIsDirectory ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     if (!exists && (mapped.missing > 1 || !mapped.parentIsDirectory))
         return ERROR_PATH_NOT_FOUND;
-    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT);
+    std::string sd;
+    if (!exists && (error = SecurityForNew(mapped.host.parent_path(), false, nullptr, sd)) != ERROR_SUCCESS)
+        return error;
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
     fd = UniqueFd(::open(mapped.host.c_str(), flags, 0666));
+    if (!fd.Valid() && !exists && errno == EEXIST) // created by someone else meanwhile
+    {
+        exists = true;
+        fd = UniqueFd(::open(mapped.host.c_str(), flags & ~(O_CREAT | O_EXCL)));
+    }
     struct stat st;
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0)
         return FromErrno(errno);
     if (!S_ISREG(st.st_mode) || (write && IsReadOnly(st)))
         return ERROR_ACCESS_DENIED;
     ACCESS_MASK access = write ? (FILE_GENERIC_READ | FILE_GENERIC_WRITE) : FILE_GENERIC_READ;
+    if (!exists && !sd.empty() && (error = WriteSecurity(mapped.host, sd, fd.Get())) != ERROR_SUCCESS)
+        return error;
+    if (exists && (error = CheckAccess(mapped.host, access, fd.Get())) != ERROR_SUCCESS)
+        return error;
     return RecordShareAccess(fd.Get(), access, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 } // namespace

@@ -91,6 +91,11 @@ DWORD Check(const void* sd, size_t, ACCESS_MASK desired, const GENERIC_MAPPING& 
         *granted = maximum ? (result | wanted) : wanted;
     return ERROR_SUCCESS;
 }
+DWORD Check(const std::string& stored, ACCESS_MASK desired, const GENERIC_MAPPING& mapping, ACCESS_MASK& granted)
+{
+    return Check(stored.empty() ? nullptr : stored.data(), stored.size(), desired, mapping, &granted);
+}
+
 ACCESS_MASK RightsToReadSecurity(SECURITY_INFORMATION info)
 {
     ACCESS_MASK rights = 0;

@@ -23,6 +23,10 @@ ACCESS_MASK MapGeneric(ACCESS_MASK mask, const GENERIC_MAPPING& mapping);
 // needs SeSecurityPrivilege enabled. ERROR_INVALID_SECURITY_DESCR for a malformed descriptor.
 WINSIM_INTERNAL DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
             ACCESS_MASK* granted);
+// The same check against a descriptor as the layer stores one: a self-relative block, empty
+// for an object without security (which grants everything).
+WINSIM_INTERNAL DWORD Check(const std::string& stored, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
+                            ACCESS_MASK& granted);
 
 // The self-relative descriptor a new object gets when the calling thread creates it: the
 // requested descriptor (may be null, either form) completed from the effective token (owner,
@@ -32,6 +36,11 @@ WINSIM_INTERNAL DWORD Check(const void* selfRelativeSd, size_t sdSize, ACCESS_MA
 // False with ERROR_INVALID_SECURITY_DESCR when the requested descriptor is malformed.
 WINSIM_INTERNAL bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
                        std::string& selfRelative, DWORD& error);
+
+// The descriptor of an object that came without one (a file the host put into a folder): the
+// parent's owner and group, and the entries the parent passes on to a child of this kind (an
+// empty DACL when it passes on none). Empty when the parent has no descriptor or a malformed one.
+WINSIM_INTERNAL std::string InheritedSecurity(const void* parentSd, bool container, const GENERIC_MAPPING& mapping);
 
 // The rights that reading or writing these parts of an object's descriptor needs: READ_CONTROL
 // for owner, group and DACL; WRITE_OWNER and WRITE_DAC to change them; ACCESS_SYSTEM_SECURITY

@@ -70,6 +70,23 @@ std::vector<Ace> Inherited(const std::vector<BYTE>& parentDacl, bool container, 
 }
 } // namespace
 
+std::string InheritedSecurity(const void* parentSd, bool container, const GENERIC_MAPPING& mapping)
+{
+    Descriptor parent;
+    if (!parentSd || !ReadDescriptor(parentSd, parent))
+        return {};
+    Descriptor d;
+    d.owner = parent.owner.value_or(AdministratorsSid());
+    d.group = parent.group.value_or(LocalSystemSid());
+    d.daclPresent = true;
+    // A parent without a DACL grants everything, and so does what it holds.
+    if (parent.daclPresent && parent.dacl)
+        d.dacl = EncodeAcl(Inherited(*parent.dacl, container, *d.owner, *d.group, mapping));
+    d.control = SE_DACL_AUTO_INHERITED;
+    auto bytes = SelfRelative(d);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 bool NewObjectSecurity(const void* requestedSd, const void* parentSd, bool container, const GENERIC_MAPPING& mapping,
                        std::string& selfRelative, DWORD& error)
 {

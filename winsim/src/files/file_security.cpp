@@ -1,0 +1,157 @@
+#include "files/file_security.h"
+
+#include "core/paths.h"
+#include "files/host_error.h"
+#include "security/access.h"
+
+#include <winerror.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace winsim::files
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr char kAttribute[] = "user.winsim.security";
+
+// The file's own descriptor; false when it has none.
+bool ReadOwn(const fs::path& host, int fd, std::string& sd)
+{
+    char buffer[1024];
+    ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAttribute, buffer, sizeof buffer)
+                        : ::getxattr(host.c_str(), kAttribute, buffer, sizeof buffer);
+    if (n >= 0)
+    {
+        sd.assign(buffer, static_cast<size_t>(n));
+        return n > 0;
+    }
+    if (errno != ERANGE)
+        return false;
+    // A descriptor larger than the buffer: ask its size, then read it.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ssize_t size = fd >= 0 ? ::fgetxattr(fd, kAttribute, nullptr, 0) : ::getxattr(host.c_str(), kAttribute, nullptr, 0);
+        if (size <= 0)
+            return false;
+        sd.assign(static_cast<size_t>(size), '\0');
+        n = fd >= 0 ? ::fgetxattr(fd, kAttribute, sd.data(), sd.size())
+                    : ::getxattr(host.c_str(), kAttribute, sd.data(), sd.size());
+        if (n >= 0)
+        {
+            sd.resize(static_cast<size_t>(n));
+            return n > 0;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+bool IsFolder(const fs::path& host, int fd)
+{
+    struct stat st;
+    int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(host.c_str(), &st);
+    return rc == 0 && S_ISDIR(st.st_mode);
+}
+} // namespace
+
+const GENERIC_MAPPING& FileGenericMapping()
+{
+    static const GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                            FILE_ALL_ACCESS};
+    return mapping;
+}
+
+std::string ReadSecurity(const fs::path& host, int fd)
+{
+    std::string sd;
+    if (ReadOwn(host, fd, sd))
+        return sd;
+    // Up to the nearest folder that has one, then down again through what each level passes on.
+    std::vector<fs::path> below{host};
+    fs::path folder = host;
+    for (;;)
+    {
+        if (paths::IsDriveFolder(folder) || !folder.has_relative_path())
+            return {};
+        folder = folder.parent_path();
+        if (ReadOwn(folder, -1, sd))
+            break;
+        below.push_back(folder);
+    }
+    for (auto it = below.rbegin(); it != below.rend() && !sd.empty(); ++it)
+    {
+        bool container = it + 1 != below.rend() || IsFolder(host, fd);
+        sd = access::InheritedSecurity(sd.data(), container, FileGenericMapping());
+    }
+    return sd;
+}
+
+bool HasOwnSecurity(const fs::path& host)
+{
+    std::string sd;
+    return ReadOwn(host, -1, sd);
+}
+
+DWORD WriteSecurity(const fs::path& host, const std::string& sd, int fd)
+{
+    int rc = fd >= 0 ? ::fsetxattr(fd, kAttribute, sd.data(), sd.size(), 0)
+                     : ::setxattr(host.c_str(), kAttribute, sd.data(), sd.size(), 0);
+    return rc == 0 ? ERROR_SUCCESS : FromErrno(errno);
+}
+
+DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, ACCESS_MASK& granted, int fd)
+{
+    const GENERIC_MAPPING& mapping = FileGenericMapping();
+    std::string sd = ReadSecurity(host, fd);
+    DWORD rc = access::Check(sd, desired, mapping, granted);
+    if (rc != ERROR_ACCESS_DENIED || (desired & MAXIMUM_ALLOWED) || paths::IsDriveFolder(host))
+        return rc;
+    // What the file itself refuses, its folder may still grant: reading attributes to whoever
+    // may list the folder, deleting to whoever may delete the folder's entries.
+    ACCESS_MASK wanted = access::MapGeneric(desired, mapping);
+    ACCESS_MASK own = 0;
+    if (access::Check(sd, MAXIMUM_ALLOWED, mapping, own) != ERROR_SUCCESS)
+        own = 0;
+    ACCESS_MASK missing = wanted & ~own;
+    if (missing & ~(FILE_READ_ATTRIBUTES | DELETE))
+        return ERROR_ACCESS_DENIED;
+    ACCESS_MASK fromFolder = ((missing & FILE_READ_ATTRIBUTES) ? FILE_LIST_DIRECTORY : 0) |
+                             ((missing & DELETE) ? FILE_DELETE_CHILD : 0);
+    ACCESS_MASK folderGranted = 0;
+    if (access::Check(ReadSecurity(host.parent_path()), fromFolder, mapping, folderGranted) != ERROR_SUCCESS)
+        return ERROR_ACCESS_DENIED;
+    granted = wanted;
+    return ERROR_SUCCESS;
+}
+
+DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, int fd)
+{
+    ACCESS_MASK granted = 0;
+    return CheckAccess(host, desired, granted, fd);
+}
+
+DWORD SecurityForNew(const fs::path& folder, bool directory, const SECURITY_ATTRIBUTES* attributes, std::string& sd)
+{
+    sd.clear();
+    const void* requested = attributes ? attributes->lpSecurityDescriptor : nullptr;
+    std::string parent = ReadSecurity(folder);
+    if (parent.empty() && !requested)
+        return ERROR_SUCCESS;
+    ACCESS_MASK granted = 0;
+    if (access::Check(parent, directory ? FILE_ADD_SUBDIRECTORY : FILE_ADD_FILE, FileGenericMapping(), granted) !=
+        ERROR_SUCCESS)
+        return ERROR_ACCESS_DENIED;
+    DWORD error = ERROR_SUCCESS;
+    if (!access::NewObjectSecurity(requested, parent.empty() ? nullptr : parent.data(), directory,
+                                   FileGenericMapping(), sd, error))
+        return error;
+    return ERROR_SUCCESS;
+}
+} // namespace winsim::files

@@ -1,0 +1,180 @@
+// File and folder security: the default descriptors of a fresh machine against a standard
+// user, an administrator and a second standard user, and what new and host-placed files inherit.
+#include "files_test_support.h"
+#include "security_test_support.h"
+
+#include <sddl.h>
+#include <shlobj.h>
+
+#include "files/default_folders.h"
+
+#include <sys/xattr.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace
+{
+namespace fs = std::filesystem;
+using files_test::Handle;
+
+const std::u16string kBob = u"S-1-5-21-7-7-7-1001";
+const std::u16string kAlice = u"S-1-5-21-7-7-7-1002";
+
+// A machine with the folders and descriptors of a fresh Windows, two standard users ("bob",
+// "alice") and an administrator ("root"), and a few files the host put there.
+class FileSecurity : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sectest::AddUser(u"bob", kBob, {u"Users"});
+        sectest::AddUser(u"alice", kAlice, {u"Users"});
+        sectest::AddUser(u"root", u"S-1-5-21-7-7-7-1003", {u"Administrators", u"Users"});
+        winsim::files::CreateDefaultFolders();
+        fs::create_directories(Host("Program Files/Vendor/Product"));
+        Put("Program Files/Vendor/Product/Service.exe", "image");
+        Put("Windows/System32/kernel32.dll", "library");
+        Put("Windows/win.ini", "[fonts]\n");
+        Put("Users/alice/secret.txt", "alice's");
+        Put("Users/alice/a.ini", "[s]\nk=v\n");
+        fs::create_directories(Host("Program Files/Vendor/Empty"));
+    }
+    void TearDown() override
+    {
+        // The other tests of this process run on a drive without file security.
+        for (const char* folder : {"Windows", "Program Files", "Users", "Shared", "Mine"})
+            fs::remove_all(Host(folder));
+        ::removexattr(winsim::machine::DriveRoot('C').c_str(), "user.winsim.security");
+    }
+
+    static fs::path Host(const std::string& below) { return winsim::machine::DriveRoot('C') / below; }
+    static void Put(const std::string& below, const std::string& content) { std::ofstream(Host(below)) << content; }
+};
+
+bool OpenFile(const std::u16string& path, DWORD access, DWORD disposition)
+{
+    Handle h(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, 0, nullptr));
+    return static_cast<bool>(h);
+}
+
+// One attempt: true when it succeeded; GetLastError tells why not.
+struct Attempt
+{
+    const char* name;
+    std::function<bool()> run;
+};
+
+std::vector<Attempt> ProtectedAttempts()
+{
+    return {
+        {"replace a service's image",
+         [] {
+             return OpenFile(u"C:\\Program Files\\Vendor\\Product\\Service.exe", GENERIC_WRITE, CREATE_ALWAYS);
+         }},
+        {"truncate a library through a read handle",
+         [] { return OpenFile(u"C:\\Windows\\System32\\kernel32.dll", GENERIC_READ, CREATE_ALWAYS); }},
+        {"create a library in System32",
+         [] { return OpenFile(u"C:\\Windows\\System32\\evil.dll", GENERIC_WRITE, CREATE_NEW); }},
+        {"create a folder in Program Files", [] { return CreateDirectoryW(u"C:\\Program Files\\Evil", nullptr) != 0; }},
+        {"create folders below Windows",
+         [] {
+             int rc = SHCreateDirectoryExW(nullptr, u"C:\\Windows\\Evil\\Deeper", nullptr);
+             SetLastError(static_cast<DWORD>(rc));
+             return rc == ERROR_SUCCESS;
+         }},
+        {"delete a protected file", [] { return DeleteFileW(u"C:\\Windows\\System32\\kernel32.dll") != 0; }},
+        {"remove a product folder", [] { return RemoveDirectoryW(u"C:\\Program Files\\Vendor\\Empty") != 0; }},
+        {"write a system ini file",
+         [] { return WritePrivateProfileStringW(u"fonts", u"evil", u"1", u"win.ini") != 0; }},
+        {"create a system ini file",
+         [] { return WritePrivateProfileStringW(u"a", u"b", u"1", u"C:\\Windows\\evil.ini") != 0; }},
+        {"read another user's file",
+         [] { return OpenFile(u"C:\\Users\\alice\\secret.txt", GENERIC_READ, OPEN_EXISTING); }},
+        {"list another user's profile",
+         [] {
+             WIN32_FIND_DATAW data;
+             HANDLE h = FindFirstFileW(u"C:\\Users\\alice\\*", &data);
+             return h != INVALID_HANDLE_VALUE && FindClose(h);
+         }},
+        {"read another user's ini file",
+         [] {
+             WCHAR buffer[16];
+             GetPrivateProfileStringW(u"s", u"k", u"", buffer, 16, u"C:\\Users\\alice\\a.ini");
+             return std::u16string(buffer) == u"v";
+         }},
+    };
+}
+
+TEST_F(FileSecurity, AStandardUserIsRefusedWhatWindowsRefuses)
+{
+    auto attempts = ProtectedAttempts();
+    for (const auto& attempt : attempts)
+    {
+        SCOPED_TRACE(attempt.name);
+        sectest::ActAs bob(u"bob");
+        ASSERT_TRUE(bob.Ok());
+        SetLastError(0);
+        EXPECT_FALSE(attempt.run());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(std::ifstream(Host("Program Files/Vendor/Product/Service.exe")).get(), 'i');
+    EXPECT_TRUE(fs::exists(Host("Windows/System32/kernel32.dll")));
+    EXPECT_EQ(fs::file_size(Host("Windows/System32/kernel32.dll")), 7u);
+}
+
+TEST_F(FileSecurity, AnAdministratorMayDoTheSame)
+{
+    for (const auto& attempt : ProtectedAttempts())
+    {
+        SCOPED_TRACE(attempt.name);
+        sectest::ActAs root(u"root");
+        ASSERT_TRUE(root.Ok());
+        EXPECT_TRUE(attempt.run()) << GetLastError();
+    }
+}
+
+TEST_F(FileSecurity, AStandardUserMayUseWhatIsHis)
+{
+    sectest::ActAs bob(u"bob");
+    ASSERT_TRUE(bob.Ok());
+    EXPECT_TRUE(OpenFile(u"C:\\Program Files\\Vendor\\Product\\Service.exe", GENERIC_READ | GENERIC_EXECUTE,
+                         OPEN_EXISTING));
+    EXPECT_TRUE(OpenFile(u"C:\\Users\\bob\\notes.txt", GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
+    EXPECT_TRUE(DeleteFileW(u"C:\\Users\\bob\\notes.txt"));
+    // C:\ lets him make a folder, and what he makes there he may change.
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Mine", nullptr));
+    EXPECT_TRUE(OpenFile(u"C:\\Mine\\a.txt", GENERIC_WRITE, CREATE_NEW));
+    EXPECT_FALSE(OpenFile(u"C:\\loose.txt", GENERIC_WRITE, CREATE_NEW));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // Listing C:\Users lets him see that alice's folder exists, not what it holds.
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\alice"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\alice\\secret.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
+{
+    // A folder shared between its creator and bob only.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    std::u16string sddl = u"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kBob + u")";
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared", &attributes));
+    LocalFree(sd);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared\\Sub", nullptr));
+    ASSERT_TRUE(OpenFile(u"C:\\Shared\\Sub\\made.txt", GENERIC_WRITE, CREATE_NEW));
+    Put("Shared/Sub/copied.txt", "by the host");
+
+    for (const char16_t* file : {u"C:\\Shared\\Sub\\made.txt", u"C:\\Shared\\Sub\\copied.txt"})
+    {
+        {
+            sectest::ActAs bob(u"bob");
+            EXPECT_TRUE(OpenFile(file, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+        }
+        sectest::ActAs alice(u"alice");
+        EXPECT_FALSE(OpenFile(file, GENERIC_READ, OPEN_EXISTING));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+}
+} // namespace
