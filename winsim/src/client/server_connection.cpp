@@ -26,10 +26,6 @@ namespace winsim::client
 {
 namespace
 {
-using server::Code;
-using server::Reader;
-using server::Writer;
-
 constexpr DWORD kUnavailable = RPC_S_SERVER_UNAVAILABLE;
 
 // The `winsim` tool, which runs the server: beside the layer's library unless WINSIM_SERVER
@@ -78,7 +74,7 @@ bool StartServer()
 }
 
 // A connection to the machine's server that has said hello, or -1 with the error.
-int OpenConnection(const Writer& hello, DWORD& error)
+template <class Hello> int OpenConnection(const Hello& hello, DWORD& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -92,18 +88,16 @@ int OpenConnection(const Writer& hello, DWORD& error)
         }
         if (fd >= 0)
         {
-            Reader reply;
-            if (server::SendMessage(fd, hello.Data()) && server::ReceiveMessage(fd, reply.Buffer()))
-            {
-                error = reply.U32();
-                if (error == ERROR_SUCCESS)
-                    return fd;
-                close(fd);
-                if (error == ERROR_REVISION_MISMATCH)
-                    std::fprintf(stderr, "winsim: the machine server speaks another protocol version\n");
+            ServerConnection connection(fd);
+            server::NoReply reply;
+            error = connection.Call(hello, reply);
+            if (error == ERROR_SUCCESS)
+                return connection.Release();
+            if (error == ERROR_REVISION_MISMATCH)
+                std::fprintf(stderr, "winsim: the machine server speaks another protocol version\n");
+            if (error != RPC_S_SERVER_UNAVAILABLE)
                 return -1;
-            }
-            close(fd); // the server was ending: try again
+            // the server was ending: try again
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 20));
     }
@@ -114,7 +108,7 @@ int OpenConnection(const Writer& hello, DWORD& error)
 struct ProcessLink
 {
     std::mutex lock;
-    int fd = -1;
+    ServerConnection* connection = nullptr;
 };
 
 ProcessLink& Link()
@@ -133,38 +127,29 @@ struct ThreadGuard
     ~ThreadGuard() { EndThreadConnection(); }
 };
 thread_local ThreadGuard t_guard;
-
-bool Exchange(int fd, const Writer& request, Reader& reply, DWORD& error, const std::vector<int>& fds = {})
-{
-    if (!server::SendMessage(fd, request.Data(), fds) || !server::ReceiveMessage(fd, reply.Buffer()))
-    {
-        error = kUnavailable;
-        return false;
-    }
-    error = reply.U32();
-    return true;
-}
 } // namespace
 
 DWORD AttachProcess()
 {
     auto& link = Link();
     std::lock_guard<std::mutex> guard(link.lock);
-    if (link.fd >= 0)
+    if (link.connection)
         return ERROR_SUCCESS;
-    Writer hello(Code::HelloProcess);
-    hello.U32(server::kProtocolVersion);
-    server::WriteIdentity(hello, server::OwnIdentity());
+    server::HelloProcessRequest hello;
+    hello.identity = server::OwnIdentity();
     DWORD error = ERROR_SUCCESS;
-    link.fd = OpenConnection(hello, error);
-    return link.fd >= 0 ? ERROR_SUCCESS : error;
+    int fd = OpenConnection(hello, error);
+    if (fd < 0)
+        return error;
+    link.connection = new ServerConnection(fd);
+    return ERROR_SUCCESS;
 }
 
 bool IsAttached()
 {
     auto& link = Link();
     std::lock_guard<std::mutex> guard(link.lock);
-    return link.fd >= 0;
+    return link.connection != nullptr;
 }
 
 ServerConnection* ServerConnection::ForThread(DWORD& error)
@@ -180,8 +165,9 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
     if (error != ERROR_SUCCESS)
         return nullptr;
     (void)&t_guard; // the guard must exist to close the connection when the thread ends
-    Writer hello(Code::HelloThread);
-    hello.U32(server::kProtocolVersion).U32(static_cast<uint32_t>(process::Current().pid)).U32(::GetCurrentThreadId());
+    server::HelloThreadRequest hello;
+    hello.pid = static_cast<uint32_t>(process::Current().pid);
+    hello.threadId = ::GetCurrentThreadId();
     int fd = OpenConnection(hello, error);
     if (fd < 0)
         return nullptr;
@@ -191,41 +177,36 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
 
 ServerConnection::~ServerConnection()
 {
-    close(m_fd);
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
-bool ServerConnection::Call(const Writer& request, Reader& reply, DWORD& error, const std::vector<int>& fds)
+int ServerConnection::Release()
 {
-    return Exchange(m_fd, request, reply, error, fds);
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
 }
 
-bool ServerConnection::Send(const Writer& request)
+AnyConnection::AnyConnection()
 {
-    return server::SendMessage(m_fd, request.Data());
-}
-
-bool ServerConnection::Receive(Reader& reply)
-{
-    return server::ReceiveMessage(m_fd, reply.Buffer());
-}
-
-DWORD CallAnywhere(const Writer& request, Reader& reply)
-{
-    DWORD error = ERROR_SUCCESS;
     if (!t_ended)
     {
-        if (auto* connection = ServerConnection::ForThread(error))
-        {
-            connection->Call(request, reply, error);
-            return error;
-        }
+        m_connection = ServerConnection::ForThread(m_error);
+        if (m_connection)
+            return;
     }
     auto& link = Link();
-    std::lock_guard<std::mutex> guard(link.lock);
-    if (link.fd < 0)
-        return kUnavailable;
-    Exchange(link.fd, request, reply, error);
-    return error;
+    link.lock.lock();
+    m_locked = true;
+    m_connection = link.connection;
+    m_error = m_connection ? ERROR_SUCCESS : kUnavailable;
+}
+
+AnyConnection::~AnyConnection()
+{
+    if (m_locked)
+        Link().lock.unlock();
 }
 
 void EndThreadConnection()
@@ -235,9 +216,8 @@ void EndThreadConnection()
     t_ended = true;
     if (!connection)
         return;
-    Reader reply;
-    DWORD error;
-    connection->Call(Writer(Code::ThreadExit), reply, error);
+    server::NoReply reply;
+    connection->Call(server::ThreadExitRequest{}, reply);
     delete connection;
 }
 } // namespace winsim::client

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "server/protocol.h"
+#include "server/requests.h"
 #include <winnt.h>
 
 #include "core/internal_export.h"
 
-#include <vector>
+#include <span>
 
 namespace winsim::client
 {
@@ -21,12 +22,40 @@ public:
     // (RPC_S_SERVER_UNAVAILABLE) when the server cannot be reached.
     static ServerConnection* ForThread(DWORD& error);
 
-    // One request and its reply; false with RPC_S_SERVER_UNAVAILABLE when the connection
-    // broke. The reply starts with the call's Windows error code.
-    bool Call(const server::Writer& request, server::Reader& reply, DWORD& error, const std::vector<int>& fds = {});
-    bool Send(const server::Writer& request);
-    bool Receive(server::Reader& reply);
+    // One request and its reply: the call's Windows error code, RPC_S_SERVER_UNAVAILABLE when
+    // the connection broke, ERROR_INVALID_DATA for a reply that does not fit its layout.
+    template <class Request>
+    DWORD Call(const Request& request, typename Request::Reply& reply, std::span<const int> fds = {})
+    {
+        if (!Send(request, fds))
+            return RPC_S_SERVER_UNAVAILABLE;
+        return Receive(reply);
+    }
+    template <class Request> bool Send(const Request& request, std::span<const int> fds = {})
+    {
+        return server::SendMessage(m_fd, server::Encode(request).Data(), fds);
+    }
+    // The reply to what was sent.
+    template <class Reply> DWORD Receive(Reply& reply)
+    {
+        DWORD error = RPC_S_SERVER_UNAVAILABLE;
+        TryReceive(reply, true, error);
+        return error;
+    }
+    // The reply when it has come (or, `block`, once it comes): true with its error code in
+    // `error`; false when not `block` and none is there yet.
+    template <class Reply> bool TryReceive(Reply& reply, bool block, DWORD& error)
+    {
+        auto got = m_inbox.Receive(m_fd, nullptr, block);
+        if (got == server::Inbox::Got::Nothing)
+            return false;
+        error = got == server::Inbox::Got::Message ? server::DecodeReply(m_inbox.Message(), reply)
+                                                   : RPC_S_SERVER_UNAVAILABLE;
+        return true;
+    }
     int Fd() const { return m_fd; }
+    // Gives up the descriptor without closing it.
+    int Release();
 
     explicit ServerConnection(int fd) : m_fd(fd) {}
     ~ServerConnection();
@@ -35,23 +64,52 @@ public:
 
 private:
     int m_fd;
+    server::Inbox m_inbox;
 };
 
 // Registers the calling process in the machine's process table (connecting, and starting the
 // server when none runs); later calls do nothing. ERROR_SUCCESS or the error.
 WINSIM_INTERNAL DWORD AttachProcess();
 
+// True once the calling process has registered in the machine's process table.
+bool IsAttached();
+
 // One request from any thread, also one whose own connection has gone (a thread ending, the
 // process's exit): the request goes through the thread's connection when it has one, else
 // through the process connection. The reply's error code, or RPC_S_SERVER_UNAVAILABLE.
-DWORD CallAnywhere(const server::Writer& request, server::Reader& reply);
+template <class Request> DWORD CallAnywhere(const Request& request, typename Request::Reply& reply);
+template <class Request> DWORD CallAnywhere(const Request& request)
+{
+    typename Request::Reply reply;
+    return CallAnywhere(request, reply);
+}
 
 // The calling thread ends: the server abandons what it owns, then its connection closes.
 void EndThreadConnection();
-} // namespace winsim::client
 
-namespace winsim::client
+// The connection CallAnywhere uses: the thread's, else the process connection, held locked
+// until the call is done. Null with the error when there is none.
+class AnyConnection
 {
-// True once the calling process has registered in the machine's process table.
-bool IsAttached();
+public:
+    AnyConnection();
+    ~AnyConnection();
+    AnyConnection(const AnyConnection&) = delete;
+    AnyConnection& operator=(const AnyConnection&) = delete;
+    ServerConnection* Get() const { return m_connection; }
+    DWORD Error() const { return m_error; }
+
+private:
+    ServerConnection* m_connection = nullptr;
+    bool m_locked = false;
+    DWORD m_error = ERROR_SUCCESS;
+};
+
+template <class Request> DWORD CallAnywhere(const Request& request, typename Request::Reply& reply)
+{
+    AnyConnection any;
+    if (!any.Get())
+        return any.Error();
+    return any.Get()->Call(request, reply);
+}
 } // namespace winsim::client

@@ -13,10 +13,10 @@ int WaitingThreads(HANDLE handle)
         return -1;
     if (uint32_t serverHandle = object->ServerHandle())
     {
-        server::Reader reply;
-        if (client::CallAnywhere(server::Writer(server::Code::WaitingThreads).U32(serverHandle), reply) != 0)
+        server::CountReply reply;
+        if (client::CallAnywhere(server::WaitingThreadsRequest{serverHandle}, reply) != ERROR_SUCCESS)
             return -1;
-        return static_cast<int>(reply.U32());
+        return static_cast<int>(reply.count);
     }
     std::lock_guard<std::mutex> guard(WaitLock());
     return static_cast<int>(object->WaiterCount());

@@ -17,10 +17,6 @@ namespace winsim::kernel
 {
 namespace
 {
-using server::Code;
-using server::Reader;
-using server::Writer;
-
 const GENERIC_MAPPING& MappingOf(NamedKind kind)
 {
     static const GENERIC_MAPPING mutex{STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
@@ -54,15 +50,15 @@ HANDLE InsertProxy(NamedKind kind, uint32_t serverHandle, ACCESS_MASK access)
 }
 
 // The server's answer to a create or open request, for the calling thread.
-DWORD Ask(const Writer& request, Reader& reply)
+template <class Request> DWORD Ask(const Request& request, server::ObjectReply& reply)
 {
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
         return error;
-    connection->Call(request, reply, error);
-    return error;
+    return connection->Call(request, reply);
 }
+
 } // namespace
 
 HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2)
@@ -70,32 +66,27 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
     std::string descriptor;
     if (DWORD error = DescriptorBytes(attributes, MappingOf(kind), descriptor); error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
-    Writer request(kind == NamedKind::Mutex ? Code::CreateMutex : Code::CreateEvent);
-    request.Str(name ? std::u16string_view(name) : std::u16string_view());
-    request.U32(flag1);
-    if (kind == NamedKind::Event)
-        request.U32(flag2);
-    request.Bytes(descriptor);
-    Reader reply;
-    DWORD error = Ask(request, reply);
+    std::u16string text = name ? std::u16string(name) : std::u16string();
+    server::ObjectReply reply;
+    DWORD error = kind == NamedKind::Mutex
+                      ? Ask(server::CreateMutexRequest{text, flag1 != 0, std::move(descriptor)}, reply)
+                      : Ask(server::CreateEventRequest{text, flag1 != 0, flag2 != 0, std::move(descriptor)}, reply);
     if (error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS)
         return FailWith(error, nullptr);
-    uint32_t serverHandle = reply.U32();
-    std::string existing = reply.Bytes();
     ACCESS_MASK granted = AllAccess(kind);
     if (error == ERROR_ALREADY_EXISTS)
     {
         // The existing object answers as if asked for every right; when its descriptor denies
         // that, the handle gets what the descriptor does grant, so that a second instance
         // still learns that the object exists (ERROR_ALREADY_EXISTS rather than denied).
-        if (CheckAccess(existing, AllAccess(kind), kind, granted) != ERROR_SUCCESS &&
-            CheckAccess(existing, MAXIMUM_ALLOWED, kind, granted) != ERROR_SUCCESS)
+        if (CheckAccess(reply.descriptor, AllAccess(kind), kind, granted) != ERROR_SUCCESS &&
+            CheckAccess(reply.descriptor, MAXIMUM_ALLOWED, kind, granted) != ERROR_SUCCESS)
         {
-            RemoteHandle release(serverHandle);
+            RemoteHandle release(reply.handle);
             return FailWith(ERROR_ACCESS_DENIED, nullptr);
         }
     }
-    HANDLE handle = InsertProxy(kind, serverHandle, granted);
+    HANDLE handle = InsertProxy(kind, reply.handle, granted);
     SetLastError(error);
     return handle;
 }
@@ -104,19 +95,16 @@ HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name)
 {
     if (!name)
         return FailWith(ERROR_INVALID_PARAMETER, nullptr);
-    std::u16string_view text(name);
-    Reader security;
-    DWORD error = Ask(Writer(Code::QueryNamed).U32(static_cast<uint32_t>(kind)).Str(text), security);
-    if (error != ERROR_SUCCESS)
+    server::ObjectReply reply;
+    if (DWORD error = Ask(server::OpenNamedRequest{kind, name}, reply); error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
     ACCESS_MASK granted = 0;
-    if (DWORD denied = CheckAccess(security.Bytes(), desired, kind, granted); denied != ERROR_SUCCESS)
+    if (DWORD denied = CheckAccess(reply.descriptor, desired, kind, granted); denied != ERROR_SUCCESS)
+    {
+        RemoteHandle release(reply.handle);
         return FailWith(denied, nullptr);
-    Reader reply;
-    error = Ask(Writer(Code::OpenNamed).U32(static_cast<uint32_t>(kind)).Str(text), reply);
-    if (error != ERROR_SUCCESS)
-        return FailWith(error, nullptr);
-    HANDLE handle = InsertProxy(kind, reply.U32(), granted);
+    }
+    HANDLE handle = InsertProxy(kind, reply.handle, granted);
     SetLastError(ERROR_SUCCESS);
     return handle;
 }

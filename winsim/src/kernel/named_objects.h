@@ -1,19 +1,17 @@
 // Mutexes (named or not) and named events: created and opened through the machine server,
 // which holds one namespace per machine ("Global\") and one per session ("Local\", and names
 // without a prefix). The security descriptor given at creation is kept with the object; an
-// open checks it here, against the caller's token, before the server hands out a handle.
+// open gets the handle and the descriptor in one answer and checks it here, against the
+// caller's effective token, closing the handle again when access is denied.
 #pragma once
 
+#include "server/requests.h"
 #include <minwinbase.h>
 #include <winnt.h>
 
 namespace winsim::kernel
 {
-enum class NamedKind : uint32_t
-{
-    Mutex = 1,
-    Event = 2,
-};
+using NamedKind = server::Kind; // Mutex or Event
 
 // CreateMutexW (named or not) / CreateEventW of a named object. `flag1` and `flag2` are the initial owner
 // for a mutex, manual reset and initial state for an event. Sets the last error (0, or

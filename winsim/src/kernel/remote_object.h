@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kernel/event.h"
-#include "server/protocol.h"
+#include "client/server_connection.h"
 
 #include <cstdint>
 
@@ -18,17 +18,18 @@ public:
     RemoteHandle(const RemoteHandle&) = delete;
     RemoteHandle& operator=(const RemoteHandle&) = delete;
     uint32_t Get() const { return m_handle; }
-    // A request about this handle, for more fields to follow.
-    server::Writer Request(server::Code code) const
+    // A request about this handle (its first field, `handle`): ERROR_SUCCESS or the call's
+    // error; `reply` holds the rest.
+    template <class Request> DWORD Call(Request request, typename Request::Reply& reply) const
     {
-        server::Writer request(code);
-        request.U32(m_handle);
-        return request;
+        request.handle = m_handle;
+        return client::CallAnywhere(request, reply);
     }
-    // Sends a request: ERROR_SUCCESS or the call's error; `reply` holds the rest.
-    DWORD Call(const server::Writer& request, server::Reader& reply) const;
-    DWORD Call(server::Code code, server::Reader& reply) const { return Call(Request(code), reply); }
-    DWORD Call(server::Code code) const;
+    template <class Request> DWORD Call(Request request = {}) const
+    {
+        typename Request::Reply reply;
+        return Call(std::move(request), reply);
+    }
 
 private:
     uint32_t m_handle;
@@ -42,7 +43,7 @@ public:
     bool IsSignaled(DWORD) const override { return false; }
     uint32_t ServerHandle() const override { return m_handle.Get(); }
     // ReleaseMutex: ERROR_NOT_OWNER unless the calling thread owns it.
-    DWORD Release() const { return m_handle.Call(server::Code::ReleaseMutex); }
+    DWORD Release() const { return m_handle.Call<server::ReleaseMutexRequest>(); }
 
 private:
     RemoteHandle m_handle;
@@ -54,9 +55,9 @@ public:
     explicit RemoteEvent(uint32_t handle) : m_handle(handle) {}
     bool IsSignaled(DWORD) const override { return false; }
     uint32_t ServerHandle() const override { return m_handle.Get(); }
-    DWORD Set() override { return m_handle.Call(server::Code::SetEvent); }
-    DWORD Reset() override { return m_handle.Call(server::Code::ResetEvent); }
-    DWORD Pulse() override { return m_handle.Call(server::Code::PulseEvent); }
+    DWORD Set() override { return m_handle.Call<server::SetEventRequest>(); }
+    DWORD Reset() override { return m_handle.Call<server::ResetEventRequest>(); }
+    DWORD Pulse() override { return m_handle.Call<server::PulseEventRequest>(); }
 
 private:
     RemoteHandle m_handle;

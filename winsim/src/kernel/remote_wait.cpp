@@ -21,10 +21,6 @@ namespace winsim::kernel
 {
 namespace
 {
-using server::Code;
-using server::Reader;
-using server::Writer;
-
 struct Split
 {
     std::vector<Waitable*> local;
@@ -45,12 +41,6 @@ DWORD Renumber(DWORD result, const std::vector<DWORD>& index)
     return base + index[IndexOf(result)];
 }
 
-bool Readable(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-}
-
 // The server's side of a wait, on the thread's connection.
 class ServerWait
 {
@@ -60,12 +50,7 @@ public:
     // Sends the wait; `immediate` makes the server answer at once.
     bool Start(const std::vector<uint32_t>& handles, bool all, bool immediate)
     {
-        Writer request(Code::Wait);
-        request.U32(static_cast<uint32_t>(handles.size()));
-        for (uint32_t h : handles)
-            request.U32(h);
-        request.U32(all ? 1 : 0).U32(immediate ? 1 : 0);
-        m_pending = m_connection.Send(request);
+        m_pending = m_connection.Send(server::WaitRequest{handles, all, immediate});
         if (!m_pending)
             m_error = RPC_S_SERVER_UNAVAILABLE;
         return m_pending;
@@ -75,21 +60,22 @@ public:
     {
         if (!m_pending)
             return true;
-        if (!block && !Readable(m_connection.Fd()))
+        server::WaitReply reply;
+        DWORD error = ERROR_SUCCESS;
+        if (!m_connection.TryReceive(reply, block, error))
             return false;
-        Reader reply;
-        if (!m_connection.Receive(reply))
-            m_error = RPC_S_SERVER_UNAVAILABLE;
-        else if ((m_error = reply.U32()) == ERROR_SUCCESS)
-            m_result = reply.U32();
+        m_error = error;
+        if (error == ERROR_SUCCESS)
+            m_result = reply.result;
         m_pending = false;
         return true;
     }
     // Ends a wait still pending; its answer (satisfied after all, or WAIT_TIMEOUT) follows.
     void Cancel()
     {
-        if (m_pending && !Readable(m_connection.Fd()))
-            m_connection.Send(Writer(Code::CancelWait));
+        if (Poll(false))
+            return;
+        m_connection.Send(server::CancelWaitRequest{});
         Poll(true);
     }
     bool Satisfied() const { return m_error == ERROR_SUCCESS && m_result != WAIT_TIMEOUT; }
@@ -105,19 +91,23 @@ private:
 
 void Undo(client::ServerConnection& connection, uint32_t handle)
 {
-    Reader reply;
-    DWORD error;
-    connection.Call(Writer(Code::UndoWait).U32(handle), reply, error);
+    server::NoReply reply;
+    connection.Call(server::UndoWaitRequest{handle}, reply);
 }
 
 DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, bool all, const clock::Deadline& deadline)
 {
     ServerWait wait(connection);
-    if (!wait.Start(split.remote, all, clock::Passed(deadline)))
+    bool immediate = clock::Passed(deadline);
+    if (!wait.Start(split.remote, all, immediate))
         return FailWith(wait.Error(), WAIT_FAILED);
-    while (!wait.Poll(false))
+    // The answer usually comes while the thread sleeps: sleep first, then read it.
+    while (!(immediate && wait.Poll(true)))
     {
-        if (!WakeSignal::Current().WaitUntil(deadline, connection.Fd()) && clock::Passed(deadline))
+        bool woken = WakeSignal::Current().WaitUntil(deadline, connection.Fd());
+        if (wait.Poll(false))
+            break;
+        if (!woken && clock::Passed(deadline))
         {
             wait.Cancel();
             break;

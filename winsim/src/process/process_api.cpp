@@ -21,9 +21,6 @@ using winsim::Fail;
 using winsim::FailWith;
 using winsim::kernel::ProcessRef;
 using winsim::kernel::RemoteProcess;
-using winsim::server::Code;
-using winsim::server::Reader;
-using winsim::server::Writer;
 
 namespace
 {
@@ -67,8 +64,7 @@ void ReportExit(UINT exitCode)
 {
     if (!winsim::client::IsAttached() && !winsim::process::Current().startedInMachine)
         return;
-    Reader reply;
-    winsim::client::CallAnywhere(Writer(Code::ReportExit).U32(exitCode), reply);
+    winsim::client::CallAnywhere(winsim::server::ReportExitRequest{exitCode});
 }
 } // namespace
 
@@ -109,15 +105,14 @@ HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL, DWORD dwProcessId)
         return FailWith(ERROR_INVALID_PARAMETER, nullptr);
     if (dwProcessId == 4)
         return FailWith(ERROR_ACCESS_DENIED, nullptr);
-    Reader reply;
-    DWORD error = winsim::client::CallAnywhere(Writer(Code::OpenProcess).U32(dwProcessId), reply);
+    winsim::server::OpenProcessReply reply;
+    DWORD error = winsim::client::CallAnywhere(winsim::server::OpenProcessRequest{dwProcessId}, reply);
     if (error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
-    auto process = std::make_shared<RemoteProcess>(reply.U32(), dwProcessId);
-    winsim::server::ProcessRecord record;
-    winsim::server::ReadRecord(reply, record);
+    auto process = std::make_shared<RemoteProcess>(reply.handle, dwProcessId);
     ACCESS_MASK granted = 0;
-    if (DWORD denied = winsim::process::CheckProcessAccess(record, dwDesiredAccess, granted); denied != ERROR_SUCCESS)
+    if (DWORD denied = winsim::process::CheckProcessAccess(reply.record, dwDesiredAccess, granted);
+        denied != ERROR_SUCCESS)
         return FailWith(denied, nullptr);
     return winsim::handles::Insert(std::move(process), granted);
 }
@@ -135,10 +130,10 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
         *lpExitCode = STILL_ACTIVE;
         return TRUE;
     }
-    Reader reply;
-    if (DWORD error = remote->Handle().Call(Code::ExitCode, reply); error != ERROR_SUCCESS)
+    winsim::server::ExitCodeReply reply;
+    if (DWORD error = remote->Handle().Call(winsim::server::ExitCodeRequest{}, reply); error != ERROR_SUCCESS)
         return Fail(error);
-    *lpExitCode = reply.U32();
+    *lpExitCode = reply.exitCode;
     return TRUE;
 }
 
@@ -153,9 +148,9 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode)
         ReportExit(uExitCode);
         _exit(static_cast<int>(uExitCode & 0xFF)); // at once, as Windows ends it
     }
-    Reader reply;
-    if (DWORD error = remote->Handle().Call(remote->Handle().Request(Code::Terminate).U32(uExitCode), reply);
-        error != ERROR_SUCCESS)
+    winsim::server::TerminateRequest terminate;
+    terminate.exitCode = uExitCode;
+    if (DWORD error = remote->Handle().Call(terminate); error != ERROR_SUCCESS)
         return Fail(error);
     return TRUE;
 }

@@ -10,25 +10,13 @@
 
 namespace winsim::process
 {
-using server::Code;
-using server::Reader;
-using server::Writer;
 
 DWORD Snapshot(std::vector<ProcessRecord>& records)
 {
-    records.clear();
-    Reader reply;
-    DWORD error = client::CallAnywhere(Writer(Code::Snapshot), reply);
-    if (error != ERROR_SUCCESS)
-        return error;
-    uint32_t count = reply.U32();
-    for (uint32_t i = 0; i < count && reply.Ok(); ++i)
-    {
-        ProcessRecord record;
-        server::ReadRecord(reply, record);
-        records.push_back(std::move(record));
-    }
-    return reply.Ok() ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+    server::SnapshotReply reply;
+    DWORD error = client::CallAnywhere(server::SnapshotRequest{}, reply);
+    records = std::move(reply.records);
+    return error;
 }
 
 ProcessRecord OwnRecord()
@@ -49,10 +37,10 @@ DWORD RecordOf(HANDLE process, ProcessRecord& record)
         record = OwnRecord();
         return ERROR_SUCCESS;
     }
-    Reader reply;
-    DWORD error = remote->Handle().Call(Code::ProcessInfo, reply);
+    server::RecordReply reply;
+    DWORD error = remote->Handle().Call(server::ProcessInfoRequest{}, reply);
     if (error == ERROR_SUCCESS)
-        server::ReadRecord(reply, record);
+        record = std::move(reply.record);
     return error;
 }
 
@@ -63,12 +51,12 @@ DWORD RecordOfPid(DWORD pid, ProcessRecord& record)
         record = OwnRecord();
         return ERROR_SUCCESS;
     }
-    Reader reply;
-    DWORD error = client::CallAnywhere(Writer(Code::OpenProcess).U32(pid), reply);
+    server::OpenProcessReply reply;
+    DWORD error = client::CallAnywhere(server::OpenProcessRequest{pid}, reply);
     if (error != ERROR_SUCCESS)
         return error;
-    kernel::RemoteHandle handle(reply.U32()); // closed again at once
-    server::ReadRecord(reply, record);
+    kernel::RemoteHandle handle(reply.handle); // closed again at once
+    record = std::move(reply.record);
     return ERROR_SUCCESS;
 }
 } // namespace winsim::process

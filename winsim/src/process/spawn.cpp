@@ -24,10 +24,6 @@ namespace winsim::process
 {
 namespace
 {
-using server::Code;
-using server::Reader;
-using server::Writer;
-
 bool IsOwnVariable(std::string_view entry)
 {
     return entry.rfind("WINSIM_", 0) == 0 && entry.rfind("WINSIM_SERVER=", 0) != 0;
@@ -130,33 +126,28 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     who.commandLine = commandLine;
     who.currentDirectory = directory;
 
-    Writer create(Code::CreateProcess);
-    create.Bytes(program.hostPath.string());
-    auto args = SplitCommandLine(commandLine);
-    create.U32(static_cast<uint32_t>(args.size()));
-    for (const auto& a : args)
-        create.Bytes(text::ToUtf8(a));
-    auto env = Environment(request);
-    env.insert(env.end(), request.machineVariables.begin(), request.machineVariables.end());
-    create.U32(static_cast<uint32_t>(env.size()));
-    for (const auto& e : env)
-        create.Bytes(e);
-    create.Bytes(hostDirectory.string());
-    server::WriteIdentity(create, who);
-    create.U32(request.newProcessGroup ? 1 : 0).U32(request.showWindow);
-    create.Bytes(request.exitRecordFolder.string());
+    server::CreateProcessRequest create;
+    create.program = program.hostPath.string();
+    for (const auto& a : SplitCommandLine(commandLine))
+        create.argv.push_back(text::ToUtf8(a));
+    create.env = Environment(request);
+    create.env.insert(create.env.end(), request.machineVariables.begin(), request.machineVariables.end());
+    create.directory = hostDirectory.string();
+    create.identity = std::move(who);
+    create.newGroup = request.newProcessGroup;
+    create.show = request.showWindow;
+    create.exitRecordFolder = request.exitRecordFolder.string();
 
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)
         return error;
     Stdio stdio(request.outputFile);
-    Reader reply;
-    if (!connection->Call(create, reply, error, stdio.Fds()) || error != ERROR_SUCCESS)
-        return error;
-    spawned.pid = reply.U32();
-    uint32_t serverHandle = reply.U32();
-    spawned.process = handles::Insert(std::make_shared<kernel::RemoteProcess>(serverHandle, spawned.pid),
+    server::CreateProcessReply reply;
+    if (DWORD failed = connection->Call(create, reply, stdio.Fds()); failed != ERROR_SUCCESS)
+        return failed;
+    spawned.pid = reply.pid;
+    spawned.process = handles::Insert(std::make_shared<kernel::RemoteProcess>(reply.handle, spawned.pid),
                                       PROCESS_ALL_ACCESS);
     return ERROR_SUCCESS;
 }

@@ -36,47 +36,42 @@ private:
 } // namespace
 
 // CreateEvent: a new event, or the existing one of the name.
-void Server::OnCreateEvent(Connection& c, Reader& in)
+void Server::On(Connection& c, const CreateEventRequest& request)
 {
-    std::u16string name = in.Str();
-    bool manualReset = in.U32() != 0;
-    bool initialState = in.U32() != 0;
-    std::string descriptor = in.Bytes();
-    if (!in.Ok())
-        return;
-    CreateNamed(c, name, std::move(descriptor), std::make_shared<EventObject>(manualReset, initialState));
+    CreateNamed(c, request.name, request.descriptor,
+                std::make_shared<EventObject>(request.manualReset, request.initialState));
 }
 
 // SetEvent: signalled until a wait takes it (auto reset) or ResetEvent (manual reset).
-void Server::OnSetEvent(Connection& c, Reader& in)
+void Server::On(Connection& c, const SetEventRequest& request)
 {
-    auto event = std::static_pointer_cast<EventObject>(Target(c, in, Kind::Event));
+    auto event = std::static_pointer_cast<EventObject>(Target(c, request.handle, Kind::Event));
     if (!event)
         return;
     event->SetSignaled(true);
     WakeWaiters(*event);
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // ResetEvent: not signalled.
-void Server::OnResetEvent(Connection& c, Reader& in)
+void Server::On(Connection& c, const ResetEventRequest& request)
 {
-    auto event = std::static_pointer_cast<EventObject>(Target(c, in, Kind::Event));
+    auto event = std::static_pointer_cast<EventObject>(Target(c, request.handle, Kind::Event));
     if (!event)
         return;
     event->SetSignaled(false);
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // PulseEvent: signalled for the waits registered now, then reset.
-void Server::OnPulseEvent(Connection& c, Reader& in)
+void Server::On(Connection& c, const PulseEventRequest& request)
 {
-    auto event = std::static_pointer_cast<EventObject>(Target(c, in, Kind::Event));
+    auto event = std::static_pointer_cast<EventObject>(Target(c, request.handle, Kind::Event));
     if (!event)
         return;
     event->SetSignaled(true);
     WakeWaiters(*event);
     event->SetSignaled(false);
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 } // namespace winsim::server

@@ -59,38 +59,33 @@ private:
 };
 
 // CreateMutex: a new mutex (owned by the caller when asked), or the existing one of the name.
-void Server::OnCreateMutex(Connection& c, Reader& in)
+void Server::On(Connection& c, const CreateMutexRequest& request)
 {
-    std::u16string name = in.Str();
-    bool initialOwner = in.U32() != 0;
-    std::string descriptor = in.Bytes();
-    if (!in.Ok())
-        return;
     auto mutex = std::make_shared<MutexObject>();
-    if (initialOwner)
+    if (request.initialOwner)
         mutex->Take(c.Thread());
-    CreateNamed(c, name, std::move(descriptor), std::move(mutex));
+    CreateNamed(c, request.name, request.descriptor, std::move(mutex));
 }
 
 // ReleaseMutex: one level of the caller's ownership.
-void Server::OnReleaseMutex(Connection& c, Reader& in)
+void Server::On(Connection& c, const ReleaseMutexRequest& request)
 {
-    auto object = Target(c, in, Kind::Mutex);
+    auto object = Target(c, request.handle, Kind::Mutex);
     if (!object)
         return;
     auto& mutex = static_cast<MutexObject&>(*object);
     DWORD error = mutex.Release(c.Thread());
     if (error == ERROR_SUCCESS && mutex.Signaled(ThreadRef{}))
         WakeWaiters(mutex);
-    Fail(c, error);
+    AnswerStatus(c, error);
 }
 
 // ThreadExit: the calling thread ends; what it owns is abandoned before the thread is seen gone.
-void Server::OnThreadExit(Connection& c, Reader&)
+void Server::On(Connection& c, const ThreadExitRequest&)
 {
     if (c.threadId != 0)
         AbandonMutexes(*c.process, c.threadId);
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 void Server::AbandonMutexes(ProcessObject& process, uint32_t threadId)

@@ -70,24 +70,24 @@ void Server::CreateNamed(Connection& c, const std::u16string& name, std::string 
     if (name.empty())
     {
         uint32_t handle = c.process->handles.Add(std::move(fresh));
-        return Reply(c, Writer(ERROR_SUCCESS).U32(handle).Bytes(""));
+        return Answer(c, ERROR_SUCCESS, ObjectReply{handle, ""});
     }
     std::u16string key;
     if (DWORD error = NameKey(c, name, key); error != ERROR_SUCCESS)
-        return Fail(c, error);
+        return AnswerStatus(c, error);
     if (auto existing = FindNamed(key))
     {
         if (existing->GetKind() != fresh->GetKind())
-            return Fail(c, ERROR_INVALID_HANDLE);
+            return AnswerStatus(c, ERROR_INVALID_HANDLE);
         std::string existingDescriptor = existing->descriptor;
         uint32_t handle = c.process->handles.Add(std::move(existing));
-        return Reply(c, Writer(ERROR_ALREADY_EXISTS).U32(handle).Bytes(existingDescriptor));
+        return Answer(c, ERROR_ALREADY_EXISTS, ObjectReply{handle, std::move(existingDescriptor)});
     }
     fresh->name = key;
     fresh->descriptor = std::move(descriptor);
     m_names[key] = fresh;
     uint32_t handle = c.process->handles.Add(std::move(fresh));
-    Reply(c, Writer(ERROR_SUCCESS).U32(handle).Bytes(""));
+    Answer(c, ERROR_SUCCESS, ObjectReply{handle, ""});
 }
 
 void Server::Release(std::shared_ptr<Object> object)
@@ -103,51 +103,30 @@ void Server::Release(std::shared_ptr<Object> object)
         m_names.erase(it);
 }
 
-std::shared_ptr<Object> Server::FindRequested(Connection& c, Reader& in)
+// OpenNamed: a handle to the named object of that kind, with its descriptor, in one step, so
+// that the caller checks its access against the very object it holds; a caller denied
+// closes the handle again.
+void Server::On(Connection& c, const OpenNamedRequest& request)
 {
-    auto kind = static_cast<Kind>(in.U32());
-    std::u16string name = in.Str();
-    if (!in.Ok())
-        return nullptr;
     std::u16string key;
-    DWORD error = NameKey(c, name, key);
-    std::shared_ptr<Object> object;
-    if (error == ERROR_SUCCESS)
-    {
-        object = FindNamed(key);
-        error = !object ? ERROR_FILE_NOT_FOUND : object->GetKind() != kind ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
-    }
-    if (error == ERROR_SUCCESS)
-        return object;
-    Fail(c, error);
-    return nullptr;
-}
-
-// QueryNamed: the security descriptor of the named object of that kind, for the caller's
-// access check (ERROR_FILE_NOT_FOUND, or ERROR_INVALID_HANDLE for another kind).
-void Server::OnQueryNamed(Connection& c, Reader& in)
-{
-    if (auto object = FindRequested(c, in))
-        Reply(c, Writer(ERROR_SUCCESS).Bytes(object->descriptor));
-}
-
-// OpenNamed: a handle to the named object of that kind.
-void Server::OnOpenNamed(Connection& c, Reader& in)
-{
-    if (auto object = FindRequested(c, in))
-        Reply(c, Writer(ERROR_SUCCESS).U32(c.process->handles.Add(std::move(object))));
+    if (DWORD error = NameKey(c, request.name, key); error != ERROR_SUCCESS)
+        return AnswerStatus(c, error);
+    auto object = FindNamed(key);
+    if (!object)
+        return AnswerStatus(c, ERROR_FILE_NOT_FOUND);
+    if (object->GetKind() != request.kind)
+        return AnswerStatus(c, ERROR_INVALID_HANDLE);
+    std::string descriptor = object->descriptor;
+    Answer(c, ERROR_SUCCESS, ObjectReply{c.process->handles.Add(std::move(object)), std::move(descriptor)});
 }
 
 // Close: the handle goes; the object ends with its last handle.
-void Server::OnClose(Connection& c, Reader& in)
+void Server::On(Connection& c, const CloseRequest& request)
 {
-    uint32_t handle = in.U32();
-    if (!in.Ok())
-        return;
-    auto object = c.process->handles.Remove(handle);
+    auto object = c.process->handles.Remove(request.handle);
     if (!object)
-        return Fail(c, ERROR_INVALID_HANDLE);
+        return AnswerStatus(c, ERROR_INVALID_HANDLE);
     Release(std::move(object));
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 } // namespace winsim::server

@@ -3,6 +3,7 @@
 // takes a lock.
 #pragma once
 
+#include "server/requests.h"
 #include <winnt.h>
 
 #include <cstdint>
@@ -15,13 +16,6 @@ namespace winsim::server
 {
 class ProcessObject;
 struct PendingWait;
-
-enum class Kind : uint32_t
-{
-    Mutex = 1,
-    Event = 2,
-    Process = 3,
-};
 
 // A thread of a process of the machine, as its thread connection names it.
 struct ThreadRef
@@ -82,7 +76,7 @@ struct Connection
     std::shared_ptr<ProcessObject> process;
     uint32_t threadId = 0;  // 0 on a process connection
     PendingWait* wait = nullptr; // the thread's wait in progress
-    std::vector<int> receivedFds; // descriptors that came with the request being served
+    std::vector<int> receivedFds; // descriptors that came with the request being served (owned)
     ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }
 };
 

@@ -20,6 +20,7 @@ struct ProcessIdentity
     std::u16string currentDirectory; // Windows form
     std::string token;               // the security area's description of its token
     uint64_t createTime = 0;         // FILETIME ticks
+    WINSIM_FIELDS(pid, parentPid, sessionId, userName, imagePath, commandLine, currentDirectory, token, createTime)
 };
 
 // A process's identity with its state.
@@ -28,13 +29,10 @@ struct ProcessRecord
     ProcessIdentity identity;
     bool ended = false;
     uint32_t exitCode = 259; // STILL_ACTIVE
+    WINSIM_FIELDS(identity, ended, exitCode)
 };
 
 // The calling process's identity, from its context (core/process_context.h).
 ProcessIdentity OwnIdentity();
 
-void WriteIdentity(Writer& out, const ProcessIdentity& identity);
-void ReadIdentity(Reader& in, ProcessIdentity& identity);
-void WriteRecord(Writer& out, const ProcessRecord& record);
-void ReadRecord(Reader& in, ProcessRecord& record);
 } // namespace winsim::server

@@ -167,40 +167,29 @@ pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vec
 
 // CreateProcess: starts a program as a process of the machine, with the caller's standard
 // descriptors, and gives back its pid and a handle to it.
-void Server::OnCreateProcess(Connection& c, Reader& in)
+void Server::On(Connection& c, const CreateProcessRequest& request)
 {
-    std::vector<int> received = std::move(c.receivedFds);
+    Fds received{std::move(c.receivedFds)};
     c.receivedFds.clear();
-    Fds owned{received};
-    std::string program = in.Bytes();
-    std::vector<std::string> argv(in.U32());
-    for (auto& a : argv)
-        a = in.Bytes();
-    std::vector<std::string> env(in.U32());
-    for (auto& e : env)
-        e = in.Bytes();
-    std::string directory = in.Bytes();
+    if (received.fds.size() != 3)
+        return AnswerStatus(c, ERROR_INVALID_PARAMETER);
     auto process = std::make_shared<ProcessObject>();
-    ReadIdentity(in, process->record.identity);
-    bool newGroup = in.U32() != 0;
-    uint32_t show = in.U32();
-    process->exitRecordFolder = in.Bytes();
-    if (!in.Ok())
-        return;
-    if (received.size() != 3)
-        return Fail(c, ERROR_INVALID_PARAMETER);
-    for (auto& e : IdentityEnvironment(process->record.identity, show))
+    process->record.identity = request.identity;
+    process->exitRecordFolder = request.exitRecordFolder;
+    std::vector<std::string> argv = request.argv;
+    std::vector<std::string> env = request.env;
+    for (auto& e : IdentityEnvironment(process->record.identity, request.show))
         env.push_back(std::move(e));
     AddLayerToLibraryPath(env);
     int error = 0;
-    pid_t pid = Start(program, argv, env, directory, received, newGroup, error);
+    pid_t pid = Start(request.program, argv, env, request.directory, received.fds, request.newGroup, error);
     if (pid < 0)
-        return Fail(c, winsim::FromErrno(error));
+        return AnswerStatus(c, winsim::FromErrno(error));
     auto& identity = process->record.identity;
     identity.pid = static_cast<uint32_t>(pid);
     identity.createTime = FileTimeNow();
     process->serverChild = true;
     m_processes[identity.pid] = process;
-    Reply(c, Writer(ERROR_SUCCESS).U32(identity.pid).U32(c.process->handles.Add(process)));
+    Answer(c, ERROR_SUCCESS, CreateProcessReply{identity.pid, c.process->handles.Add(process)});
 }
 } // namespace winsim::server

@@ -45,24 +45,21 @@ uint32_t CodeFromStatus(int status)
 
 // HelloProcess: the process connection of a process; it joins the table (or takes up the
 // record the server made when it started it).
-void Server::OnHelloProcess(Connection& c, Reader& in)
+void Server::On(Connection& c, const HelloProcessRequest& request)
 {
-    uint32_t version = in.U32();
-    auto hello = std::make_shared<ProcessObject>();
-    ReadIdentity(in, hello->record.identity);
-    if (!in.Ok())
-        return;
-    if (version != kProtocolVersion)
-        return Fail(c, ERROR_REVISION_MISMATCH);
-    if (hello->record.identity.pid != static_cast<uint32_t>(c.peerPid))
-        return Fail(c, ERROR_ACCESS_DENIED);
-    auto it = m_processes.find(hello->record.identity.pid);
+    if (request.version != kProtocolVersion)
+        return AnswerStatus(c, ERROR_REVISION_MISMATCH);
+    const ProcessIdentity& identity = request.identity;
+    if (identity.pid != static_cast<uint32_t>(c.peerPid))
+        return AnswerStatus(c, ERROR_ACCESS_DENIED);
+    auto it = m_processes.find(identity.pid);
     std::shared_ptr<ProcessObject> process;
     if (it == m_processes.end())
     {
-        process = std::move(hello);
+        process = std::make_shared<ProcessObject>();
+        process->record.identity = identity;
         process->record.identity.createTime = FileTimeNow();
-        m_processes[process->record.identity.pid] = process;
+        m_processes[identity.pid] = process;
     }
     else if (!it->second->attached)
     {
@@ -70,119 +67,101 @@ void Server::OnHelloProcess(Connection& c, Reader& in)
     }
     else
     {
-        return Fail(c, ERROR_ALREADY_EXISTS);
+        return AnswerStatus(c, ERROR_ALREADY_EXISTS);
     }
     process->attached = true;
     c.process = std::move(process);
     c.isProcess = true;
     c.helloDone = true;
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // HelloThread: a thread's connection, for a process already in the table.
-void Server::OnHelloThread(Connection& c, Reader& in)
+void Server::On(Connection& c, const HelloThreadRequest& request)
 {
-    uint32_t version = in.U32();
-    uint32_t pid = in.U32();
-    uint32_t threadId = in.U32();
-    if (!in.Ok())
-        return;
-    if (version != kProtocolVersion)
-        return Fail(c, ERROR_REVISION_MISMATCH);
-    auto it = m_processes.find(pid);
-    if (pid != static_cast<uint32_t>(c.peerPid) || it == m_processes.end() || !it->second->attached)
-        return Fail(c, ERROR_ACCESS_DENIED);
+    if (request.version != kProtocolVersion)
+        return AnswerStatus(c, ERROR_REVISION_MISMATCH);
+    auto it = m_processes.find(request.pid);
+    if (request.pid != static_cast<uint32_t>(c.peerPid) || it == m_processes.end() || !it->second->attached)
+        return AnswerStatus(c, ERROR_ACCESS_DENIED);
     c.process = it->second;
-    c.threadId = threadId;
+    c.threadId = request.threadId;
     c.helloDone = true;
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
-std::shared_ptr<ProcessObject> Server::TargetProcess(Connection& c, Reader& in)
+// StopServer: the server ends once this is answered.
+void Server::On(Connection& c, const StopServerRequest&)
 {
-    return std::static_pointer_cast<ProcessObject>(Target(c, in, Kind::Process));
+    m_stop = true;
+    AnswerStatus(c, ERROR_SUCCESS);
+}
+
+std::shared_ptr<ProcessObject> Server::TargetProcess(Connection& c, uint32_t handle)
+{
+    return std::static_pointer_cast<ProcessObject>(Target(c, handle, Kind::Process));
 }
 
 // OpenProcess: a handle to a running process of the machine, with its record.
-void Server::OnOpenProcess(Connection& c, Reader& in)
+void Server::On(Connection& c, const OpenProcessRequest& request)
 {
-    uint32_t pid = in.U32();
-    if (!in.Ok())
-        return;
-    auto it = m_processes.find(pid);
+    auto it = m_processes.find(request.pid);
     if (it == m_processes.end())
-        return Fail(c, ERROR_INVALID_PARAMETER);
-    Writer reply(ERROR_SUCCESS);
-    reply.U32(c.process->handles.Add(it->second));
-    WriteRecord(reply, it->second->record);
-    Reply(c, reply);
+        return AnswerStatus(c, ERROR_INVALID_PARAMETER);
+    Answer(c, ERROR_SUCCESS, OpenProcessReply{c.process->handles.Add(it->second), it->second->record});
 }
 
 // ProcessInfo: the record of the process behind a handle.
-void Server::OnProcessInfo(Connection& c, Reader& in)
+void Server::On(Connection& c, const ProcessInfoRequest& request)
 {
-    auto process = TargetProcess(c, in);
-    if (!process)
-        return;
-    Writer reply(ERROR_SUCCESS);
-    WriteRecord(reply, process->record);
-    Reply(c, reply);
+    if (auto process = TargetProcess(c, request.handle))
+        Answer(c, ERROR_SUCCESS, RecordReply{process->record});
 }
 
 // ExitCode: the full 32-bit exit code, STILL_ACTIVE while the process runs.
-void Server::OnExitCode(Connection& c, Reader& in)
+void Server::On(Connection& c, const ExitCodeRequest& request)
 {
-    auto process = TargetProcess(c, in);
-    if (!process)
-        return;
-    Reply(c, Writer(ERROR_SUCCESS).U32(process->record.ended ? process->record.exitCode : STILL_ACTIVE));
+    if (auto process = TargetProcess(c, request.handle))
+        Answer(c, ERROR_SUCCESS, ExitCodeReply{process->record.ended ? process->record.exitCode : STILL_ACTIVE});
 }
 
 // Terminate: ends the process with the exit code (ERROR_ACCESS_DENIED once it has ended).
-void Server::OnTerminate(Connection& c, Reader& in)
+void Server::On(Connection& c, const TerminateRequest& request)
 {
-    auto process = TargetProcess(c, in);
-    uint32_t exitCode = in.U32();
-    if (!process || !in.Ok())
+    auto process = TargetProcess(c, request.handle);
+    if (!process)
         return;
     if (process->record.ended)
-        return Fail(c, ERROR_ACCESS_DENIED);
+        return AnswerStatus(c, ERROR_ACCESS_DENIED);
     if (!process->exitReported)
     {
         process->exitReported = true;
-        process->reportedCode = exitCode;
+        process->reportedCode = request.exitCode;
     }
     kill(static_cast<pid_t>(process->record.identity.pid), SIGKILL);
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // ReportExit: the calling process ends with this code (ExitProcess, or main returning).
-void Server::OnReportExit(Connection& c, Reader& in)
+void Server::On(Connection& c, const ReportExitRequest& request)
 {
-    uint32_t exitCode = in.U32();
-    if (!in.Ok())
-        return;
     if (!c.process->exitReported)
     {
         c.process->exitReported = true;
-        c.process->reportedCode = exitCode;
+        c.process->reportedCode = request.exitCode;
     }
-    Fail(c, ERROR_SUCCESS);
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // Snapshot: the records of every running process, by pid.
-void Server::OnSnapshot(Connection& c, Reader&)
+void Server::On(Connection& c, const SnapshotRequest&)
 {
-    std::vector<ProcessObject*> running;
+    SnapshotReply reply;
     for (auto& [pid, process] : m_processes)
-        running.push_back(process.get());
-    std::sort(running.begin(), running.end(),
-              [](auto* a, auto* b) { return a->record.identity.pid < b->record.identity.pid; });
-    Writer reply(ERROR_SUCCESS);
-    reply.U32(static_cast<uint32_t>(running.size()));
-    for (auto* process : running)
-        WriteRecord(reply, process->record);
-    Reply(c, reply);
+        reply.records.push_back(process->record);
+    std::sort(reply.records.begin(), reply.records.end(),
+              [](const auto& a, const auto& b) { return a.identity.pid < b.identity.pid; });
+    Answer(c, ERROR_SUCCESS, reply);
 }
 
 void Server::EndProcess(ProcessObject& process, uint32_t exitCode)

@@ -22,8 +22,6 @@ namespace
 {
 // A server nobody reached within this time (its starter died) ends.
 constexpr auto kFirstClientGrace = std::chrono::seconds(10);
-
-using Handler = void (Server::*)(Connection&, Reader&);
 } // namespace
 
 Server::Server(int listenFd) : m_listenFd(listenFd)
@@ -78,6 +76,12 @@ int Server::Run()
         }
         if (!m_hadClient && std::chrono::steady_clock::now() - started > kFirstClientGrace && m_connections.empty())
             return 0;
+        if (m_stop)
+        {
+            StartLock lock;
+            unlink(SocketPath().c_str());
+            return 0;
+        }
         if (m_hadClient && IdleAndEnded())
             return 0;
     }
@@ -120,9 +124,12 @@ void Server::Accept()
 
 void Server::Serve(Connection& connection)
 {
-    Reader request;
-    bool served = ReceiveMessage(connection.fd, request.Buffer(), &connection.receivedFds) &&
-                  Dispatch(connection, request);
+    auto got = m_inbox.Receive(connection.fd, &connection.receivedFds, false);
+    if (got == Inbox::Got::Nothing)
+        return;
+    bool served = got == Inbox::Got::Message && Dispatch(connection, m_inbox.Message());
+    if (got == Inbox::Got::Refused)
+        AnswerStatus(connection, ERROR_INVALID_DATA);
     for (int fd : connection.receivedFds)
         close(fd); // what the request did not take
     connection.receivedFds.clear();
@@ -161,80 +168,68 @@ void Server::Drop(Connection& connection)
                                      [&](const auto& c) { return c.get() == &connection; }));
 }
 
-bool Server::Dispatch(Connection& connection, Reader& request)
+bool Server::Dispatch(Connection& connection, std::string_view message)
 {
-    static const std::unordered_map<uint32_t, Handler> handlers = {
-        {static_cast<uint32_t>(Code::CreateMutex), &Server::OnCreateMutex},
-        {static_cast<uint32_t>(Code::CreateEvent), &Server::OnCreateEvent},
-        {static_cast<uint32_t>(Code::QueryNamed), &Server::OnQueryNamed},
-        {static_cast<uint32_t>(Code::OpenNamed), &Server::OnOpenNamed},
-        {static_cast<uint32_t>(Code::Close), &Server::OnClose},
-        {static_cast<uint32_t>(Code::ReleaseMutex), &Server::OnReleaseMutex},
-        {static_cast<uint32_t>(Code::SetEvent), &Server::OnSetEvent},
-        {static_cast<uint32_t>(Code::ResetEvent), &Server::OnResetEvent},
-        {static_cast<uint32_t>(Code::PulseEvent), &Server::OnPulseEvent},
-        {static_cast<uint32_t>(Code::Wait), &Server::OnWait},
-        {static_cast<uint32_t>(Code::CancelWait), &Server::OnCancelWait},
-        {static_cast<uint32_t>(Code::UndoWait), &Server::OnUndoWait},
-        {static_cast<uint32_t>(Code::WaitingThreads), &Server::OnWaitingThreads},
-        {static_cast<uint32_t>(Code::ThreadExit), &Server::OnThreadExit},
-        {static_cast<uint32_t>(Code::CreateProcess), &Server::OnCreateProcess},
-        {static_cast<uint32_t>(Code::OpenProcess), &Server::OnOpenProcess},
-        {static_cast<uint32_t>(Code::ProcessInfo), &Server::OnProcessInfo},
-        {static_cast<uint32_t>(Code::ExitCode), &Server::OnExitCode},
-        {static_cast<uint32_t>(Code::Terminate), &Server::OnTerminate},
-        {static_cast<uint32_t>(Code::ReportExit), &Server::OnReportExit},
-        {static_cast<uint32_t>(Code::Snapshot), &Server::OnSnapshot},
-    };
-    uint32_t code = request.U32();
-    if (!request.Ok())
-        return false;
-    if (!connection.helloDone)
+    Reader in(message);
+    switch (static_cast<Code>(in.U32()))
     {
-        if (code == static_cast<uint32_t>(Code::HelloProcess))
-            OnHelloProcess(connection, request);
-        else if (code == static_cast<uint32_t>(Code::HelloThread))
-            OnHelloThread(connection, request);
-        return connection.helloDone;
-    }
-    auto it = handlers.find(code);
-    if (it == handlers.end())
+#define WINSIM_REQUEST_CASE(name)                                                                                      \
+    case Code::name:                                                                                                   \
+        return Handle<name##Request>(connection, in);
+        WINSIM_SERVER_REQUESTS(WINSIM_REQUEST_CASE)
+#undef WINSIM_REQUEST_CASE
+    default:
+        AnswerStatus(connection, ERROR_INVALID_FUNCTION);
         return false;
-    (this->*(it->second))(connection, request);
-    return request.Ok();
+    }
 }
 
-void Server::Reply(Connection& connection, const Writer& reply)
+template <class Request> bool Server::Handle(Connection& connection, Reader& in)
+{
+    // A connection starts with a hello and has only one.
+    constexpr bool opening = IsOpening<Request>();
+    if (connection.helloDone == opening)
+    {
+        AnswerStatus(connection, ERROR_INVALID_FUNCTION);
+        return false;
+    }
+    Request request;
+    Get(in, request);
+    if (!in.Done())
+    {
+        AnswerStatus(connection, ERROR_INVALID_DATA);
+        return false;
+    }
+    On(connection, request);
+    return !opening || connection.helloDone;
+}
+
+void Server::Send(Connection& connection, const Writer& reply)
 {
     SendMessage(connection.fd, reply.Data()); // a peer that is gone is dropped when read
 }
 
-void Server::Fail(Connection& connection, DWORD error)
+void Server::AnswerStatus(Connection& connection, DWORD error)
 {
-    Reply(connection, Writer(error));
+    Send(connection, Writer().U32(error));
 }
 
-std::shared_ptr<Object> Server::HandleOf(Connection& connection, uint32_t handle, Kind kind, DWORD& error)
+std::shared_ptr<Object> Server::AnyTarget(Connection& connection, uint32_t handle)
+{
+    auto object = connection.process->handles.Get(handle);
+    if (!object)
+        AnswerStatus(connection, ERROR_INVALID_HANDLE);
+    return object;
+}
+
+std::shared_ptr<Object> Server::Target(Connection& connection, uint32_t handle, Kind kind)
 {
     auto object = connection.process->handles.Get(handle);
     if (!object || object->GetKind() != kind)
     {
-        error = ERROR_INVALID_HANDLE;
+        AnswerStatus(connection, ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    error = ERROR_SUCCESS;
-    return object;
-}
-
-std::shared_ptr<Object> Server::Target(Connection& connection, Reader& in, Kind kind)
-{
-    uint32_t handle = in.U32();
-    if (!in.Ok())
-        return nullptr;
-    DWORD error;
-    auto object = HandleOf(connection, handle, kind, error);
-    if (!object)
-        Fail(connection, error);
     return object;
 }
 

@@ -50,65 +50,54 @@ void Unregister(PendingWait* wait)
 } // namespace
 
 // Wait: tests the objects and answers now, or keeps the wait until they are signalled.
-void Server::OnWait(Connection& c, Reader& in)
+void Server::On(Connection& c, const WaitRequest& request)
 {
-    uint32_t count = in.U32();
-    if (!in.Ok() || count == 0 || count > MAXIMUM_WAIT_OBJECTS || c.wait)
-        return Fail(c, ERROR_INVALID_PARAMETER);
+    const auto& handles = request.handles;
+    if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS || c.wait)
+        return AnswerStatus(c, ERROR_INVALID_PARAMETER);
     auto wait = std::make_unique<PendingWait>();
     wait->connection = &c;
     wait->thread = c.Thread();
-    bool valid = true;
-    for (uint32_t i = 0; i < count; ++i)
+    wait->all = request.all;
+    for (uint32_t handle : handles)
     {
-        auto object = c.process->handles.Get(in.U32());
-        valid = valid && object != nullptr;
+        auto object = c.process->handles.Get(handle);
+        if (!object)
+            return AnswerStatus(c, ERROR_INVALID_HANDLE);
         wait->objects.push_back(std::move(object));
     }
-    wait->all = in.U32() != 0;
-    bool immediate = in.U32() != 0;
-    if (!in.Ok())
-        return;
-    if (!valid)
-        return Fail(c, ERROR_INVALID_HANDLE);
     if (auto result = TrySatisfy(*wait))
-        return Reply(c, Writer(ERROR_SUCCESS).U32(*result));
-    if (immediate)
-        return Reply(c, Writer(ERROR_SUCCESS).U32(WAIT_TIMEOUT));
+        return Answer(c, ERROR_SUCCESS, WaitReply{*result});
+    if (request.immediate)
+        return Answer(c, ERROR_SUCCESS, WaitReply{WAIT_TIMEOUT});
     for (auto& object : wait->objects)
         object->waiters.push_back(wait.get());
     c.wait = wait.release();
 }
 
 // CancelWait: ends the thread's pending wait with WAIT_TIMEOUT (nothing when it has ended).
-void Server::OnCancelWait(Connection& c, Reader&)
+void Server::On(Connection& c, const CancelWaitRequest&)
 {
     if (c.wait)
         FinishWait(c.wait, WAIT_TIMEOUT);
 }
 
 // UndoWait: gives back what a satisfied wait took from one object.
-void Server::OnUndoWait(Connection& c, Reader& in)
+void Server::On(Connection& c, const UndoWaitRequest& request)
 {
-    auto object = c.process->handles.Get(in.U32());
-    if (!in.Ok())
-        return;
+    auto object = AnyTarget(c, request.handle);
     if (!object)
-        return Fail(c, ERROR_INVALID_HANDLE);
+        return;
     object->Untake(c.Thread());
     WakeWaiters(*object);
-    Reply(c, Writer(ERROR_SUCCESS));
+    AnswerStatus(c, ERROR_SUCCESS);
 }
 
 // WaitingThreads: how many threads wait for the object now (for tests).
-void Server::OnWaitingThreads(Connection& c, Reader& in)
+void Server::On(Connection& c, const WaitingThreadsRequest& request)
 {
-    auto object = c.process->handles.Get(in.U32());
-    if (!in.Ok())
-        return;
-    if (!object)
-        return Fail(c, ERROR_INVALID_HANDLE);
-    Reply(c, Writer(ERROR_SUCCESS).U32(static_cast<uint32_t>(object->waiters.size())));
+    if (auto object = AnyTarget(c, request.handle))
+        Answer(c, ERROR_SUCCESS, CountReply{static_cast<uint32_t>(object->waiters.size())});
 }
 
 void Server::WakeWaiters(Object& object)
@@ -127,7 +116,7 @@ void Server::FinishWait(PendingWait* wait, uint32_t result)
 {
     Unregister(wait);
     wait->connection->wait = nullptr;
-    Reply(*wait->connection, Writer(ERROR_SUCCESS).U32(result));
+    Answer(*wait->connection, ERROR_SUCCESS, WaitReply{result});
     std::vector<std::shared_ptr<Object>> objects = std::move(wait->objects);
     delete wait;
     for (auto& object : objects)
