@@ -29,6 +29,7 @@ TEST(KernelNamed, CreateOpenAndNamespaces)
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, u"Global\\kernel-named-a"));
     ASSERT_TRUE(mutex);
     EXPECT_EQ(GetLastError(), 0u);
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, u"Global\\kernel-named-e"));
 
     struct Case
     {
@@ -52,6 +53,15 @@ TEST(KernelNamed, CreateOpenAndNamespaces)
          ERROR_FILE_NOT_FOUND},
         {"a backslash after the prefix", [] { return CreateMutexW(nullptr, FALSE, u"Global\\a\\b"); }, false,
          ERROR_PATH_NOT_FOUND},
+        {"open asking for no access", [] { return OpenMutexW(0, FALSE, u"Global\\kernel-named-a"); }, false,
+         ERROR_ACCESS_DENIED},
+        {"open of an event asking for no access", [] { return OpenEventW(0, FALSE, u"Global\\kernel-named-e"); },
+         false, ERROR_ACCESS_DENIED},
+        {"no access asked of a name nobody holds", [] { return OpenMutexW(0, FALSE, u"kernel-named-none"); }, false,
+         ERROR_FILE_NOT_FOUND},
+        {"the SACL right without the security privilege",
+         [] { return OpenMutexW(SYNCHRONIZE | ACCESS_SYSTEM_SECURITY, FALSE, u"Global\\kernel-named-a"); }, false,
+         ERROR_PRIVILEGE_NOT_HELD},
     };
     for (const auto& c : cases)
     {

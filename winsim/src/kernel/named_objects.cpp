@@ -6,6 +6,7 @@
 #include "kernel/object_security.h"
 #include "kernel/remote_object.h"
 #include "security/access.h"
+#include "security/token.h"
 
 #include <errhandlingapi.h>
 #include <synchapi.h>
@@ -59,6 +60,15 @@ template <class Request> DWORD Ask(const Request& request, server::ObjectReply& 
     return connection->Call(request, reply);
 }
 
+// What the caller gets of an object it opens: ERROR_SUCCESS with the granted rights, or why not.
+DWORD OpenAccess(const std::string& descriptor, ACCESS_MASK desired, NamedKind kind, ACCESS_MASK& granted)
+{
+    if (desired == 0)
+        return ERROR_ACCESS_DENIED;
+    if ((desired & ACCESS_SYSTEM_SECURITY) && !security::EffectiveToken()->PrivilegeEnabled(u"SeSecurityPrivilege"))
+        return ERROR_PRIVILEGE_NOT_HELD;
+    return CheckAccess(descriptor, desired, kind, granted);
+}
 } // namespace
 
 HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2)
@@ -99,7 +109,7 @@ HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name)
     if (DWORD error = Ask(server::OpenNamedRequest{kind, name}, reply); error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
     ACCESS_MASK granted = 0;
-    if (DWORD denied = CheckAccess(reply.descriptor, desired, kind, granted); denied != ERROR_SUCCESS)
+    if (DWORD denied = OpenAccess(reply.descriptor, desired, kind, granted); denied != ERROR_SUCCESS)
     {
         RemoteHandle release(reply.handle);
         return FailWith(denied, nullptr);

@@ -17,7 +17,8 @@ using NamedKind = server::Kind; // Mutex or Event
 // for a mutex, manual reset and initial state for an event. Sets the last error (0, or
 // ERROR_ALREADY_EXISTS with a handle to the existing object) as Windows does.
 HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2);
-// OpenMutexW / OpenEventW: ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED or ERROR_INVALID_HANDLE
-// (a name held by another kind of object) with null.
+// OpenMutexW / OpenEventW: ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED (also for no access
+// asked), ERROR_PRIVILEGE_NOT_HELD (ACCESS_SYSTEM_SECURITY without SeSecurityPrivilege) or
+// ERROR_INVALID_HANDLE (a name held by another kind of object) with null.
 HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name);
 } // namespace winsim::kernel
