@@ -26,5 +26,29 @@ TEST(CoreText, CompareNoCase)
     EXPECT_TRUE(winsim::text::EqualNoCase(u"Software\\WinSim", u"SOFTWARE\\winsim"));
     EXPECT_LT(winsim::text::CompareNoCase(u"abc", u"ABD"), 0);
     EXPECT_GT(winsim::text::CompareNoCase(u"abcd", u"ABC"), 0);
+    struct Case
+    {
+        std::u16string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"я", u"Я", true},   {u"σς", u"ΣΣ", true}, {u"ÿ", u"Ÿ", true},    {u"ａｚ", u"ＡＺ", true},
+        {u"ǆ", u"Ǆ", true},   {u"ǅ", u"Ǆ", true},   {u"ß", u"SS", false},  {u"\U0001F600", u"\U0001F600", true},
+        {u"÷", u"×", false},  {u"i", u"İ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winsim::text::EqualNoCase(c.a, c.b), c.equal) << winsim::text::ToUtf8(c.a);
+}
+
+TEST(CoreText, UnitUtf8KeepsEveryUnitAndSortsAsUnits)
+{
+    using winsim::text::FromUnitUtf8;
+    using winsim::text::ToUnitUtf8;
+    const std::u16string lone = std::u16string(u"a") + char16_t(0xD83D) + u"b" + char16_t(0xDE00);
+    EXPECT_EQ(FromUnitUtf8(ToUnitUtf8(lone)), lone);
+    EXPECT_EQ(FromUnitUtf8(ToUnitUtf8(u"x\U0001F600")), u"x\U0001F600");
+    EXPECT_EQ(FromUnitUtf8("x\xF0\x9F\x98\x80"), u"x\U0001F600"); // standard UTF-8 read as well
+    // A surrogate pair sorts below U+FFFD, as its first unit does.
+    EXPECT_LT(ToUnitUtf8(u"\U0001F600"), ToUnitUtf8(u"\uFFFD"));
 }
 } // namespace

@@ -14,8 +14,15 @@ WINSIM_INTERNAL std::string ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
 WINSIM_INTERNAL std::u16string FromUtf8(std::string_view text);
 
-// Upper case of one UTF-16 unit the way Windows compares names (ASCII and Latin-1 letters).
-char16_t UpperChar(char16_t c);
+// Every UTF-16 unit on its own as UTF-8, a surrogate (paired or not) in its three-byte form:
+// any sequence of units survives, and the bytes sort as the units do. FromUnitUtf8 gives the
+// units back and also reads standard UTF-8 (four-byte sequences become surrogate pairs).
+WINSIM_INTERNAL std::string ToUnitUtf8(std::u16string_view text);
+WINSIM_INTERNAL std::u16string FromUnitUtf8(std::string_view bytes);
+
+// Upper case of one UTF-16 unit the way Windows compares names: the simple Unicode uppercase
+// mapping of the unit's character.
+WINSIM_INTERNAL char16_t UpperChar(char16_t c);
 WINSIM_INTERNAL std::u16string Upper(std::u16string_view text);
 WINSIM_INTERNAL bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 // <0, 0, >0 like wcsicmp, comparing the upper-cased units.
