@@ -17,6 +17,12 @@ std::vector<const char*>& Schemas()
     return schemas;
 }
 
+std::vector<void (*)()>& Migrations()
+{
+    static std::vector<void (*)()> migrations;
+    return migrations;
+}
+
 std::filesystem::path ComputePrefix()
 {
     if (const char* p = std::getenv("WINSIM_PREFIX"); p && *p)
@@ -43,7 +49,8 @@ constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
 struct Connection
 {
     sqlite3* db = nullptr;
-    int depth = 0; // nesting of Transaction objects on this thread
+    int depth = 0;   // nesting of Transaction objects on this thread
+    int reading = 0; // nesting of ReadTransaction objects outside any Transaction
     std::map<std::string, Kept, std::less<>> kept;
     ~Connection()
     {
@@ -116,6 +123,12 @@ bool RegisterSchema(const char* ddl)
     return true;
 }
 
+bool RegisterMigration(void (*migrate)())
+{
+    Migrations().push_back(migrate);
+    return true;
+}
+
 sqlite3* Db()
 {
     if (Current().db)
@@ -145,6 +158,8 @@ sqlite3* Db()
             throw DbError{rc, message};
         }
     }
+    for (auto migrate : Migrations())
+        migrate();
     return db;
 }
 
@@ -164,6 +179,8 @@ void Exec(std::string_view sql)
 Transaction::Transaction()
 {
     Db();
+    if (Current().reading)
+        throw DbError{SQLITE_MISUSE, "write transaction inside a read transaction"};
     m_outer = Current().depth == 0;
     if (m_outer)
         Exec("BEGIN IMMEDIATE");
@@ -182,6 +199,37 @@ void Transaction::Commit()
     if (m_outer && !m_done)
         Exec("COMMIT");
     m_done = true;
+}
+
+ReadTransaction::ReadTransaction()
+{
+    Db();
+    if (Current().depth > 0)
+        return;
+    if (Current().reading == 0)
+        Statement("BEGIN DEFERRED").Step();
+    m_counted = true;
+    m_outer = Current().reading == 0;
+    ++Current().reading;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_counted)
+        return;
+    --Current().reading;
+    if (m_outer)
+    {
+        // It only read: when the end fails, nothing is lost by rolling back.
+        try
+        {
+            Statement("COMMIT").Step();
+        }
+        catch (const DbError&)
+        {
+            sqlite3_exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
 }
 
 Statement::Statement(std::string_view sql)

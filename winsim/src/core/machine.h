@@ -29,6 +29,11 @@ WINSIM_INTERNAL sqlite3* Db();
 // Use through WINSIM_MACHINE_SCHEMA at namespace scope.
 bool RegisterSchema(const char* ddl);
 
+// Registers a step that every connection runs after the schema DDL, for example one that
+// brings rows written by an older build up to date. It runs its own transactions and must
+// cost next to nothing when there is nothing left to do. Use through WINSIM_MACHINE_MIGRATION.
+bool RegisterMigration(void (*migrate)());
+
 // Runs one SQL text without results; throws DbError on failure.
 void Exec(std::string_view sql);
 
@@ -51,6 +56,22 @@ public:
 
 private:
     bool m_done = false;
+    bool m_outer = false;
+};
+
+// One read transaction (BEGIN DEFERRED): the statements run inside it see one state of the
+// database and share one lock. Inside a Transaction it does nothing; a Transaction may not
+// start inside it (a write would have to upgrade a snapshot other writers may have moved past).
+class WINSIM_INTERNAL ReadTransaction
+{
+public:
+    ReadTransaction();
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    bool m_counted = false; // false inside a Transaction
     bool m_outer = false;
 };
 
@@ -90,3 +111,5 @@ private:
 #define WINSIM_CONCAT(a, b) WINSIM_CONCAT_INNER(a, b)
 #define WINSIM_MACHINE_SCHEMA(ddl)                                                                 \
     static const bool WINSIM_CONCAT(winsim_schema_, __LINE__) = ::winsim::machine::RegisterSchema(ddl)
+#define WINSIM_MACHINE_MIGRATION(migrate)                                                          \
+    static const bool WINSIM_CONCAT(winsim_migration_, __LINE__) = ::winsim::machine::RegisterMigration(migrate)
