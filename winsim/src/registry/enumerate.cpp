@@ -7,6 +7,7 @@
 #include "registry/keys.h"
 
 #include <cstring>
+#include <mutex>
 
 using namespace winsim::registry;
 
@@ -29,19 +30,52 @@ void Put(LPDWORD out, DWORD value)
         *out = value;
 }
 
+// The entry at `index` through the handle's cursor (see EnumCursor); `find` takes the
+// position to seek after, or null to count from the first entry, and gives the entry and its
+// position. ERROR_SUCCESS, ERROR_NO_MORE_ITEMS or ERROR_KEY_DELETED.
+template <class Position, class Entry, class Find>
+DWORD Step(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index, std::optional<Entry>& entry,
+           Find find)
+{
+    auto stamp = WriteStamp(key.id);
+    if (!stamp)
+        return ERROR_KEY_DELETED;
+    EnumCursor<Position> cursor;
+    {
+        std::lock_guard<std::mutex> hold(key.cursors->lock);
+        cursor = (*key.cursors).*which;
+    }
+    Position found{};
+    entry = find(cursor.SeekFrom(key.id, *stamp, index), found);
+    if (!entry)
+        return ERROR_NO_MORE_ITEMS;
+    auto next = cursor.Next(key.id, *stamp, index, std::move(found));
+    std::lock_guard<std::mutex> hold(key.cursors->lock);
+    (*key.cursors).*which = std::move(next);
+    return ERROR_SUCCESS;
+}
+
 DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR className, LPDWORD classSize,
               PFILETIME written)
 {
     OpenKey key;
-    if (DWORD rc = ResolveLive(hKey, KEY_ENUMERATE_SUB_KEYS, key))
+    if (DWORD rc = Resolve(hKey, KEY_ENUMERATE_SUB_KEYS, key))
         return rc;
-    auto child = ChildAt(key.id, index);
-    if (!child)
-        return ERROR_NO_MORE_ITEMS;
+    std::optional<Subkey> child;
+    DWORD rc = Step(key, &EnumCursors::subkeys, index, child,
+                    [&](const std::string* after, std::string& position)
+                    {
+                        auto found = ChildAt(key.id, index, after);
+                        if (found)
+                            position = found->sortKey;
+                        return found;
+                    });
+    if (rc)
+        return rc;
     if (className && *classSize < child->className.size() + 1)
         return ERROR_MORE_DATA;
-    if (DWORD rc = CopyName(child->name, name, nameSize))
-        return rc;
+    if (DWORD copied = CopyName(child->name, name, nameSize))
+        return copied;
     if (className)
         CopyName(child->className, className, classSize);
     if (written)
@@ -49,24 +83,34 @@ DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR clas
     return ERROR_SUCCESS;
 }
 
+// A data buffer too small still gets the name, its length and the type, with the size the
+// data needs; a name buffer too small gets nothing.
 DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD type, LPBYTE data,
                 LPDWORD dataSize)
 {
     OpenKey key;
-    if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
+    if (DWORD rc = Resolve(hKey, KEY_QUERY_VALUE, key))
         return rc;
-    auto value = ValueAt(key.id, index);
-    if (!value)
-        return ERROR_NO_MORE_ITEMS;
+    std::optional<Value> value;
+    DWORD rc = Step(key, &EnumCursors::values, index, value,
+                    [&](const long long* afterId, long long& position)
+                    {
+                        auto found = ValueAt(key.id, index, afterId);
+                        if (found)
+                            position = found->id;
+                        return found;
+                    });
+    if (rc)
+        return rc;
+    if (DWORD copied = CopyName(value->name, name, nameSize))
+        return copied;
+    Put(type, value->type);
     auto size = static_cast<DWORD>(value->data.size());
     if (data && *dataSize < size)
     {
         *dataSize = size;
         return ERROR_MORE_DATA;
     }
-    if (DWORD rc = CopyName(value->name, name, nameSize))
-        return rc;
-    Put(type, value->type);
     if (data)
         std::memcpy(data, value->data.data(), size);
     Put(dataSize, size);
@@ -120,9 +164,12 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Guarded(
-        "RegEnumKeyExW",
-        [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime); });
+    return Guarded("RegEnumKeyExW",
+                   [&] {
+                       return Reading(hKey, [&]
+                                      { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass,
+                                                       lpftLastWriteTime); });
+                   });
 }
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
@@ -130,9 +177,12 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 {
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
-    return Guarded(
-        "RegEnumValueW",
-        [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData); });
+    return Guarded("RegEnumValueW",
+                   [&] {
+                       return Reading(hKey, [&]
+                                      { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType,
+                                                         lpData, lpcbData); });
+                   });
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
@@ -145,7 +195,7 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD 
     InfoOutputs out{
         lpClass,   lpcchClass,          lpcSubKeys,      lpcbMaxSubKeyLen,       lpcbMaxClassLen,
         lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime};
-    return Guarded("RegQueryInfoKeyW", [&] { return QueryInfo(hKey, out); });
+    return Guarded("RegQueryInfoKeyW", [&] { return Reading(hKey, [&] { return QueryInfo(hKey, out); }); });
 }
 
 WINSIM_EXPORT("advapi32.dll", RegEnumKeyExW);

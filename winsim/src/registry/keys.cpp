@@ -21,14 +21,28 @@ public:
     explicit KeyObject(KeyId id) : m_id(id) {}
     const char* TypeName() const override { return "Key"; }
     KeyId Id() const { return m_id; }
+    EnumCursors cursors;
 
 private:
     KeyId m_id;
 };
 
+// The enumeration positions of the predefined roots, one per root for the whole process.
+std::shared_ptr<EnumCursors> PredefinedCursors(HKEY handle)
+{
+    static const std::shared_ptr<EnumCursors> cursors[] = {
+        std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(),
+        std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>()};
+    auto slot = reinterpret_cast<ULONG_PTR>(handle) - reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT);
+    return cursors[slot % std::size(cursors)];
+}
+
 // The key at `names` below `from`, created with the default descriptor where missing.
 KeyId Ensure(KeyId from, std::initializer_list<std::u16string_view> names)
 {
+    std::vector<std::u16string> path(names.begin(), names.end());
+    if (auto found = Walk(from, path))
+        return *found;
     machine::Transaction transaction;
     KeyId key = from;
     for (auto name : names)
@@ -71,6 +85,12 @@ bool IsPredefined(HKEY handle)
            handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_CONFIG;
 }
 
+void PrepareRoot(HKEY handle)
+{
+    KeyId ignored;
+    PredefinedKey(handle, ignored);
+}
+
 std::u16string CurrentUserKeyName()
 {
     return security::CurrentUserSidString();
@@ -90,7 +110,7 @@ DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key)
     KeyId id;
     if (PredefinedKey(handle, id))
     {
-        key = OpenKey{id, true};
+        key = OpenKey{id, true, PredefinedCursors(handle)};
         if (!rights)
             return ERROR_SUCCESS;
         auto sd = Descriptor(id);
@@ -103,7 +123,7 @@ DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key)
         return ERROR_INVALID_HANDLE;
     if ((granted & rights) != rights)
         return ERROR_ACCESS_DENIED;
-    key = OpenKey{object->Id(), false};
+    key = OpenKey{object->Id(), false, std::shared_ptr<EnumCursors>(object, &object->cursors)};
     return ERROR_SUCCESS;
 }
 

@@ -3,10 +3,13 @@
 // walk a path, open with an access check).
 #pragma once
 
+#include "core/machine.h"
 #include "registry/store.h"
 
 #include <windef.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +17,52 @@
 
 namespace winsim::registry
 {
+// Where the last enumeration step through a handle stood: while the key is unchanged (its
+// write stamp), the next index, or the same one again, continues from there with one seek
+// instead of counting from the first entry. `Position` is an entry's place in the order.
+template <class Position> struct EnumCursor
+{
+    KeyId key = 0;
+    long long stamp = -1; // -1: nothing remembered
+    DWORD index = 0;
+    Position at{};                   // the entry at `index`
+    std::optional<Position> before; // the entry at index - 1, when known
+
+    // The position to seek after for `wanted`, or null when the step must count from the start.
+    const Position* SeekFrom(KeyId k, long long s, DWORD wanted) const
+    {
+        if (k != key || s != stamp)
+            return nullptr;
+        if (wanted == index + 1)
+            return &at;
+        if (wanted == index && before)
+            return &*before;
+        return nullptr;
+    }
+
+    // The cursor after a step that found the entry `found` at `wanted`.
+    EnumCursor Next(KeyId k, long long s, DWORD wanted, Position found) const
+    {
+        EnumCursor next{k, s, wanted, std::move(found), std::nullopt};
+        if (k == key && s == stamp)
+            next.before = wanted == index + 1 ? std::optional<Position>(at) : wanted == index ? before : std::nullopt;
+        return next;
+    }
+};
+
+struct EnumCursors
+{
+    std::mutex lock;
+    EnumCursor<std::string> subkeys; // by sort key
+    EnumCursor<long long> values;    // by value id
+};
+
 // An open key resolved from an HKEY.
 struct OpenKey
 {
     KeyId id = 0;
     bool predefined = false; // one of the HKEY_* roots, which cannot be deleted
+    std::shared_ptr<EnumCursors> cursors; // the handle's, shared by the threads that use it
 };
 
 // The name below HKEY_USERS that HKEY_CURRENT_USER stands for: the current user's key.
@@ -31,6 +75,16 @@ bool IsPredefined(HKEY handle);
 // ERROR_INVALID_HANDLE or ERROR_ACCESS_DENIED. A predefined root that does not exist yet is
 // created here, inside the caller's transaction when it holds one.
 DWORD Resolve(HKEY handle, ACCESS_MASK rights, OpenKey& key);
+
+// Runs `body` in one read transaction. The predefined root `handle` may stand for is made
+// before, since a read transaction cannot write.
+void PrepareRoot(HKEY handle);
+template <class F> DWORD Reading(HKEY handle, F&& body)
+{
+    PrepareRoot(handle);
+    machine::ReadTransaction read;
+    return body();
+}
 
 // Checks `desired` against the key's descriptor and returns the granted rights.
 DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted);

@@ -121,7 +121,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDe
     *phkResult = nullptr;
     if (ulOptions & ~REG_OPTION_OPEN_LINK)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegOpenKeyExW", [&] { return OpenKeyAt(hKey, lpSubKey, samDesired, phkResult); });
+    return Guarded("RegOpenKeyExW",
+                   [&] { return Reading(hKey, [&] { return OpenKeyAt(hKey, lpSubKey, samDesired, phkResult); }); });
 }
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,

@@ -1,10 +1,11 @@
 #include "registry/store.h"
 
 #include "core/file_time.h"
+#include "core/journal.h"
 #include "core/machine.h"
 #include "core/text.h"
 
-#include <algorithm>
+#include <vector>
 
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS reg_key("
                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -23,6 +24,27 @@ WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS reg_key("
                       " type INTEGER NOT NULL,"
                       " data BLOB NOT NULL,"
                       " UNIQUE(key, upper));"
+                      "CREATE INDEX IF NOT EXISTS reg_key_name_length ON reg_key(parent, length(upper));"
+                      "CREATE INDEX IF NOT EXISTS reg_key_class_length ON reg_key(parent, length(class));"
+                      "CREATE INDEX IF NOT EXISTS reg_value_order ON reg_value(key, id);"
+                      "CREATE INDEX IF NOT EXISTS reg_value_name_length ON reg_value(key, length(upper));"
+                      "CREATE INDEX IF NOT EXISTS reg_value_data_length ON reg_value(key, length(data));"
+                      "CREATE TABLE IF NOT EXISTS reg_count("
+                      " key INTEGER PRIMARY KEY,"
+                      " subkeys INTEGER NOT NULL DEFAULT 0,"
+                      " nvalues INTEGER NOT NULL DEFAULT 0);"
+                      "CREATE TRIGGER IF NOT EXISTS reg_key_added AFTER INSERT ON reg_key BEGIN"
+                      " INSERT INTO reg_count(key, subkeys) VALUES(new.parent, 1)"
+                      " ON CONFLICT(key) DO UPDATE SET subkeys = subkeys + 1; END;"
+                      "CREATE TRIGGER IF NOT EXISTS reg_key_removed AFTER DELETE ON reg_key BEGIN"
+                      " UPDATE reg_count SET subkeys = subkeys - 1 WHERE key = old.parent;"
+                      " DELETE FROM reg_count WHERE key = old.id; END;"
+                      "CREATE TRIGGER IF NOT EXISTS reg_value_added AFTER INSERT ON reg_value BEGIN"
+                      " INSERT INTO reg_count(key, nvalues) VALUES(new.key, 1)"
+                      " ON CONFLICT(key) DO UPDATE SET nvalues = nvalues + 1; END;"
+                      "CREATE TRIGGER IF NOT EXISTS reg_value_removed AFTER DELETE ON reg_value BEGIN"
+                      " UPDATE reg_count SET nvalues = nvalues - 1 WHERE key = old.key; END;"
+                      "CREATE TABLE IF NOT EXISTS reg_format(version INTEGER NOT NULL);"
                       "INSERT OR IGNORE INTO reg_key(id, parent, name, upper) VALUES"
                       " (1, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),"
                       " (2, 0, 'HKEY_USERS', 'HKEY_USERS');");
@@ -41,11 +63,97 @@ FILETIME ToFileTime(long long value)
     return ft;
 }
 
-DWORD Length(const std::u16string& s)
+// The stored forms of a name: as given, and upper-cased for lookups and order.
+std::string Stored(std::u16string_view text)
 {
-    return static_cast<DWORD>(s.size());
+    return text::ToUnitUtf8(text);
+}
+
+std::string SortKey(std::u16string_view name)
+{
+    return text::ToUnitUtf8(text::Upper(name));
+}
+
+std::u16string Read(const Statement& st, int column)
+{
+    return text::FromUnitUtf8(st.Text(column));
+}
+
+// The format of the rows this build writes. 1: names one unit at a time, upper-cased with
+// the full case mapping, and reg_count filled.
+constexpr long long kFormat = 1;
+
+bool FormatIsCurrent()
+{
+    Statement st("SELECT max(version) FROM reg_format");
+    return st.Step() && st.Int(0) >= kFormat;
+}
+
+// Brings the names of one table (reg_key or reg_value, `owner` its parent column) to the
+// current form. Two names that compared apart before and equal now both stay: the later
+// one keeps its former sort key, and the journal says so.
+void RewriteNames(const std::string& table, const std::string& owner, bool hasClass)
+{
+    struct Row
+    {
+        long long id;
+        std::string name, upper, cls;
+    };
+    std::vector<Row> rows;
+    {
+        Statement st("SELECT id, name, upper, " + std::string(hasClass ? "class" : "''") + " FROM " + table);
+        while (st.Step())
+            rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3)});
+    }
+    for (const auto& row : rows)
+    {
+        std::u16string name = text::FromUnitUtf8(row.name);
+        std::string stored = Stored(name), upper = SortKey(name), cls = Stored(text::FromUnitUtf8(row.cls));
+        if (stored == row.name && upper == row.upper && cls == row.cls)
+            continue;
+        Statement update("UPDATE OR IGNORE " + table + " SET name = ?, upper = ?" +
+                         (hasClass ? ", class = ?4" : "") + " WHERE id = ?3 RETURNING id");
+        update.Bind(1, std::string_view(stored)).Bind(2, std::string_view(upper)).Bind(3, row.id);
+        if (hasClass)
+            update.Bind(4, std::string_view(cls));
+        bool updated = update.Step();
+        while (update.Step())
+        {
+        }
+        if (updated)
+            continue;
+        Statement keep("UPDATE " + table + " SET name = ?" + (hasClass ? ", class = ?3" : "") + " WHERE id = ?2");
+        keep.Bind(1, std::string_view(stored)).Bind(2, row.id);
+        if (hasClass)
+            keep.Bind(3, std::string_view(cls));
+        keep.Step();
+        journal::Write("registry", table + " row " + std::to_string(row.id) + " \"" + text::ToUtf8(name) +
+                                       "\" keeps its former sort key: a name beside it under the same " +
+                                       owner + " now compares equal to it");
+    }
+}
+
+void Migrate()
+{
+    if (FormatIsCurrent())
+        return;
+    machine::Transaction transaction;
+    if (FormatIsCurrent())
+        return;
+    RewriteNames("reg_key", "parent", true);
+    RewriteNames("reg_value", "key", false);
+    machine::Exec("DELETE FROM reg_count;"
+                  "INSERT INTO reg_count(key, subkeys) SELECT parent, count(*) FROM reg_key GROUP BY parent;"
+                  "INSERT INTO reg_count(key, nvalues) SELECT key, count(*) FROM reg_value WHERE true GROUP BY key"
+                  " ON CONFLICT(key) DO UPDATE SET nvalues = excluded.nvalues;"
+                  "DELETE FROM reg_format;");
+    Statement version("INSERT INTO reg_format(version) VALUES(?)");
+    version.Bind(1, kFormat).Step();
+    transaction.Commit();
 }
 } // namespace
+
+WINSIM_MACHINE_MIGRATION(Migrate);
 
 bool Exists(KeyId key)
 {
@@ -57,7 +165,7 @@ bool Exists(KeyId key)
 std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name)
 {
     Statement st("SELECT id FROM reg_key WHERE parent = ? AND upper = ?");
-    st.Bind(1, parent).Bind(2, std::u16string_view(text::Upper(name)));
+    st.Bind(1, parent).Bind(2, std::string_view(SortKey(name)));
     if (!st.Step())
         return std::nullopt;
     return st.Int(0);
@@ -66,8 +174,8 @@ std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name)
 KeyId AddChild(KeyId parent, std::u16string_view name, std::u16string_view className, const std::string& sd)
 {
     Statement st("INSERT INTO reg_key(parent, name, upper, class, written, sd) VALUES(?, ?, ?, ?, ?, ?)");
-    st.Bind(1, parent).Bind(2, name).Bind(3, std::u16string_view(text::Upper(name))).Bind(4, className);
-    st.Bind(5, static_cast<long long>(FileTimeNow()));
+    st.Bind(1, parent).Bind(2, std::string_view(Stored(name))).Bind(3, std::string_view(SortKey(name)));
+    st.Bind(4, std::string_view(Stored(className))).Bind(5, static_cast<long long>(FileTimeNow()));
     if (sd.empty())
         st.BindNull(6);
     else
@@ -106,13 +214,24 @@ void RemoveKey(KeyId key)
         Touch(*parent);
 }
 
-std::optional<Subkey> ChildAt(KeyId key, DWORD index)
+std::optional<Subkey> ChildAt(KeyId key, DWORD index, const std::string* after)
 {
-    Statement st("SELECT name, class, written FROM reg_key WHERE parent = ? ORDER BY upper LIMIT 1 OFFSET ?");
-    st.Bind(1, key).Bind(2, static_cast<long long>(index));
-    if (!st.Step())
+    std::optional<Statement> st;
+    if (after)
+    {
+        st.emplace("SELECT name, class, written, upper FROM reg_key WHERE parent = ? AND upper > ?"
+                   " ORDER BY upper LIMIT 1");
+        st->Bind(1, key).Bind(2, std::string_view(*after));
+    }
+    else
+    {
+        st.emplace("SELECT name, class, written, upper FROM reg_key WHERE parent = ?"
+                   " ORDER BY upper LIMIT 1 OFFSET ?");
+        st->Bind(1, key).Bind(2, static_cast<long long>(index));
+    }
+    if (!st->Step())
         return std::nullopt;
-    return Subkey{st.Text16(0), st.Text16(1), ToFileTime(st.Int(2))};
+    return Subkey{Read(*st, 0), Read(*st, 1), ToFileTime(st->Int(2)), st->Text(3)};
 }
 
 std::optional<std::string> Descriptor(KeyId key)
@@ -136,20 +255,20 @@ void SetDescriptor(KeyId key, const std::string& sd)
 
 std::optional<Value> FindValue(KeyId key, std::u16string_view name, bool& keyFound)
 {
-    Statement st("SELECT v.name, v.type, v.data, v.id IS NOT NULL FROM reg_key k"
+    Statement st("SELECT v.name, v.type, v.data, v.id FROM reg_key k"
                  " LEFT JOIN reg_value v ON v.key = k.id AND v.upper = ? WHERE k.id = ?");
-    st.Bind(1, std::u16string_view(text::Upper(name))).Bind(2, key);
+    st.Bind(1, std::string_view(SortKey(name))).Bind(2, key);
     keyFound = st.Step();
-    if (!keyFound || st.Int(3) == 0)
+    if (!keyFound || st.IsNull(3))
         return std::nullopt;
-    return Value{st.Text16(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
+    return Value{Read(st, 0), static_cast<DWORD>(st.Int(1)), st.Blob(2), st.Int(3)};
 }
 
 void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data)
 {
     Statement st("INSERT INTO reg_value(key, name, upper, type, data) VALUES(?, ?, ?, ?, ?)"
                  " ON CONFLICT(key, upper) DO UPDATE SET type = excluded.type, data = excluded.data");
-    st.Bind(1, key).Bind(2, name).Bind(3, std::u16string_view(text::Upper(name)));
+    st.Bind(1, key).Bind(2, std::string_view(Stored(name))).Bind(3, std::string_view(SortKey(name)));
     st.Bind(4, static_cast<long long>(type)).BindBlob(5, data.data(), data.size());
     st.Step();
     Touch(key);
@@ -158,7 +277,7 @@ void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view 
 bool RemoveValue(KeyId key, std::u16string_view name)
 {
     Statement st("DELETE FROM reg_value WHERE key = ? AND upper = ? RETURNING id");
-    st.Bind(1, key).Bind(2, std::u16string_view(text::Upper(name)));
+    st.Bind(1, key).Bind(2, std::string_view(SortKey(name)));
     bool removed = st.Step();
     while (st.Step())
     {
@@ -168,47 +287,61 @@ bool RemoveValue(KeyId key, std::u16string_view name)
     return removed;
 }
 
-std::optional<Value> ValueAt(KeyId key, DWORD index)
+std::optional<Value> ValueAt(KeyId key, DWORD index, const long long* afterId)
 {
-    Statement st("SELECT name, type, data FROM reg_value WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
-    st.Bind(1, key).Bind(2, static_cast<long long>(index));
-    if (!st.Step())
+    std::optional<Statement> st;
+    if (afterId)
+    {
+        st.emplace("SELECT name, type, data, id FROM reg_value WHERE key = ? AND id > ? ORDER BY id LIMIT 1");
+        st->Bind(1, key).Bind(2, *afterId);
+    }
+    else
+    {
+        st.emplace("SELECT name, type, data, id FROM reg_value WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+        st->Bind(1, key).Bind(2, static_cast<long long>(index));
+    }
+    if (!st->Step())
         return std::nullopt;
-    return Value{st.Text16(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
+    return Value{Read(*st, 0), static_cast<DWORD>(st->Int(1)), st->Blob(2), st->Int(3)};
 }
 
 KeyInfo Info(KeyId key)
 {
+    // Each maximum is read from the end of its index; the counts are kept in reg_count.
+    Statement st("SELECT k.class, k.written, coalesce(c.subkeys, 0), coalesce(c.nvalues, 0),"
+                 " (SELECT max(length(upper)) FROM reg_key WHERE parent = k.id),"
+                 " (SELECT max(length(class)) FROM reg_key WHERE parent = k.id),"
+                 " (SELECT max(length(upper)) FROM reg_value WHERE key = k.id),"
+                 " (SELECT max(length(data)) FROM reg_value WHERE key = k.id)"
+                 " FROM reg_key k LEFT JOIN reg_count c ON c.key = k.id WHERE k.id = ?");
+    st.Bind(1, key);
     KeyInfo info;
-    Statement self("SELECT class, written FROM reg_key WHERE id = ?");
-    self.Bind(1, key);
-    if (self.Step())
-    {
-        info.className = self.Text16(0);
-        info.written = ToFileTime(self.Int(1));
-    }
-    Statement children("SELECT name, class FROM reg_key WHERE parent = ?");
-    children.Bind(1, key);
-    while (children.Step())
-    {
-        ++info.subkeys;
-        info.maxSubkeyLen = std::max(info.maxSubkeyLen, Length(children.Text16(0)));
-        info.maxClassLen = std::max(info.maxClassLen, Length(children.Text16(1)));
-    }
-    Statement values("SELECT name, length(data) FROM reg_value WHERE key = ?");
-    values.Bind(1, key);
-    while (values.Step())
-    {
-        ++info.values;
-        info.maxValueNameLen = std::max(info.maxValueNameLen, Length(values.Text16(0)));
-        info.maxValueLen = std::max(info.maxValueLen, static_cast<DWORD>(values.Int(1)));
-    }
+    if (!st.Step())
+        return info;
+    auto dword = [&](int column) { return static_cast<DWORD>(st.Int(column)); };
+    info.className = Read(st, 0);
+    info.written = ToFileTime(st.Int(1));
+    info.subkeys = dword(2);
+    info.values = dword(3);
+    info.maxSubkeyLen = dword(4);
+    info.maxClassLen = dword(5);
+    info.maxValueNameLen = dword(6);
+    info.maxValueLen = dword(7);
     return info;
 }
 
 void Touch(KeyId key)
 {
-    Statement st("UPDATE reg_key SET written = ? WHERE id = ?");
+    Statement st("UPDATE reg_key SET written = max(?, written + 1) WHERE id = ?");
     st.Bind(1, static_cast<long long>(FileTimeNow())).Bind(2, key).Step();
+}
+
+std::optional<long long> WriteStamp(KeyId key)
+{
+    Statement st("SELECT written FROM reg_key WHERE id = ?");
+    st.Bind(1, key);
+    if (!st.Step())
+        return std::nullopt;
+    return st.Int(0);
 }
 } // namespace winsim::registry

@@ -5,6 +5,11 @@
 // subkeys sorted by their upper-cased names. Key ids are never reused, so that a handle to a
 // deleted key cannot reach a newer key of the same name.
 //
+// Names and classes are stored one UTF-16 unit at a time (text::ToUnitUtf8), so that any
+// name comes back exactly, the upper-cased names sort as their units do and their length()
+// counts units. reg_count keeps each key's number of subkeys and values (triggers), and
+// indexes on the lengths answer the longest name, class and data without reading every row.
+//
 // These functions run inside the caller's transaction and throw machine::DbError.
 #pragma once
 
@@ -28,6 +33,7 @@ struct Value
     std::u16string name;
     DWORD type = 0;
     std::string data;
+    long long id = 0; // its place in the creation order
 };
 
 struct KeyInfo
@@ -43,6 +49,7 @@ struct Subkey
     std::u16string name;
     std::u16string className;
     FILETIME written{};
+    std::string sortKey; // its place in the order of subkeys
 };
 
 bool Exists(KeyId key);
@@ -53,8 +60,9 @@ bool HasChildren(KeyId key);
 std::optional<KeyId> ParentOf(KeyId key);
 // Removes a key without subkeys, with its values.
 void RemoveKey(KeyId key);
-// The index-th subkey in the order of their upper-cased names.
-std::optional<Subkey> ChildAt(KeyId key, DWORD index);
+// The index-th subkey in the order of their upper-cased names. With `after`, the sort key of
+// the subkey just before it, one seek finds it, whatever the index.
+std::optional<Subkey> ChildAt(KeyId key, DWORD index, const std::string* after = nullptr);
 
 // The key's descriptor (empty: none), or nullopt when the key does not exist.
 std::optional<std::string> Descriptor(KeyId key);
@@ -65,9 +73,14 @@ std::optional<Value> FindValue(KeyId key, std::u16string_view name, bool& keyFou
 // Creates the value, or replaces its type and bytes where it stands.
 void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data);
 bool RemoveValue(KeyId key, std::u16string_view name);
-std::optional<Value> ValueAt(KeyId key, DWORD index);
+// The index-th value in creation order; with `afterId`, the id of the value just before it,
+// one seek finds it.
+std::optional<Value> ValueAt(KeyId key, DWORD index, const long long* afterId = nullptr);
 
 KeyInfo Info(KeyId key);
-// Records a change of the key's values or subkeys now.
+// Records a change of the key's values or subkeys now. The key's write time only moves
+// forward, so that it also tells whether the key changed since it was last read.
 void Touch(KeyId key);
+// The key's write time as stored (see Touch), or nullopt when the key does not exist.
+std::optional<long long> WriteStamp(KeyId key);
 } // namespace winsim::registry
