@@ -1,8 +1,15 @@
 #include "core/machine_init.h"
 
 #include "core/machine.h"
+#include "core/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <sstream>
 #include <tuple>
 
@@ -72,6 +79,15 @@ std::map<std::string, bool> AcceptedOptions()
 
 void RunAll(const Options& options)
 {
+    // One init of a machine at a time: a second one started meanwhile waits, then finds the
+    // machine made and only completes what is missing.
+    const auto lockPath = machine::Prefix() / "init.lock";
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    int rc = lock.Valid() ? ::flock(lock.Get(), LOCK_EX) : -1;
+    while (rc != 0 && errno == EINTR)
+        rc = ::flock(lock.Get(), LOCK_EX);
+    if (rc != 0)
+        throw std::runtime_error("init: cannot lock " + lockPath.string() + ": " + std::strerror(errno));
     auto steps = Steps();
     std::stable_sort(steps.begin(), steps.end(),
                      [](const Registered& a, const Registered& b) { return a.order < b.order; });

@@ -1,5 +1,6 @@
 #include "security/account_store.h"
 
+#include "core/machine.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "security/accounts.h"
@@ -70,6 +71,9 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin)
 {
     if (!IsValidAccountName(firstUser) || text::EqualNoCase(firstUser, kSystemUser))
         throw std::runtime_error("init: '" + text::ToUtf8(firstUser) + "' is not a valid user name");
+    // One transaction from the look to the last write: of two machines made at once, one
+    // makes the accounts and the other finds them.
+    machine::Transaction transaction;
     std::optional<std::u16string> existing;
     {
         SettingsScope scope;
@@ -77,17 +81,23 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin)
     }
     if (existing)
         return; // the machine has its accounts already
-    SettingsWriter users(u"Users");
-    users.String(u"MachineSid", RandomMachineSid());
-    users.Dword(u"NextRid", kFirstRid + 1);
-    WriteUser(firstUser, kFirstRid, admin, {});
-    users.String(u"FirstUser", firstUser);
+    {
+        SettingsWriter users(u"Users");
+        users.String(u"MachineSid", RandomMachineSid());
+        users.Dword(u"NextRid", kFirstRid + 1);
+        WriteUser(firstUser, kFirstRid, admin, {});
+        users.String(u"FirstUser", firstUser);
+    }
+    transaction.Commit();
 }
 
 void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups)
 {
     if (!IsValidAccountName(name) || text::EqualNoCase(name, kSystemUser))
         throw std::runtime_error("user add: '" + text::ToUtf8(name) + "' is not a valid user name");
+    // The checks, the relative ids taken and the account written are one transaction, so that
+    // users added at once neither share an id nor a name.
+    machine::Transaction transaction;
     for (const auto& existing : UserNames())
         if (text::EqualNoCase(existing, name) && FindUser(existing))
             throw std::runtime_error("user add: the user '" + text::ToUtf8(existing) + "' already exists");
@@ -108,5 +118,6 @@ void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16s
         group.Dword(u"Type", 1);
     }
     WriteUser(name, TakeRid(), admin, groups);
+    transaction.Commit();
 }
 } // namespace winsim::security

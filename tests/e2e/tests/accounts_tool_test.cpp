@@ -1,0 +1,71 @@
+// The machine's accounts made from several processes at once.
+#include "../machine_fixture.h"
+
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace
+{
+class Accounts : public e2e::MachineTest
+{
+protected:
+    // The "Sid" values below HKLM\Software\WinSim\Users, one per user.
+    std::vector<std::string> UserSids()
+    {
+        auto r = Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/s", "/v", "Sid"});
+        std::vector<std::string> sids;
+        std::regex sid("Sid\\s+REG_SZ\\s+(S-1-5-21-[0-9-]+)");
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), sid), end; it != end; ++it)
+            sids.push_back((*it)[1]);
+        return sids;
+    }
+    std::string MachineSid()
+    {
+        auto r = Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/v", "MachineSid"});
+        std::smatch m;
+        std::regex sid("MachineSid\\s+REG_SZ\\s+(S-1-5-21-[0-9-]+)");
+        return std::regex_search(r.output, m, sid) ? m[1].str() : std::string();
+    }
+};
+
+TEST_F(Accounts, UsersAddedAtOnceGetSidsOfTheirOwn)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    constexpr int kUsers = 30;
+    std::vector<std::thread> adders;
+    std::vector<int> status(kUsers, -1);
+    for (int i = 0; i < kUsers; ++i)
+        adders.emplace_back([&, i] { status[i] = Winsim({"user", "add", "u" + std::to_string(i)}).status; });
+    for (auto& t : adders)
+        t.join();
+    for (int i = 0; i < kUsers; ++i)
+        EXPECT_EQ(status[i], 0) << "u" << i;
+    auto sids = UserSids();
+    EXPECT_EQ(sids.size(), static_cast<size_t>(kUsers + 1));
+    EXPECT_EQ(std::set<std::string>(sids.begin(), sids.end()).size(), sids.size());
+}
+
+TEST_F(Accounts, InitRunTwiceAtOnceMakesOneMachine)
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(m_prefix);
+        std::filesystem::create_directories(m_prefix);
+        int first = -1, second = -1;
+        std::thread a([&] { first = Winsim({"init"}).status; });
+        std::thread b([&] { second = Winsim({"init"}).status; });
+        a.join();
+        b.join();
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 0);
+        auto sids = UserSids();
+        ASSERT_EQ(sids.size(), 1u);
+        std::string machine = MachineSid();
+        ASSERT_FALSE(machine.empty());
+        EXPECT_EQ(sids[0].rfind(machine + "-", 0), 0u) << sids[0] << " is not of " << machine;
+    }
+}
+
+} // namespace
