@@ -7,6 +7,8 @@
 #include "core/command_line.h"
 #include "core/text.h"
 #include "process/spawn.h"
+#include "security/accounts.h"
+#include "sessions/session_table.h"
 
 #include <errhandlingapi.h>
 #include <processthreadsapi.h>
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -23,6 +26,23 @@ namespace
 using winsim::tool::Fail;
 
 constexpr DWORD kEndedByUser = 0xC000013Au; // the code of a program ended from its console
+
+// A session id in decimal digits only; nullopt for anything else or a number past 32 bits.
+std::optional<DWORD> SessionNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return std::nullopt;
+    return static_cast<DWORD>(value);
+}
 
 int RunProgram(const std::vector<std::string>& args)
 {
@@ -36,15 +56,18 @@ int RunProgram(const std::vector<std::string>& args)
             return Fail("run: " + args[i] + " needs a value");
         if (args[i] == "--session")
         {
-            char* end = nullptr;
-            unsigned long session = std::strtoul(args[i + 1].c_str(), &end, 10);
-            if (!end || *end)
-                return Fail("run: --session takes a number, not '" + args[i + 1] + "'");
-            request.sessionId = static_cast<uint32_t>(session);
+            auto session = SessionNumber(args[i + 1]);
+            if (!session)
+                return Fail("run: --session takes a session number (0 to 4294967295), not '" + args[i + 1] + "'");
+            if (!winsim::sessions::Find(*session))
+                return Fail("run: the machine has no session " + args[i + 1]);
+            request.sessionId = *session;
         }
         else if (args[i] == "--user")
         {
             request.userName = winsim::text::FromUtf8(args[i + 1]);
+            if (!winsim::security::FindUser(*request.userName))
+                return Fail("run: the machine has no user '" + args[i + 1] + "'");
         }
         else
         {

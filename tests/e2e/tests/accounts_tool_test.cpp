@@ -1,4 +1,4 @@
-// The machine's accounts made from several processes at once.
+// The machine's accounts made from several processes at once, and the options of `winsim run`.
 #include "../machine_fixture.h"
 
 #include <regex>
@@ -68,4 +68,34 @@ TEST_F(Accounts, InitRunTwiceAtOnceMakesOneMachine)
     }
 }
 
+TEST_F(Accounts, RunRefusesUnknownUsersAndSessions)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> options;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--user", "nosuchuser"}, "no user"},
+        {{"--session", "4294967296"}, "--session"},
+        {{"--session", "-1"}, "--session"},
+        {{"--session", "99"}, "no session 99"},
+        {{"--session", ""}, "--session"},
+        {{"--session", "1x"}, "--session"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("C:\\Windows\\System32\\none.exe");
+        auto r = Winsim(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    // Nothing was made for the user who is not there.
+    auto r = Winsim({"reg", "query", "HKU"});
+    EXPECT_EQ(r.output.find("nosuchuser"), std::string::npos);
+}
 } // namespace

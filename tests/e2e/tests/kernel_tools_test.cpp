@@ -59,6 +59,12 @@ protected:
 
 TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByte)
 {
+    // `winsim run` takes only a session the machine has.
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\WinSim\\Sessions\\2", "/v", "State", "/t", "REG_DWORD", "/d",
+                      "4", "/f"})
+                  .status,
+              0);
     struct Case
     {
         std::vector<std::string> args;

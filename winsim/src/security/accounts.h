@@ -16,6 +16,7 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
 #include "security/sid.h"
 
 #include <optional>
@@ -55,7 +56,7 @@ constexpr char16_t kDefaultUser[] = u"User";
 std::u16string FirstUserName();
 // The account of a user name (any case; empty: the first user); nullopt when the machine has
 // no such user.
-std::optional<UserAccount> FindUser(std::u16string_view name);
+WINSIM_INTERNAL std::optional<UserAccount> FindUser(std::u16string_view name);
 std::optional<UserAccount> FindUserBySid(const void* sid);
 std::vector<std::u16string> UserNames();
 // A group by name (any case) or SID; type 0 finds either kind.

@@ -7,6 +7,8 @@
 
 #include <winnt.h>
 
+#include "core/internal_export.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ struct Session
 
 // Every session, by id.
 std::vector<Session> All();
-std::optional<Session> Find(DWORD id);
+WINSIM_INTERNAL std::optional<Session> Find(DWORD id);
 // True while the terminal-service fault is set.
 bool ServiceDown();
 } // namespace winsim::sessions
