@@ -3,6 +3,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/fail.h"
+#include "core/text.h"
 #include "security/sddl_text.h"
 
 #include <cstdio>
@@ -66,7 +67,18 @@ bool StartsWith(std::u16string_view text, size_t pos, std::u16string_view word)
     return text.substr(pos, word.size()) == word;
 }
 
-// The field of an entry up to the next ';' or ')'.
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+void SkipBlanks(std::u16string_view text, size_t& pos)
+{
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+}
+
+// The field of an entry up to the next ';' or ')', without the blanks around it.
 std::u16string_view Field(std::u16string_view text, size_t& pos)
 {
     size_t end = pos;
@@ -74,6 +86,10 @@ std::u16string_view Field(std::u16string_view text, size_t& pos)
         ++end;
     auto field = text.substr(pos, end - pos);
     pos = end;
+    while (!field.empty() && IsBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back()))
+        field.remove_suffix(1);
     return field;
 }
 
@@ -99,43 +115,57 @@ bool ReadCodes(std::u16string_view field, const Code* codes, size_t count, DWORD
     return true;
 }
 
+// A number at field[at...] in the C rules: hexadecimal after "0x" or "0X", octal after a
+// leading 0, else decimal; false when there is none or it needs more than 32 bits.
+bool ReadNumber(std::u16string_view field, size_t& at, DWORD& value)
+{
+    int base = 10;
+    if (field[at] == u'0')
+    {
+        base = 8;
+        if (at + 2 < field.size() && (field[at + 1] == u'x' || field[at + 1] == u'X') &&
+            text::HexDigit(field[at + 2]) >= 0)
+        {
+            base = 16;
+            at += 2;
+        }
+    }
+    auto digit = [&](char16_t c) {
+        int d = text::HexDigit(c);
+        return d >= 0 && d < base ? d : -1;
+    };
+    const size_t start = at;
+    uint64_t number = 0;
+    for (; at < field.size() && digit(field[at]) >= 0; ++at)
+    {
+        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit(field[at]));
+        if (number > 0xFFFFFFFFu)
+            return false;
+    }
+    value = static_cast<DWORD>(number);
+    return at > start;
+}
+
+// The rights: numbers and two-letter codes (single rights or named masks), in any mix.
 bool ReadMask(std::u16string_view field, DWORD& mask)
 {
-    if (field.size() > 2 && field[0] == u'0' && (field[1] == u'x' || field[1] == u'X'))
-    {
-        uint64_t value = 0;
-        for (size_t i = 2; i < field.size(); ++i)
-        {
-            char16_t c = field[i];
-            int d = (c >= u'0' && c <= u'9') ? c - u'0'
-                    : (c >= u'a' && c <= u'f') ? c - u'a' + 10
-                    : (c >= u'A' && c <= u'F') ? c - u'A' + 10
-                                               : -1;
-            if (d < 0 || (value = value * 16 + static_cast<uint64_t>(d)) > 0xFFFFFFFFu)
-                return false;
-        }
-        mask = static_cast<DWORD>(value);
-        return true;
-    }
-    if (!field.empty() && field[0] >= u'0' && field[0] <= u'9')
-    {
-        uint64_t value = 0;
-        for (char16_t c : field)
-        {
-            if (c < u'0' || c > u'9' || (value = value * 10 + static_cast<uint64_t>(c - u'0')) > 0xFFFFFFFFu)
-                return false;
-        }
-        mask = static_cast<DWORD>(value);
-        return true;
-    }
-    // Two-letter codes, each a single right or a named mask.
-    if (field.empty() || field.size() % 2)
+    if (field.empty())
         return false;
     mask = 0;
-    for (size_t at = 0; at < field.size(); at += 2)
+    for (size_t at = 0; at < field.size();)
     {
-        auto code = field.substr(at, 2);
         DWORD value = 0;
+        if (field[at] >= u'0' && field[at] <= u'9')
+        {
+            // A number ends where its digits do; "09" is no octal number.
+            if (!ReadNumber(field, at, value) || (at < field.size() && field[at] >= u'0' && field[at] <= u'9'))
+                return false;
+            mask |= value;
+            continue;
+        }
+        if (at + 2 > field.size())
+            return false;
+        auto code = field.substr(at, 2);
         bool found = ReadCodes(code, kRights, std::size(kRights), value);
         for (const auto& n : kNamedMasks)
             if (code == n.text)
@@ -143,6 +173,7 @@ bool ReadMask(std::u16string_view field, DWORD& mask)
         if (!found)
             return false;
         mask |= value;
+        at += 2;
     }
     return true;
 }
@@ -233,18 +264,22 @@ bool ReadAce(std::u16string_view text, size_t& pos, Ace& ace)
         return false;
     if ((ace.objectType || ace.inheritedObjectType) && !IsObjectAceType(ace.type))
         return false;
-    auto sid = ReadSid(text, pos);
-    if (!sid || !expect(u')'))
+    auto sidField = Field(text, pos);
+    size_t at = 0;
+    auto sid = ReadSid(sidField, at);
+    if (!sid || at != sidField.size() || !expect(u')'))
         return false;
     ace.sid = std::move(*sid);
     return true;
 }
 
-// The flags and entries of a list after "D:" or "S:".
-bool ReadList(std::u16string_view text, size_t& pos, bool dacl, Descriptor& d)
+// The flags and entries of a list after "D:" or "S:": ERROR_INVALID_ACL for a malformed
+// entry, ERROR_INVALID_PARAMETER for entries after NO_ACCESS_CONTROL.
+DWORD ReadList(std::u16string_view text, size_t& pos, bool dacl, Descriptor& d)
 {
     WORD control = 0;
     bool nullList = false;
+    SkipBlanks(text, pos);
     while (pos < text.size() && text[pos] != u'(')
     {
         if (StartsWith(text, pos, kNoAccessControl))
@@ -267,17 +302,19 @@ bool ReadList(std::u16string_view text, size_t& pos, bool dacl, Descriptor& d)
         }
         if (!found)
             break;
+        SkipBlanks(text, pos);
     }
     std::vector<Ace> aces;
     while (pos < text.size() && text[pos] == u'(')
     {
         Ace ace;
         if (!ReadAce(text, pos, ace))
-            return false;
+            return ERROR_INVALID_ACL;
         aces.push_back(std::move(ace));
+        SkipBlanks(text, pos);
     }
     if (nullList && !aces.empty())
-        return false;
+        return ERROR_INVALID_PARAMETER;
     d.control = static_cast<WORD>(d.control | control);
     auto& present = dacl ? d.daclPresent : d.saclPresent;
     auto& list = dacl ? d.dacl : d.sacl;
@@ -286,7 +323,7 @@ bool ReadList(std::u16string_view text, size_t& pos, bool dacl, Descriptor& d)
         list.reset();
     else
         list = EncodeAcl(aces);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 std::u16string ListText(const std::vector<BYTE>& acl, WORD control, bool dacl)
@@ -312,38 +349,47 @@ std::u16string ListText(const std::vector<BYTE>& acl, WORD control, bool dacl)
 }
 } // namespace
 
-std::optional<Descriptor> ParseDescriptor(std::u16string_view text)
+DWORD ParseDescriptor(std::u16string_view text, Descriptor& d)
 {
-    Descriptor d;
+    d = Descriptor{};
     size_t pos = 0;
     bool seen[4] = {};
     while (pos < text.size())
     {
-        if (text[pos] == u' ')
+        if (IsBlank(text[pos]))
         {
             ++pos;
             continue;
         }
         if (pos + 2 > text.size() || text[pos + 1] != u':')
-            return std::nullopt;
+            return ERROR_INVALID_PARAMETER;
         char16_t part = text[pos];
         pos += 2;
         int index = part == u'O' ? 0 : part == u'G' ? 1 : part == u'D' ? 2 : part == u'S' ? 3 : -1;
         if (index < 0 || seen[index])
-            return std::nullopt;
+            return ERROR_INVALID_PARAMETER;
         seen[index] = true;
         if (index < 2)
         {
+            SkipBlanks(text, pos);
             auto sid = ReadSid(text, pos);
             if (!sid)
-                return std::nullopt;
+                return ERROR_INVALID_PARAMETER;
             (index == 0 ? d.owner : d.group) = std::move(*sid);
         }
-        else if (!ReadList(text, pos, index == 2, d))
+        else if (DWORD error = ReadList(text, pos, index == 2, d))
         {
-            return std::nullopt;
+            return error;
         }
     }
+    return ERROR_SUCCESS;
+}
+
+std::optional<Descriptor> ParseDescriptor(std::u16string_view text)
+{
+    Descriptor d;
+    if (ParseDescriptor(text, d) != ERROR_SUCCESS)
+        return std::nullopt;
     return d;
 }
 
@@ -410,10 +456,10 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR StringSecurity
         return Fail(ERROR_INVALID_PARAMETER);
     if (StringSDRevision != SDDL_REVISION_1)
         return Fail(ERROR_UNKNOWN_REVISION);
-    auto d = sddl::ParseDescriptor(StringSecurityDescriptor);
-    if (!d)
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::vector<BYTE> bytes = SelfRelative(*d);
+    Descriptor d;
+    if (DWORD error = sddl::ParseDescriptor(StringSecurityDescriptor, d))
+        return Fail(error);
+    std::vector<BYTE> bytes = SelfRelative(d);
     void* block = LocalCopy(bytes);
     if (!block)
         return Fail(ERROR_NOT_ENOUGH_MEMORY);

@@ -60,9 +60,11 @@ std::optional<SidBytes> ReadSid(std::u16string_view text, size_t& pos)
     }
     if (pos + 2 > text.size())
         return std::nullopt;
+    // Aliases are matched without case: "wd" and "wD" are "WD".
+    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
     for (const auto& a : kAliases)
     {
-        if (text[pos] == a.name[0] && text[pos + 1] == a.name[1])
+        if (upper(text[pos]) == a.name[0] && upper(text[pos + 1]) == a.name[1])
         {
             pos += 2;
             return AliasSid(a);

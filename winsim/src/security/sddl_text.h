@@ -16,7 +16,10 @@ std::optional<SidBytes> ReadSid(std::u16string_view text, size_t& pos);
 // The two-letter alias of a SID when it has one, else its "S-1-..." form.
 std::u16string SidText(const void* sid);
 
-// A whole descriptor text; nullopt when it is not well formed.
+// A whole descriptor text: ERROR_INVALID_ACL for a malformed entry, ERROR_INVALID_PARAMETER
+// for any other fault of the text.
+DWORD ParseDescriptor(std::u16string_view text, Descriptor& d);
+// The same, nullopt when the text is not well formed.
 std::optional<Descriptor> ParseDescriptor(std::u16string_view text);
 // The text of the parts named by `what` (OWNER_/GROUP_/DACL_/SACL_SECURITY_INFORMATION).
 // False for a present null DACL, which has no text.

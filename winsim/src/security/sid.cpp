@@ -149,7 +149,10 @@ std::optional<SidBytes> ParseSid(std::u16string_view text)
     ++pos;
     if (!ReadNumber(text, pos, (uint64_t{1} << 48) - 1, authority))
         return std::nullopt;
+    // At least one sub-authority: "S-1-5" is no SID.
     std::vector<DWORD> subs;
+    if (pos == text.size())
+        return std::nullopt;
     while (pos < text.size())
     {
         if (text[pos] != u'-' || subs.size() == SID_MAX_SUB_AUTHORITIES)
