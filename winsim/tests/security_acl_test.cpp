@@ -112,4 +112,31 @@ TEST(SecurityAcl, RefusedAdditions)
     EXPECT_FALSE(InitializeAcl(b.Acl(), 64, 7));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
+TEST(SecurityAcl, AddAceTakesEntriesOfALowerRevisionAndRefusesObjectEntriesWithout)
+{
+    auto system = Sid(u"S-1-5-18");
+    Buffer source;
+    ASSERT_TRUE(InitializeAcl(source.Acl(), sizeof source.bytes, ACL_REVISION));
+    ASSERT_TRUE(AddAccessAllowedAce(source.Acl(), ACL_REVISION, 0x1F01FF, system.data()));
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(source.Acl(), 0, &entry));
+    const DWORD entrySize = static_cast<ACE_HEADER*>(entry)->AceSize;
+
+    Buffer target;
+    ASSERT_TRUE(InitializeAcl(target.Acl(), sizeof target.bytes, ACL_REVISION_DS));
+    ASSERT_TRUE(AddAce(target.Acl(), ACL_REVISION, MAXDWORD, entry, entrySize));
+    EXPECT_EQ(target.Acl()->AceCount, 1);
+    EXPECT_EQ(target.Acl()->AclRevision, ACL_REVISION_DS) << "an older entry does not lower the list";
+    ASSERT_TRUE(AddAce(source.Acl(), ACL_REVISION_DS, 0, entry, entrySize));
+    EXPECT_EQ(source.Acl()->AclRevision, ACL_REVISION_DS) << "a newer one raises it";
+
+    GUID type{1};
+    ASSERT_TRUE(AddAccessAllowedObjectAce(target.Acl(), ACL_REVISION_DS, 0, 1, &type, nullptr, system.data()));
+    ASSERT_TRUE(GetAce(target.Acl(), 1, &entry));
+    Buffer old;
+    ASSERT_TRUE(InitializeAcl(old.Acl(), sizeof old.bytes, ACL_REVISION));
+    EXPECT_FALSE(AddAce(old.Acl(), ACL_REVISION, MAXDWORD, entry, static_cast<ACE_HEADER*>(entry)->AceSize));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "object entries need ACL_REVISION_DS";
+    EXPECT_EQ(old.Acl()->AceCount, 0);
+}
 } // namespace

@@ -146,7 +146,18 @@ TEST(SecuritySid, AllocateCompareCopyAndFree)
     EXPECT_EQ(*GetSidSubAuthority(copy, 1), 544u);
     EXPECT_EQ(*GetSidSubAuthorityCount(copy), 2);
     EXPECT_FALSE(AllocateAndInitializeSid(&nt, 9, 0, 0, 0, 0, 0, 0, 0, 0, &users));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_SID));
+    PSID authorityOnly = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 0, 0, 0, 0, 0, 0, 0, 0, 0, &authorityOnly));
+    EXPECT_EQ(ToUtf8(Text(authorityOnly)), "S-1-5");
+    FreeSid(authorityOnly);
+    BYTE bad[12] = {9, 1};
+    SetLastError(ERROR_INVALID_SID);
+    EXPECT_FALSE(EqualSid(bad, admins));
+    EXPECT_EQ(GetLastError(), 0u) << "the answer is the result, not the last error";
+    SetLastError(ERROR_INVALID_SID);
+    EXPECT_TRUE(EqualSid(admins, copy));
+    EXPECT_EQ(GetLastError(), 0u);
     EXPECT_EQ(FreeSid(admins), nullptr);
     FreeSid(users);
 }

@@ -139,6 +139,9 @@ BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAc
         std::memcpy(&size, &scratch[at + 2], 2);
         if (size < sizeof(ACE_HEADER) || at + size > scratch.size())
             return Fail(ERROR_INVALID_PARAMETER);
+        // Object entries exist only from ACL_REVISION_DS on; older entries fit any revision.
+        if (IsObjectAceType(scratch[at]) && dwAceRevision < ACL_REVISION_DS)
+            return Fail(ERROR_INVALID_PARAMETER);
         at += size;
     }
     ACL header{};

@@ -27,8 +27,10 @@ BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BY
                               DWORD nSubAuthority3, DWORD nSubAuthority4, DWORD nSubAuthority5,
                               DWORD nSubAuthority6, DWORD nSubAuthority7, PSID* pSid)
 {
-    if (!pIdentifierAuthority || !pSid || nSubAuthorityCount > 8)
+    if (!pIdentifierAuthority || !pSid)
         return Fail(ERROR_INVALID_PARAMETER);
+    if (nSubAuthorityCount > 8)
+        return Fail(ERROR_INVALID_SID);
     const DWORD all[8] = {nSubAuthority0, nSubAuthority1, nSubAuthority2, nSubAuthority3,
                           nSubAuthority4, nSubAuthority5, nSubAuthority6, nSubAuthority7};
     SidBytes sid = MakeSid(AuthorityValue(*pIdentifierAuthority), std::vector<DWORD>(all, all + nSubAuthorityCount));
@@ -77,12 +79,12 @@ DWORD GetLengthSid(PSID pSid)
     return static_cast<DWORD>(SidLength(pSid));
 }
 
+// The answer is in the result alone: the last error is ERROR_SUCCESS whether or not the SIDs
+// are equal, and a malformed SID equals nothing.
 BOOL EqualSid(PSID pSid1, PSID pSid2)
 {
-    if (!ValidSid(pSid1) || !ValidSid(pSid2))
-        return Fail(ERROR_INVALID_SID);
     SetLastError(ERROR_SUCCESS);
-    return SameSid(pSid1, pSid2) ? TRUE : FALSE;
+    return ValidSid(pSid1) && ValidSid(pSid2) && SameSid(pSid1, pSid2) ? TRUE : FALSE;
 }
 
 BOOL EqualPrefixSid(PSID pSid1, PSID pSid2)
