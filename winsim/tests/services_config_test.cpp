@@ -115,6 +115,45 @@ TEST(ServicesConfig, OpenAndCreateRefuseWhatWindowsRefuses)
     EXPECT_EQ(FailureOf(DeleteService(queryOnly.Get())), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+TEST(ServicesConfig, AStaleOrWrongHandleIsInvalidBeforeAnyOtherArgument)
+{
+    Sc manager(Manager());
+    SC_HANDLE stale = CreateOwn(manager.Get(), u"StaleSvc", u"C:\\stale.exe");
+    ASSERT_TRUE(stale);
+    ASSERT_TRUE(CloseServiceHandle(stale));
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const std::pair<const char*, SC_HANDLE> handles[] = {
+        {"closed", stale}, {"a manager", manager.Get()}, {"an event", reinterpret_cast<SC_HANDLE>(event)}};
+    struct Call
+    {
+        const char* name;
+        BOOL (*call)(SC_HANDLE);
+    };
+    const Call calls[] = {
+        {"QueryServiceStatus", [](SC_HANDLE h) { return QueryServiceStatus(h, nullptr); }},
+        {"QueryServiceStatusEx",
+         [](SC_HANDLE h) { return QueryServiceStatusEx(h, SC_STATUS_PROCESS_INFO, nullptr, 0, nullptr); }},
+        {"QueryServiceConfigW", [](SC_HANDLE h) { return QueryServiceConfigW(h, nullptr, 0, nullptr); }},
+        {"ControlService", [](SC_HANDLE h) { return ControlService(h, SERVICE_CONTROL_STOP, nullptr); }},
+        {"QueryServiceObjectSecurity",
+         [](SC_HANDLE h) { return QueryServiceObjectSecurity(h, DACL_SECURITY_INFORMATION, nullptr, 0, nullptr); }},
+        {"SetServiceObjectSecurity",
+         [](SC_HANDLE h) { return SetServiceObjectSecurity(h, DACL_SECURITY_INFORMATION, nullptr); }},
+        {"StartServiceW", [](SC_HANDLE h) { return StartServiceW(h, 0, nullptr); }},
+        {"DeleteService", [](SC_HANDLE h) { return DeleteService(h); }},
+        {"ChangeServiceConfigW",
+         [](SC_HANDLE h) {
+             return ChangeServiceConfigW(h, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+         }},
+    };
+    for (const auto& [kind, handle] : handles)
+        for (const auto& c : calls)
+            EXPECT_EQ(FailureOf(c.call(handle)), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << c.name << " with " << kind;
+    EXPECT_EQ(FailureOf(CloseServiceHandle(stale)), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(event);
+}
+
 TEST(ServicesConfig, ChangeKeepsWhatIsNotGiven)
 {
     Sc manager(Manager());

@@ -121,6 +121,8 @@ DWORD AwaitAnswer(const Config& config, DWORD control, int64_t sequence, Status&
 BOOL ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus)
 {
     return Request("ControlService", [&]() -> DWORD {
+        if (DWORD rc = CheckServiceHandle(hService))
+            return rc;
         ACCESS_MASK right = RightFor(dwControl);
         if (!right)
             return ERROR_INVALID_PARAMETER;

@@ -83,6 +83,8 @@ std::u16string DependencyList(const Config& config)
 BOOL QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus)
 {
     return Request("QueryServiceStatus", [&]() -> DWORD {
+        if (DWORD rc = CheckServiceHandle(hService))
+            return rc;
         if (!lpServiceStatus)
             return ERROR_INVALID_ADDRESS;
         Config config;
@@ -99,6 +101,8 @@ BOOL QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, LPBYTE l
                           LPDWORD pcbBytesNeeded)
 {
     return Request("QueryServiceStatusEx", [&]() -> DWORD {
+        if (DWORD rc = CheckServiceHandle(hService))
+            return rc;
         if (InfoLevel != SC_STATUS_PROCESS_INFO)
             return ERROR_INVALID_LEVEL;
         if (!pcbBytesNeeded)

@@ -39,6 +39,12 @@ DWORD ResolveManager(SC_HANDLE handle, ACCESS_MASK rights)
     return (granted & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+DWORD CheckServiceHandle(SC_HANDLE handle)
+{
+    return handle && handles::LookupAs<ServiceObject>(reinterpret_cast<HANDLE>(handle)) ? ERROR_SUCCESS
+                                                                                       : ERROR_INVALID_HANDLE;
+}
+
 DWORD ResolveService(SC_HANDLE handle, ACCESS_MASK rights, std::u16string& name)
 {
     ACCESS_MASK granted = 0;

@@ -34,6 +34,9 @@ bool IsServiceName(LPCWSTR name);
 SC_HANDLE NewManagerHandle(ACCESS_MASK granted);
 SC_HANDLE NewServiceHandle(std::u16string name, ACCESS_MASK granted);
 
+// ERROR_INVALID_HANDLE unless the handle is an open service handle. The calls that take one
+// check it before their other arguments, as Windows does.
+DWORD CheckServiceHandle(SC_HANDLE handle);
 // Resolves a manager handle that must carry `rights`: ERROR_INVALID_HANDLE or
 // ERROR_ACCESS_DENIED otherwise.
 DWORD ResolveManager(SC_HANDLE handle, ACCESS_MASK rights);

@@ -28,6 +28,8 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecur
                                 PSECURITY_DESCRIPTOR lpSecurityDescriptor, DWORD cbBufSize, LPDWORD pcbBytesNeeded)
 {
     return Request("QueryServiceObjectSecurity", [&]() -> DWORD {
+        if (DWORD rc = CheckServiceHandle(hService))
+            return rc;
         if (!pcbBytesNeeded || (dwSecurityInformation & ~kParts))
             return ERROR_INVALID_PARAMETER;
         std::u16string name;
@@ -48,6 +50,8 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
                               PSECURITY_DESCRIPTOR lpSecurityDescriptor)
 {
     return Request("SetServiceObjectSecurity", [&]() -> DWORD {
+        if (DWORD rc = CheckServiceHandle(hService))
+            return rc;
         if (dwSecurityInformation & ~kParts || !dwSecurityInformation)
             return ERROR_INVALID_PARAMETER;
         winsim::security::Descriptor incoming;
