@@ -2,6 +2,8 @@
 // names without case, deletion while a handle is open.
 #include "services_test_support.h"
 
+#include "core/text.h"
+
 #include <gtest/gtest.h>
 
 #include <winreg.h>
@@ -113,6 +115,54 @@ TEST(ServicesConfig, OpenAndCreateRefuseWhatWindowsRefuses)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     Sc queryOnly(OpenServiceW(manager.Get(), u"NamedSvc", SERVICE_QUERY_STATUS));
     EXPECT_EQ(FailureOf(DeleteService(queryOnly.Get())), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(ServicesConfig, TheAccountMustExistAndAServiceCannotDependOnItself)
+{
+    Sc manager(Manager());
+    auto create = [&](const char16_t* name, const char16_t* account, const char16_t* dependencies) {
+        return CreateServiceW(manager.Get(), name, nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                              SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\a.exe", nullptr, nullptr,
+                              dependencies, account, nullptr);
+    };
+    struct Case
+    {
+        const char16_t* account;
+        DWORD error;
+    };
+    const Case accounts[] = {
+        {u"LocalSystem", 0},
+        {u"NT AUTHORITY\\LocalService", 0},
+        {u"nt authority\\networkservice", 0},
+        {u".\\User", 0},
+        {u"User", 0},
+        {u".\\NoSuchUser", ERROR_INVALID_SERVICE_ACCOUNT},
+        {u"NoSuchUser", ERROR_INVALID_SERVICE_ACCOUNT},
+        {u"OTHERPC\\User", ERROR_INVALID_SERVICE_ACCOUNT},
+    };
+    int n = 0;
+    for (const auto& c : accounts)
+    {
+        std::u16string name = u"AccountSvc" + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+        Sc service(create(name.c_str(), c.account, nullptr));
+        EXPECT_EQ(service ? 0u : GetLastError(), c.error) << winsim::text::ToUtf8(c.account);
+        if (service)
+            DeleteService(service.Get());
+    }
+    Sc self(create(u"SelfSvc", nullptr, u"SelfSvc\0"));
+    EXPECT_FALSE(self);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CIRCULAR_DEPENDENCY));
+
+    Sc plain(create(u"PlainSvc", nullptr, nullptr));
+    ASSERT_TRUE(plain);
+    auto change = [&](const char16_t* account, const char16_t* dependencies) {
+        return FailureOf(ChangeServiceConfigW(plain.Get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                              nullptr, nullptr, nullptr, dependencies, account, nullptr, nullptr));
+    };
+    EXPECT_EQ(change(u".\\NoSuchUser", nullptr), static_cast<DWORD>(ERROR_INVALID_SERVICE_ACCOUNT));
+    EXPECT_EQ(change(nullptr, u"plainsvc\0"), static_cast<DWORD>(ERROR_CIRCULAR_DEPENDENCY));
+    EXPECT_EQ(change(u"NT AUTHORITY\\LocalService", nullptr), 0u);
+    DeleteService(plain.Get());
 }
 
 TEST(ServicesConfig, AStaleOrWrongHandleIsInvalidBeforeAnyOtherArgument)

@@ -4,6 +4,7 @@
 #include "core/builtin_modules.h"
 #include "core/machine.h"
 #include "core/text.h"
+#include "security/accounts.h"
 #include "services/default_security.h"
 #include "services/lifecycle.h"
 #include "services/sc_handles.h"
@@ -46,6 +47,24 @@ std::u16string Account(LPCWSTR startName, DWORD type)
     return RunsInProcess(type) ? u"LocalSystem" : u"";
 }
 
+// An account a service program can run as: LocalSystem, the service accounts of NT AUTHORITY,
+// or a user of the machine, bare or as ".\name" or "COMPUTER\name".
+bool IsServiceAccount(std::u16string_view account)
+{
+    using winsim::text::EqualNoCase;
+    if (EqualNoCase(account, u"LocalSystem"))
+        return true;
+    const size_t slash = account.rfind(u'\\');
+    const auto domain = slash == std::u16string_view::npos ? std::u16string_view() : account.substr(0, slash);
+    const auto user = slash == std::u16string_view::npos ? account : account.substr(slash + 1);
+    if (EqualNoCase(domain, u"NT AUTHORITY"))
+        return EqualNoCase(user, u"LocalService") || EqualNoCase(user, u"NetworkService") ||
+               EqualNoCase(user, u"SYSTEM");
+    if (!domain.empty() && domain != u"." && !EqualNoCase(domain, winsim::security::ComputerName()))
+        return false;
+    return !user.empty() && winsim::security::FindUser(user).has_value();
+}
+
 // Applies the requested changes (SERVICE_NO_CHANGE and null keep a setting) and checks them.
 DWORD Apply(Config& c, DWORD type, DWORD start, DWORD errorControl, LPCWSTR image, LPCWSTR group,
             LPCWSTR dependencies, LPCWSTR startName, LPCWSTR displayName)
@@ -66,8 +85,16 @@ DWORD Apply(Config& c, DWORD type, DWORD start, DWORD errorControl, LPCWSTR imag
         c.group = group;
     if (dependencies)
         c.dependencies = ParseList(dependencies);
+    for (const auto& dependency : c.dependencies)
+        if (winsim::text::EqualNoCase(dependency, c.name))
+            return ERROR_CIRCULAR_DEPENDENCY;
     if (startName)
+    {
         c.objectName = Account(startName, c.type);
+        // A driver's start name is its driver object, not an account.
+        if (RunsInProcess(c.type) && !IsServiceAccount(c.objectName))
+            return ERROR_INVALID_SERVICE_ACCOUNT;
+    }
     if (displayName)
         c.displayName = displayName;
     if (DisplayNameTaken(c.displayName, c.name))
@@ -97,7 +124,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
         c.name = lpServiceName;
         c.objectName = Account(lpServiceStartName, dwServiceType);
         if (DWORD rc = Apply(c, dwServiceType, dwStartType, dwErrorControl, lpBinaryPathName, lpLoadOrderGroup,
-                             lpDependencies, nullptr, lpDisplayName))
+                             lpDependencies, lpServiceStartName, lpDisplayName))
             return rc;
         WriteConfig(c);
         WriteSecurity(c.name, NewServiceSecurity());
