@@ -2,6 +2,7 @@
 
 #include "server/process_object.h"
 #include "server/rendezvous.h"
+#include "core/settings.h"
 
 #include <winerror.h>
 
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace winsim::server
@@ -21,11 +23,16 @@ namespace winsim::server
 namespace
 {
 // A server nobody reached within this time (its starter died) ends.
-constexpr auto kFirstClientGrace = std::chrono::seconds(10);
+constexpr std::chrono::milliseconds kFirstClientGrace = std::chrono::seconds(10);
+// How long the server stays up without a process unless the machine says otherwise.
+constexpr uint32_t kDefaultLingerSeconds = 10;
+// How often an idle server looks whether its machine is still there.
+constexpr std::chrono::milliseconds kLook = std::chrono::seconds(1);
 } // namespace
 
 Server::Server(int listenFd) : m_listenFd(listenFd)
 {
+    m_linger = std::chrono::seconds(settings::Dword(u"", u"ServerLingerSeconds").value_or(kDefaultLingerSeconds));
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGCHLD);
@@ -45,7 +52,11 @@ Server::~Server()
 
 int Server::Run()
 {
-    auto started = std::chrono::steady_clock::now();
+    struct stat own{};
+    if (stat(SocketPath().c_str(), &own) != 0)
+        return 1;
+    auto idleSince = std::chrono::steady_clock::now();
+    bool idle = true;
     for (;;)
     {
         std::vector<pollfd> fds;
@@ -53,8 +64,7 @@ int Server::Run()
         fds.push_back({m_signalFd, POLLIN, 0});
         for (auto& c : m_connections)
             fds.push_back({c->fd, POLLIN, 0});
-        int timeout = m_hadClient ? -1 : 1000;
-        int rc = poll(fds.data(), fds.size(), timeout);
+        int rc = poll(fds.data(), fds.size(), static_cast<int>(kLook.count()));
         if (rc < 0 && errno != EINTR)
             return 1;
         if (rc > 0)
@@ -74,25 +84,30 @@ int Server::Run()
             if (fds[0].revents)
                 Accept();
         }
-        if (!m_hadClient && std::chrono::steady_clock::now() - started > kFirstClientGrace && m_connections.empty())
-            return 0;
         if (m_stop)
         {
             StartLock lock;
             unlink(SocketPath().c_str());
             return 0;
         }
-        if (m_hadClient && IdleAndEnded())
+        // The machine's folder was removed, or another server took the socket's place.
+        struct stat now{};
+        if (stat(SocketPath().c_str(), &now) != 0 || now.st_ino != own.st_ino || now.st_dev != own.st_dev)
+            return 0;
+        bool empty = m_connections.empty() && m_processes.empty();
+        if (empty && !idle)
+            idleSince = std::chrono::steady_clock::now();
+        idle = empty;
+        auto allowed = m_hadClient ? m_linger : std::max(m_linger, kFirstClientGrace);
+        if (idle && std::chrono::steady_clock::now() - idleSince >= allowed && EndIfIdle())
             return 0;
     }
 }
 
-bool Server::IdleAndEnded()
+bool Server::EndIfIdle()
 {
-    if (!m_connections.empty() || !m_processes.empty())
-        return false;
-    // The last process left. End under the start-up lock, unless a process is connecting
-    // right now (its connection waits in the listen queue).
+    // End under the start-up lock, unless a process is connecting right now (its connection
+    // waits in the listen queue).
     StartLock lock;
     pollfd pending{m_listenFd, POLLIN, 0};
     if (poll(&pending, 1, 0) > 0)
@@ -235,19 +250,34 @@ std::shared_ptr<Object> Server::Target(Connection& connection, uint32_t handle, 
 
 int RunMachineServer()
 {
-    int listenFd = ListenAtMachine();
-    if (listenFd < 0)
-    {
-        std::perror("winsim server: cannot listen at the machine's socket");
+    // Detach: the starter waits for this process, which ends once the server's socket listens;
+    // the server goes on in the child, away from the starter's terminal and descriptors. The
+    // child listens itself, so that the socket names the server's pid to its peers.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
         return 1;
-    }
-    // Detach: the starter waits for this process, which ends once the socket listens; the
-    // server goes on in the child, away from the starter's terminal and descriptors.
     pid_t child = fork();
     if (child < 0)
         return 1;
     if (child > 0)
-        _exit(0);
+    {
+        close(ready[1]);
+        char listened = 0;
+        ssize_t n;
+        do
+            n = read(ready[0], &listened, 1);
+        while (n < 0 && errno == EINTR);
+        _exit(n == 1 && listened ? 0 : 1);
+    }
+    close(ready[0]);
+    int listenFd = ListenAtMachine();
+    char listened = listenFd >= 0 ? 1 : 0;
+    if (!listened)
+        std::perror("winsim server: cannot listen at the machine's socket");
+    [[maybe_unused]] ssize_t n = write(ready[1], &listened, 1);
+    close(ready[1]);
+    if (!listened)
+        return 1;
     setsid();
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0)
@@ -261,5 +291,25 @@ int RunMachineServer()
         return 1;
     Server server(listenFd);
     return server.Run();
+}
+
+int StopMachineServer()
+{
+    int fd = ConnectToMachine();
+    if (fd < 0)
+        return 0; // none runs
+    Inbox inbox;
+    bool asked = SendMessage(fd, Encode(StopServerRequest{}).Data());
+    // The answer, then the end of the connection when the server has gone.
+    while (asked && inbox.Receive(fd) == Inbox::Got::Message)
+    {
+    }
+    close(fd);
+    if (!asked)
+    {
+        std::fprintf(stderr, "winsim server: the machine server did not take the request to stop\n");
+        return 1;
+    }
+    return 0;
 }
 } // namespace winsim::server

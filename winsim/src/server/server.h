@@ -1,5 +1,7 @@
 // The machine server: one per machine, started on demand by the machine's first process and
-// ended a while after its last one leaves. It holds what the machine's processes share live:
+// ended a while after its last one leaves (HKLM\Software\WinSim "ServerLingerSeconds", 10 by
+// default, 0 to end with the last process), on request (`winsim server --stop`), or when its
+// machine's folder is removed. It holds what the machine's processes share live:
 // named and unnamed mutexes, named events, the process table with exit codes, and the waits
 // on them. One thread serves every connection in turn; a wait that cannot be satisfied at once
 // is kept and answered when it is.
@@ -12,6 +14,7 @@
 
 #include "core/internal_export.h"
 
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +47,8 @@ private:
     // False when the message is not a request that fits its layout, or not one allowed here.
     bool Dispatch(Connection& connection, std::string_view message);
     template <class Request> bool Handle(Connection& connection, Reader& in);
-    bool IdleAndEnded();
+    // Ends the server when no process is connecting: true once its socket is gone.
+    bool EndIfIdle();
     template <class Reply> void Answer(Connection& connection, DWORD error, const Reply& reply)
     {
         Send(connection, EncodeReply(error, reply));
@@ -89,6 +93,7 @@ private:
     int m_signalFd = -1;
     bool m_hadClient = false;
     bool m_stop = false;
+    std::chrono::milliseconds m_linger{0}; // how long it stays up without a process
     Inbox m_inbox;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::unordered_map<uint32_t, std::shared_ptr<ProcessObject>> m_processes; // running ones
@@ -97,4 +102,7 @@ private:
 
 // `winsim server`: binds the machine's socket, detaches and serves. The exit status.
 WINSIM_INTERNAL int RunMachineServer();
+// `winsim server --stop`: ends the machine's server, if one runs, and returns once it has gone;
+// the machine's processes end with it. The exit status.
+WINSIM_INTERNAL int StopMachineServer();
 } // namespace winsim::server
