@@ -1,5 +1,6 @@
 // The machine server's life: it stays up a while for the next program, ends after the linger,
-// on `winsim server --stop` or when its machine is removed.
+// on `winsim server --stop` or when its machine is removed, and takes the machine's processes
+// with it when it is killed.
 #include "../machine_fixture.h"
 
 #include <cerrno>
@@ -109,4 +110,61 @@ TEST_F(MachineServer, StopAndARemovedMachineEndTheServer)
     ASSERT_NE(server, 0);
     std::filesystem::remove_all(m_prefix);
     EXPECT_TRUE(EndsWithin(server, 4s)) << "a server whose machine folder has gone ends";
+}
+
+TEST_F(MachineServer, TheMachinesProcessesEndWithAKilledServer)
+{
+    std::string prefix = "WINSIM_PREFIX=" + m_prefix.string();
+    std::string tool = (BinDir() / "winsim").string();
+    std::vector<char*> env{prefix.data()};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "WINSIM_PREFIX=", 14) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    char a0[] = "winsim", a1[] = "run", a2[] = "C:\\Tests\\probe.exe", a3[] = "sleep", a4[] = "600000";
+    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+    pid_t run = 0;
+    ASSERT_EQ(posix_spawn(&run, tool.c_str(), nullptr, nullptr, argv, env.data()), 0);
+
+    // The probe, once `winsim ps` lists it.
+    pid_t probe = 0;
+    for (int i = 0; i < 250 && probe == 0; ++i)
+    {
+        auto ps = Winsim({"ps"});
+        if (size_t at = ps.output.find("probe.exe"); at != std::string::npos)
+        {
+            size_t line = ps.output.rfind('\n', at) + 1;
+            probe = static_cast<pid_t>(std::strtol(ps.output.c_str() + line, nullptr, 10));
+        }
+        if (probe == 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(probe, 0);
+    pid_t server = ServerPid();
+    ASSERT_NE(server, 0);
+
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    EXPECT_TRUE(EndsWithin(probe, 3s)) << "the program the server started ends with it";
+    int status = 0;
+    pid_t waited = 0;
+    for (int i = 0; i < 150 && waited == 0; ++i)
+    {
+        waited = waitpid(run, &status, WNOHANG);
+        if (waited == 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    if (waited == 0)
+    {
+        kill(run, SIGKILL);
+        waitpid(run, &status, 0);
+        ADD_FAILURE() << "winsim run, waiting for the program, did not end with the server";
+    }
+    else
+    {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "its wait fails";
+    }
+
+    auto fresh = Winsim({"run", "C:\\Tests\\probe.exe", "create-mutex", "Global\\after-the-server"});
+    EXPECT_NE(fresh.output.find("exit code 0x00000000"), std::string::npos)
+        << "a new server starts for the next program: " << fresh.output;
 }

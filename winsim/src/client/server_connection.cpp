@@ -142,6 +142,7 @@ DWORD AttachProcess()
     if (fd < 0)
         return error;
     link.connection = new ServerConnection(fd);
+    link.connection->Established();
     return ERROR_SUCCESS;
 }
 
@@ -172,6 +173,7 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
     if (fd < 0)
         return nullptr;
     t_connection = new ServerConnection(fd);
+    t_connection->Established();
     return t_connection;
 }
 
@@ -179,6 +181,15 @@ ServerConnection::~ServerConnection()
 {
     if (m_fd >= 0)
         close(m_fd);
+}
+
+void ServerConnection::Broken(bool ends)
+{
+    if (!m_established || !ends)
+        return;
+    std::fprintf(stderr, "winsim: the machine server has gone; process %d of the machine ends\n",
+                 static_cast<int>(getpid()));
+    _exit(1);
 }
 
 int ServerConnection::Release()

@@ -3,6 +3,10 @@
 // process ends: its end is the process's end for the machine. Each thread that speaks to the
 // server opens a connection of its own, whose end abandons the mutexes the thread owns. The
 // server is started here when none runs for the machine.
+//
+// A process of the machine does not outlive its server unknowingly: a process the server
+// started ends with it (the parent-death signal); any other (started from the host) ends at
+// its next call to the server, with a message on its standard error.
 #pragma once
 
 #include "server/protocol.h"
@@ -29,31 +33,36 @@ public:
     {
         if (!Send(request, fds))
             return RPC_S_SERVER_UNAVAILABLE;
-        return Receive(reply);
+        DWORD error = RPC_S_SERVER_UNAVAILABLE;
+        TryReceive(reply, true, error, !server::IsWhileEnding<Request>());
+        return error;
     }
     template <class Request> bool Send(const Request& request, std::span<const int> fds = {})
     {
-        return server::SendMessage(m_fd, server::Encode(request).Data(), fds);
-    }
-    // The reply to what was sent.
-    template <class Reply> DWORD Receive(Reply& reply)
-    {
-        DWORD error = RPC_S_SERVER_UNAVAILABLE;
-        TryReceive(reply, true, error);
-        return error;
+        if (server::SendMessage(m_fd, server::Encode(request).Data(), fds))
+            return true;
+        Broken(!server::IsWhileEnding<Request>());
+        return false;
     }
     // The reply when it has come (or, `block`, once it comes): true with its error code in
-    // `error`; false when not `block` and none is there yet.
-    template <class Reply> bool TryReceive(Reply& reply, bool block, DWORD& error)
+    // `error`; false when not `block` and none is there yet. `ends`: see Broken.
+    template <class Reply> bool TryReceive(Reply& reply, bool block, DWORD& error, bool ends = true)
     {
         auto got = m_inbox.Receive(m_fd, nullptr, block);
         if (got == server::Inbox::Got::Nothing)
             return false;
-        error = got == server::Inbox::Got::Message ? server::DecodeReply(m_inbox.Message(), reply)
-                                                   : RPC_S_SERVER_UNAVAILABLE;
+        if (got == server::Inbox::Got::Message)
+        {
+            error = server::DecodeReply(m_inbox.Message(), reply);
+            return true;
+        }
+        Broken(ends);
+        error = RPC_S_SERVER_UNAVAILABLE;
         return true;
     }
     int Fd() const { return m_fd; }
+    // The hello was answered: from now on the connection's end is the server's end.
+    void Established() { m_established = true; }
     // Gives up the descriptor without closing it.
     int Release();
 
@@ -63,7 +72,13 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
 private:
+    // The connection broke. Once established, that means the server has gone: the process
+    // says so and, `ends`, ends, as the processes the server started end with it (what a
+    // thread or process sends as it ends only fails).
+    void Broken(bool ends);
+
     int m_fd;
+    bool m_established = false;
     server::Inbox m_inbox;
 };
 

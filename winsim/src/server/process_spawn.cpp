@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace winsim::server
@@ -109,9 +110,14 @@ pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vec
         error = errno;
         return -1;
     }
+    pid_t server = getpid();
     pid_t pid = fork();
     if (pid == 0)
     {
+        // The machine's processes end with their server, which holds their objects.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            _exit(127);
         int fail = 0;
         sigset_t none;
         sigemptyset(&none);

@@ -153,6 +153,7 @@ struct OpenNamedRequest
 // The handle goes; the object ends with its last handle.
 struct CloseRequest : HandleRequest<NoReply>
 {
+    static constexpr bool kWhileEnding = true;
 };
 
 // One level of the caller's ownership (ERROR_NOT_OWNER unless the calling thread owns it).
@@ -218,6 +219,7 @@ struct WaitingThreadsRequest : HandleRequest<CountReply>
 // The calling thread ends; its mutexes are abandoned before the reply.
 struct ThreadExitRequest
 {
+    static constexpr bool kWhileEnding = true;
     using Reply = NoReply;
     WINSIM_FIELDS()
 };
@@ -295,6 +297,7 @@ struct TerminateRequest
 // The calling process is about to end with this code (ExitProcess, or main returning).
 struct ReportExitRequest
 {
+    static constexpr bool kWhileEnding = true;
     using Reply = NoReply;
     uint32_t exitCode = 0;
     WINSIM_FIELDS(exitCode)
@@ -324,6 +327,16 @@ template <class Request> constexpr bool IsOpening()
 {
     if constexpr (requires { Request::kOpening; })
         return Request::kOpening;
+    else
+        return false;
+}
+
+// Whether a request is one of what a thread or process sends as it ends (kWhileEnding), which
+// needs no server that has gone.
+template <class Request> constexpr bool IsWhileEnding()
+{
+    if constexpr (requires { Request::kWhileEnding; })
+        return Request::kWhileEnding;
     else
         return false;
 }
