@@ -46,6 +46,16 @@ HANDLE Insert(std::shared_ptr<KernelObject> object, ACCESS_MASK access)
     return reinterpret_cast<HANDLE>(value);
 }
 
+namespace
+{
+// A handle's key in the table: its value without the two low bits, which callers may use as
+// tags and Windows ignores.
+uintptr_t KeyOf(HANDLE handle)
+{
+    return reinterpret_cast<uintptr_t>(handle) & ~uintptr_t{3};
+}
+} // namespace
+
 std::shared_ptr<KernelObject> Lookup(HANDLE handle, ACCESS_MASK* access)
 {
     if (handle == CurrentThreadPseudo() || handle == CurrentProcessPseudo())
@@ -57,7 +67,7 @@ std::shared_ptr<KernelObject> Lookup(HANDLE handle, ACCESS_MASK* access)
     }
     auto& t = TheTable();
     std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+    auto it = t.entries.find(KeyOf(handle));
     if (it == t.entries.end())
         return nullptr;
     if (access)
@@ -71,7 +81,7 @@ bool Remove(HANDLE handle)
     {
         auto& t = TheTable();
         std::lock_guard<std::mutex> guard(t.lock);
-        auto it = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+        auto it = t.entries.find(KeyOf(handle));
         if (it == t.entries.end())
             return false;
         released = std::move(it->second.object);
