@@ -135,6 +135,8 @@ TEST(KernelWait, TimeOutAndBadArguments)
 
     HANDLE twice[] = {event.Get(), event.Get()};
     std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, event.Get());
+    HANDLE withProcess[] = {event.Get(), GetCurrentProcess()};
+    HANDLE withThread[] = {GetCurrentThread()};
     struct Case
     {
         const char* name;
@@ -147,6 +149,8 @@ TEST(KernelWait, TimeOutAndBadArguments)
         {"more than 64", MAXIMUM_WAIT_OBJECTS + 1, many.data(), FALSE, ERROR_INVALID_PARAMETER},
         {"null array", 1, nullptr, FALSE, ERROR_INVALID_PARAMETER},
         {"one object twice, all", 2, twice, TRUE, ERROR_INVALID_PARAMETER},
+        {"the current process's pseudo-handle", 2, withProcess, FALSE, ERROR_INVALID_HANDLE},
+        {"the current thread's pseudo-handle", 1, withThread, TRUE, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases)
     {
@@ -158,4 +162,13 @@ TEST(KernelWait, TimeOutAndBadArguments)
     EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x7770), 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_TIMEOUT) << "twice is fine for a wait for any";
+
+    // The two low bits of a handle are tags that every handle function ignores.
+    ASSERT_TRUE(SetEvent(event.Get()));
+    for (uintptr_t tag : {1, 2, 3})
+    {
+        HANDLE tagged = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(event.Get()) | tag);
+        EXPECT_EQ(WaitForSingleObject(tagged, 0), WAIT_OBJECT_0) << tag;
+        EXPECT_EQ(WaitForMultipleObjects(1, &tagged, TRUE, 0), WAIT_OBJECT_0) << tag;
+    }
 }

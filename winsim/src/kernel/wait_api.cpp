@@ -2,6 +2,8 @@
 #include <synchapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
+#include "core/handles.h"
 #include "kernel/clock.h"
 #include "kernel/wait.h"
 
@@ -14,6 +16,11 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
 {
+    // The pseudo-handles of the current process and thread stand for no object here.
+    for (DWORD i = 0; lpHandles && nCount <= MAXIMUM_WAIT_OBJECTS && i < nCount; ++i)
+        if (lpHandles[i] == winsim::handles::CurrentProcessPseudo() ||
+            lpHandles[i] == winsim::handles::CurrentThreadPseudo())
+            return winsim::FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
     return winsim::kernel::WaitForHandles(lpHandles, nCount, bWaitAll != FALSE, dwMilliseconds);
 }
 
