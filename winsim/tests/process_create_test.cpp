@@ -5,11 +5,14 @@
 #include <processthreadsapi.h>
 #include <synchapi.h>
 
+#include "core/paths.h"
 #include "process_machine.h"
 #include "testservice.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -85,6 +88,22 @@ TEST_F(ProcessCreate, ATimeOutLeavesTheChildRunning)
 
 TEST_F(ProcessCreate, Failures)
 {
+    // Files that are no programs: text, and the probe cut short of its segments.
+    std::filesystem::path probe, text, truncated;
+    DWORD mapping = 0;
+    ASSERT_TRUE(winsim::paths::ToHost(process_test::kProbe, probe, mapping));
+    text = probe.parent_path() / "text.exe";
+    truncated = probe.parent_path() / "truncated.exe";
+    std::ofstream(text) << "not a program\n";
+    std::filesystem::copy_file(probe, truncated, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(truncated, 4096);
+    for (const auto& file : {text, truncated})
+        std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::copy_file(text, probe.parent_path() / "plain.exe", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(probe.parent_path() / "plain.exe", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::remove);
+    std::u16string tooLong = u"C:\\Tests\\probe.exe exit 0 " + std::u16string(32767, u'x');
+
     struct Case
     {
         const char* name;
@@ -97,6 +116,11 @@ TEST_F(ProcessCreate, Failures)
         {"no such program on the search path", nullptr, u"nothing-here", nullptr, ERROR_FILE_NOT_FOUND},
         {"no such folder", u"C:\\Nowhere\\probe.exe", u"probe exit 0", nullptr, ERROR_PATH_NOT_FOUND},
         {"no such working folder", nullptr, u"C:\\Tests\\probe.exe exit 0", u"C:\\Nowhere", ERROR_DIRECTORY},
+        {"a text file", nullptr, u"C:\\Tests\\text.exe", nullptr, ERROR_BAD_EXE_FORMAT},
+        {"a text file without the host's execute bit", nullptr, u"C:\\Tests\\plain.exe", nullptr,
+         ERROR_BAD_EXE_FORMAT},
+        {"a truncated program", nullptr, u"C:\\Tests\\truncated.exe", nullptr, ERROR_BAD_EXE_FORMAT},
+        {"a command line of 32,767 characters and more", nullptr, tooLong, nullptr, ERROR_FILENAME_EXCED_RANGE},
     };
     for (auto& c : cases)
     {

@@ -7,6 +7,7 @@
 #include "core/process_context.h"
 #include "core/text.h"
 #include "kernel/process_object.h"
+#include "process/program_image.h"
 #include "process/program_search.h"
 #include "server/process_record.h"
 
@@ -105,6 +106,8 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     Program program;
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
         return error;
+    if (!IsProgramImage(program.hostPath))
+        return ERROR_BAD_EXE_FORMAT;
     if (access(program.hostPath.c_str(), X_OK) != 0)
         return ERROR_ACCESS_DENIED;
 
