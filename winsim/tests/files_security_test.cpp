@@ -3,6 +3,7 @@
 #include "files_test_support.h"
 #include "security_test_support.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
 
@@ -50,6 +51,22 @@ protected:
     }
 
     static fs::path Host(const std::string& below) { return winsim::machine::DriveRoot('C') / below; }
+    // C:\Shared with the descriptor of `sddl`, its folder Sub, and in Sub a file made through
+    // the layer and one the host put there.
+    static void MakeShared(const std::u16string& sddl)
+    {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared", &attributes));
+        LocalFree(sd);
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared\\Sub", nullptr));
+        HANDLE made = CreateFileW(u"C:\\Shared\\Sub\\made.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        CloseHandle(made);
+        Put("Shared/Sub/copied.txt", "by the host");
+    }
+    static constexpr const char16_t* kSharedFiles[] = {u"C:\\Shared\\Sub\\made.txt", u"C:\\Shared\\Sub\\copied.txt"};
     static void Put(const std::string& below, const std::string& content) { std::ofstream(Host(below)) << content; }
 };
 
@@ -155,18 +172,9 @@ TEST_F(FileSecurity, AStandardUserMayUseWhatIsHis)
 
 TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
 {
-    // A folder shared between its creator and bob only.
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    std::u16string sddl = u"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kBob + u")";
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared", &attributes));
-    LocalFree(sd);
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Shared\\Sub", nullptr));
-    ASSERT_TRUE(OpenFile(u"C:\\Shared\\Sub\\made.txt", GENERIC_WRITE, CREATE_NEW));
-    Put("Shared/Sub/copied.txt", "by the host");
-
-    for (const char16_t* file : {u"C:\\Shared\\Sub\\made.txt", u"C:\\Shared\\Sub\\copied.txt"})
+    // A folder shared between the administrators and bob only.
+    MakeShared(u"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kBob + u")");
+    for (const char16_t* file : kSharedFiles)
     {
         {
             sectest::ActAs bob(u"bob");
@@ -176,5 +184,84 @@ TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
         EXPECT_FALSE(OpenFile(file, GENERIC_READ, OPEN_EXISTING));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
+}
+TEST_F(FileSecurity, NamedSecurityReadsAndChangesAFilesDescriptor)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(u"C:\\Program Files", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LPWSTR text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                     &text, nullptr));
+    EXPECT_EQ(std::u16string(text), u"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
+    LocalFree(text);
+    LocalFree(sd);
+    EXPECT_EQ(GetNamedSecurityInfoW(u"C:\\Program Files\\Missing", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // A folder whose new entry reaches the files below it, stored or placed by the host.
+    auto Descriptor = [](const std::u16string& sddl) {
+        PSECURITY_DESCRIPTOR made = nullptr;
+        EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &made, nullptr));
+        return made;
+    };
+    auto DaclOf = [](PSECURITY_DESCRIPTOR of) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL list = nullptr;
+        GetSecurityDescriptorDacl(of, &present, &list, &defaulted);
+        return list;
+    };
+    auto Sddl = [](const char16_t* path) {
+        PSECURITY_DESCRIPTOR read = nullptr;
+        LPWSTR out = nullptr;
+        std::u16string result;
+        if (GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                                  &read) == ERROR_SUCCESS &&
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(read, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &out,
+                                                                 nullptr))
+            result = out;
+        LocalFree(out);
+        LocalFree(read);
+        return result;
+    };
+    MakeShared(u"D:P(A;OICI;FA;;;BA)");
+    for (const char16_t* file : kSharedFiles)
+    {
+        sectest::ActAs alice(u"alice");
+        EXPECT_FALSE(OpenFile(file, GENERIC_WRITE, OPEN_EXISTING));
+    }
+
+    sd = Descriptor(u"D:(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")");
+    std::u16string shared = u"C:\\Shared";
+    {
+        sectest::ActAs bob(u"bob");
+        EXPECT_EQ(SetNamedSecurityInfoW(shared.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        DaclOf(sd), nullptr),
+                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    ASSERT_EQ(SetNamedSecurityInfoW(shared.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    DaclOf(sd), nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(sd);
+    EXPECT_EQ(Sddl(u"C:\\Shared"), u"D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")");
+    for (const char16_t* file : kSharedFiles)
+    {
+        sectest::ActAs alice(u"alice");
+        EXPECT_TRUE(OpenFile(file, GENERIC_WRITE, OPEN_EXISTING)) << GetLastError();
+    }
+
+    // An entry set on a folder without protection comes before what its folder passes on.
+    sd = Descriptor(u"D:(A;;FA;;;" + kBob + u")");
+    std::u16string sub = u"C:\\Shared\\Sub";
+    ASSERT_EQ(SetNamedSecurityInfoW(sub.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    DaclOf(sd), nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(sd);
+    EXPECT_EQ(Sddl(u"C:\\Shared\\Sub"),
+              u"D:AI(A;;FA;;;" + kBob + u")(A;OICIID;FA;;;BA)(A;OICIID;FA;;;" + kAlice + u")");
 }
 } // namespace

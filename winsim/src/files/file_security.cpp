@@ -2,7 +2,9 @@
 
 #include "core/paths.h"
 #include "files/host_error.h"
+#include "registry/descriptor.h"
 #include "security/access.h"
+#include "security/acl.h"
 
 #include <winerror.h>
 
@@ -152,6 +154,96 @@ DWORD SecurityForNew(const fs::path& folder, bool directory, const SECURITY_ATTR
     if (!access::NewObjectSecurity(requested, parent.empty() ? nullptr : parent.data(), directory,
                                    FileGenericMapping(), sd, error))
         return error;
+    return ERROR_SUCCESS;
+}
+namespace
+{
+// The entries of `dacl` set on an object itself, followed by those `parentSd` passes on to it.
+std::vector<BYTE> ExplicitThenInherited(const std::vector<BYTE>& dacl, const std::string& parentSd, bool container)
+{
+    std::vector<security::Ace> aces;
+    for (const auto& ace : security::DecodeAcl(dacl.data()))
+        if (!(ace.flags & INHERITED_ACE))
+            aces.push_back(ace);
+    std::string inherited = parentSd.empty() ? std::string()
+                                             : access::InheritedSecurity(parentSd.data(), container, FileGenericMapping());
+    security::Descriptor passed;
+    if (!inherited.empty() && security::ReadDescriptor(inherited.data(), passed) && passed.dacl)
+        for (const auto& ace : security::DecodeAcl(passed.dacl->data()))
+            aces.push_back(ace);
+    return security::EncodeAcl(aces);
+}
+
+std::string Bytes(const security::Descriptor& d)
+{
+    auto bytes = security::SelfRelative(d);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Brings the inherited entries of what a folder holds, down its whole tree, in line with the
+// folder's descriptor. Entries with a protected DACL keep theirs, and so stop the walk.
+void Propagate(const fs::path& folder, const std::string& folderSd)
+{
+    std::vector<std::pair<fs::path, std::string>> pending{{folder, folderSd}};
+    while (!pending.empty())
+    {
+        auto [dir, dirSd] = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        {
+            if (it->is_symlink(ec))
+                continue;
+            bool container = it->is_directory(ec);
+            std::string own;
+            security::Descriptor d;
+            if (ReadOwn(it->path(), -1, own) && security::ReadDescriptor(own.data(), d))
+            {
+                if (d.control & SE_DACL_PROTECTED)
+                    continue;
+                if (d.daclPresent && d.dacl)
+                {
+                    d.dacl = ExplicitThenInherited(*d.dacl, dirSd, container);
+                    own = Bytes(d);
+                    WriteSecurity(it->path(), own);
+                }
+            }
+            else
+            {
+                own = access::InheritedSecurity(dirSd.data(), container, FileGenericMapping());
+            }
+            if (container)
+                pending.emplace_back(it->path(), std::move(own));
+        }
+    }
+}
+} // namespace
+
+DWORD ReplaceSecurity(const fs::path& host, SECURITY_INFORMATION what, const security::Descriptor& incoming)
+{
+    security::Descriptor current;
+    std::string sd = ReadSecurity(host);
+    if (!sd.empty() && !security::ReadDescriptor(sd.data(), current))
+        return ERROR_INVALID_SECURITY_DESCR;
+    bool wasProtected = (current.control & SE_DACL_PROTECTED) != 0;
+    security::Descriptor merged = registry::MergeParts(current, incoming, what);
+    bool container = IsFolder(host, -1);
+    if (what & DACL_SECURITY_INFORMATION)
+    {
+        bool protect = (what & PROTECTED_DACL_SECURITY_INFORMATION) ||
+                       (wasProtected && !(what & UNPROTECTED_DACL_SECURITY_INFORMATION));
+        // Kept as inheritance-aware, as the named-security functions of Windows keep it.
+        merged.control = static_cast<SECURITY_DESCRIPTOR_CONTROL>(
+            (protect ? (merged.control | SE_DACL_PROTECTED) : (merged.control & ~SE_DACL_PROTECTED)) |
+            SE_DACL_AUTO_INHERITED);
+        if (!protect && merged.dacl && !paths::IsDriveFolder(host))
+            merged.dacl = ExplicitThenInherited(*merged.dacl, ReadSecurity(host.parent_path()), container);
+    }
+    std::string updated = Bytes(merged);
+    if (DWORD error = WriteSecurity(host, updated))
+        return error;
+    if (container && (what & DACL_SECURITY_INFORMATION))
+        Propagate(host, updated);
     return ERROR_SUCCESS;
 }
 } // namespace winsim::files

@@ -14,6 +14,8 @@
 #include <minwinbase.h>
 #include <winnt.h>
 
+#include "security/descriptor.h"
+
 #include <filesystem>
 #include <string>
 
@@ -38,6 +40,14 @@ DWORD WriteSecurity(const std::filesystem::path& host, const std::string& sd, in
 DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, ACCESS_MASK& granted, int fd = -1);
 // The same, when only the verdict counts.
 DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, int fd = -1);
+
+// Replaces the parts of the file's or folder's descriptor named by `what` with those of
+// `incoming`, as SetNamedSecurityInfoW does: a DACL set without PROTECTED_DACL_SECURITY_INFORMATION
+// (on a DACL that was not protected, or with UNPROTECTED_DACL_SECURITY_INFORMATION) keeps the
+// entries the folder passes on after its own, and a folder's new DACL reaches the inherited
+// entries of everything below it. The caller has checked the rights.
+DWORD ReplaceSecurity(const std::filesystem::path& host, SECURITY_INFORMATION what,
+                      const security::Descriptor& incoming);
 
 // Whether the calling thread may create a file (or a folder when `directory`) in `folder`:
 // ERROR_SUCCESS with the descriptor the new one is to get (the one of `attributes` completed
