@@ -99,6 +99,35 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(FilesCreate, DeviceNamesAreDevicesNotFiles)
+{
+    // NUL takes writes and reads nothing, in any folder and with any extension.
+    for (const char16_t* name : {u"NUL", u"nul.txt", u"Nul "})
+    {
+        SCOPED_TRACE(winsim::text::ToUtf8(name));
+        Handle h(Open(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS));
+        ASSERT_TRUE(Opened(h));
+        DWORD done = 0;
+        char buffer[4];
+        EXPECT_TRUE(WriteFile(h.Get(), "data", 4, &done, nullptr));
+        EXPECT_EQ(done, 4u);
+        EXPECT_TRUE(ReadFile(h.Get(), buffer, sizeof buffer, &done, nullptr));
+        EXPECT_EQ(done, 0u);
+    }
+    EXPECT_TRUE(Opened(Handle(CreateFileW(u"\\\\.\\NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))));
+    // The machine has no printer or ports; the other functions find no file of such a name.
+    EXPECT_FALSE(Opened(Handle(Open(u"COM1", GENERIC_WRITE, 0, OPEN_ALWAYS))));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(CreateDirectoryW(Path(u"aux").c_str(), nullptr));
+    EXPECT_FALSE(DeleteFileW(Path(u"nul").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(Path(u"PRN").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(std::filesystem::is_empty(m_host)) << "no file or folder was made for a device";
+    // Names that only begin like a device are files.
+    EXPECT_TRUE(Opened(Handle(Open(u"CONFIG.txt", GENERIC_WRITE, 0, CREATE_NEW))));
+    EXPECT_TRUE(Opened(Handle(Open(u"COM10", GENERIC_WRITE, 0, CREATE_NEW))));
+}
+
 TEST_F(FilesCreate, DirectoryOpensWithBackupSemantics)
 {
     std::filesystem::create_directory(Host("Dir"));

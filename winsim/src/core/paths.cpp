@@ -125,6 +125,31 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
 }
 } // namespace
 
+Device DeviceOf(std::u16string_view windowsPath)
+{
+    // Only the last name counts: "C:\nul\x" is a file in a folder named "nul".
+    size_t slash = windowsPath.find_last_of(u"\\/");
+    std::u16string_view name = slash == std::u16string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
+    if (slash == std::u16string_view::npos && HasDrive(name))
+        name.remove_prefix(2);
+    // What follows a dot or a colon does not count ("nul.txt", "COM1:"), nor do trailing blanks.
+    name = name.substr(0, name.find_first_of(u".:"));
+    while (!name.empty() && name.back() == u' ')
+        name.remove_suffix(1);
+    std::u16string upper = text::Upper(name);
+    if (upper == u"NUL")
+        return Device::Null;
+    if (upper == u"CON")
+        return Device::Console;
+    if (upper == u"CONIN$")
+        return Device::ConsoleInput;
+    if (upper == u"CONOUT$")
+        return Device::ConsoleOutput;
+    bool numbered = upper.size() == 4 && (upper.rfind(u"COM", 0) == 0 || upper.rfind(u"LPT", 0) == 0) &&
+                    upper[3] >= u'1' && upper[3] <= u'9';
+    return upper == u"PRN" || upper == u"AUX" || numbered ? Device::Other : Device::None;
+}
+
 bool IsDriveFolder(const std::filesystem::path& host)
 {
     return host.has_filename() && host.parent_path() == CanonicalPrefix() && DriveOf(host) != 0;
@@ -188,6 +213,11 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
 {
     mapped = Mapped{};
     std::u16string full = FullPath(windowsPath);
+    if (DeviceOf(windowsPath) != Device::None)
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
     if (full.empty())
     {
         std::u16string_view p = windowsPath;

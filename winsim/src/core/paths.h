@@ -35,7 +35,7 @@ struct Mapped
 
 // Maps a Windows path. False with the Windows error when it cannot name anything of the
 // machine: ERROR_PATH_NOT_FOUND (empty path, unknown drive), ERROR_BAD_NETPATH (UNC),
-// ERROR_FILE_NOT_FOUND (a device path: the machine has no devices),
+// ERROR_FILE_NOT_FOUND (a device path or a device name: they name no file of a drive),
 // ERROR_INVALID_NAME (a name with < > : " | ? * or a control character),
 // ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
 WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
@@ -46,6 +46,20 @@ WINSIM_INTERNAL bool ToHost(std::u16string_view windowsPath, std::filesystem::pa
 // The Windows form of a host path inside one of the machine's drives ("C:\Program Files\...");
 // empty for a host path outside them.
 WINSIM_INTERNAL std::u16string ToWindows(const std::filesystem::path& host);
+
+// The devices a Windows path can name instead of a file: its last name is CON, CONIN$, CONOUT$,
+// NUL, PRN, AUX, COM1-COM9 or LPT1-LPT9, in any case, in any folder, with or without an
+// extension ("C:\logs\nul.txt"), or it is such a name after "\\.\".
+enum class Device
+{
+    None,
+    Null,
+    Console,       // the console's input for reading, its output for writing
+    ConsoleInput,  // CONIN$
+    ConsoleOutput, // CONOUT$
+    Other,         // a printer or a serial or parallel port, which the machine does not have
+};
+WINSIM_INTERNAL Device DeviceOf(std::u16string_view windowsPath);
 
 // True when a host path is one of the machine's drive folders (the host form of "C:\").
 bool IsDriveFolder(const std::filesystem::path& host);

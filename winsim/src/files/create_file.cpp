@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -84,6 +85,42 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD 
     }
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
+// Opens one of the devices a name can stand for: NUL reads nothing and takes every write, the
+// console is this process's standard input or output. The machine has no printers or ports.
+HANDLE OpenDevice(winsim::paths::Device device, ACCESS_MASK access)
+{
+    using winsim::paths::Device;
+    bool writes = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    UniqueFd fd;
+    std::u16string name;
+    if (device == Device::Null)
+    {
+        fd = UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        name = u"\\\\.\\NUL";
+    }
+    else if (device == Device::ConsoleInput || (device == Device::Console && !writes))
+    {
+        fd = UniqueFd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+        name = u"CONIN$";
+    }
+    else if (device == Device::ConsoleOutput || device == Device::Console)
+    {
+        fd = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+        name = u"CONOUT$";
+    }
+    else
+    {
+        return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    }
+    if (!fd.Valid())
+        return FailWith(winsim::files::FromErrno(errno), INVALID_HANDLE_VALUE);
+    FileObject::Options options;
+    options.access = access;
+    auto file = std::make_shared<FileObject>(std::move(fd), std::filesystem::path(), std::move(name), options);
+    HANDLE handle = winsim::handles::Insert(std::move(file), access);
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
 } // namespace
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -95,6 +132,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     ACCESS_MASK access = MapGenericRights(dwDesiredAccess);
     if (dwCreationDisposition == TRUNCATE_EXISTING && !(dwDesiredAccess & GENERIC_WRITE))
         return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+
+    if (auto device = winsim::paths::DeviceOf(lpFileName); device != winsim::paths::Device::None)
+        return OpenDevice(device, access);
 
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
