@@ -80,7 +80,8 @@ TEST_F(FilesProfile, ReadingRules)
 
     EXPECT_EQ(List(nullptr), (std::vector<std::u16string>{u"Main", u"Other"}));
     EXPECT_EQ(List(u"main"),
-              (std::vector<std::u16string>{u"Name", u"Quoted", u"Single", u"Mixed", u"Empty", u"Bare", u"Eq"}));
+              (std::vector<std::u16string>{u"Name", u"Quoted", u"Single", u"Mixed", u"Empty", u"Eq"}))
+        << "a line without '=' is no key of the list";
     EXPECT_TRUE(List(u"Nowhere").empty());
 }
 
@@ -120,6 +121,14 @@ TEST_F(FilesProfile, Numbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPrivateProfileIntW(u"n", c.key, 9, File().c_str()), c.value) << winsim::text::ToUtf8(c.key);
+
+    // Without a key or a section the list of names is read as the number ("a", "N": 0); an
+    // empty list gives the default.
+    EXPECT_EQ(GetPrivateProfileIntW(u"n", nullptr, 9, File().c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntW(nullptr, nullptr, 9, File().c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"none", nullptr, 9, File().c_str()), 9u);
+    Put("Empty.ini", "");
+    EXPECT_EQ(GetPrivateProfileIntW(nullptr, nullptr, 9, Path(u"Empty.ini").c_str()), 9u);
 }
 
 TEST_F(FilesProfile, WritesEditInPlace)

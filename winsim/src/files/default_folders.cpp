@@ -10,6 +10,7 @@
 #include <winerror.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace winsim::files
@@ -59,6 +60,12 @@ void CreateDefaultFolders()
     Folder("", kRoot);
     Folder("Windows", kSystemFolder);
     Folder("Windows/System32", u"");
+    // The ini file every Windows has, which the profile functions read when given no file.
+    fs::path winIni = machine::DriveRoot('C') / "Windows" / "win.ini";
+    std::error_code ec;
+    if (!fs::exists(winIni, ec))
+        std::ofstream(winIni, std::ios::binary)
+            << "; for 16-bit app support\r\n[fonts]\r\n[extensions]\r\n[mci extensions]\r\n[files]\r\n[Mail]\r\nMAPI=1\r\n";
     Folder("Program Files", kSystemFolder);
     Folder("Users", kUsersFolder);
     for (const auto& user : security::UserNames())

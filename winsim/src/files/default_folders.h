@@ -10,7 +10,7 @@ namespace winsim::files
 // C:\ (Administrators and SYSTEM full control, Users read and execute, authenticated users
 // may create folders and change what they put there), C:\Windows, C:\Windows\System32 and
 // C:\Program Files (Administrators and SYSTEM full control, Users read and execute), C:\Users
-// and each user's profile folder. A folder that has a descriptor keeps it. Throws
+// and each user's profile folder, and C:\Windows\win.ini as Windows has it. A folder that has a descriptor keeps it. Throws
 // std::runtime_error when a folder cannot be made.
 WINSIM_INTERNAL void CreateDefaultFolders();
 

@@ -96,7 +96,13 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, L
 {
     ProfileDocument document;
     winsim::files::ReadProfile(winsim::files::ProfilePath(lpFileName), document);
-    auto value = lpAppName && lpKeyName ? document.Value(lpAppName, lpKeyName) : std::nullopt;
+    if (!lpAppName || !lpKeyName)
+    {
+        // What the string function would give: the list of sections or keys, read as a number.
+        auto names = lpAppName ? document.Keys(lpAppName) : document.Sections();
+        return names.empty() ? static_cast<UINT>(nDefault) : ParseNumber(names.front());
+    }
+    auto value = document.Value(lpAppName, lpKeyName);
     return value ? ParseNumber(*value) : static_cast<UINT>(nDefault);
 }
 

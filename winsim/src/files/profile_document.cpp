@@ -36,7 +36,7 @@ bool SameName(std::u16string_view a, std::u16string_view b)
 
 ProfileDocument::Line ProfileDocument::Parse(std::u16string_view text)
 {
-    Line line{Kind::Other, std::u16string(text), {}, {}};
+    Line line{Kind::Other, std::u16string(text), {}, {}, false};
     std::u16string_view body = Trim(text);
     if (body.empty() || body.front() == u';')
         return line;
@@ -50,7 +50,8 @@ ProfileDocument::Line ProfileDocument::Parse(std::u16string_view text)
     size_t eq = body.find(u'=');
     line.kind = Kind::Entry;
     line.name = Trim(body.substr(0, eq));
-    if (eq != std::u16string_view::npos)
+    line.assigned = eq != std::u16string_view::npos;
+    if (line.assigned)
         line.value = Trim(body.substr(eq + 1));
     return line;
 }
@@ -145,7 +146,7 @@ std::vector<std::u16string> ProfileDocument::Keys(std::u16string_view section) c
     size_t header, end;
     if (FindSection(section, header, end))
         for (size_t i = header + 1; i < end; ++i)
-            if (m_lines[i].kind == Kind::Entry)
+            if (m_lines[i].kind == Kind::Entry && m_lines[i].assigned)
                 names.push_back(m_lines[i].name);
     return names;
 }

@@ -47,6 +47,7 @@ private:
         std::u16string text;  // the line as it stands in the file
         std::u16string name;  // section or entry name, trimmed
         std::u16string value; // entry value, trimmed, quotes kept
+        bool assigned = false; // an entry line with "=", the only kind a list of keys names
     };
     static Line Parse(std::u16string_view text);
     // The lines of the first section of that name: [header, end).
