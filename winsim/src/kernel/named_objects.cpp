@@ -36,8 +36,7 @@ ACCESS_MASK AllAccess(NamedKind kind)
 // The caller's access check against a stored descriptor ("" grants everything).
 DWORD CheckAccess(const std::string& descriptor, ACCESS_MASK desired, NamedKind kind, ACCESS_MASK& granted)
 {
-    return access::Check(descriptor.empty() ? nullptr : descriptor.data(), descriptor.size(), desired,
-                         MappingOf(kind), &granted);
+    return access::Check(descriptor, desired, MappingOf(kind), granted);
 }
 
 HANDLE InsertProxy(NamedKind kind, uint32_t serverHandle, ACCESS_MASK access)

@@ -98,8 +98,7 @@ std::u16string CurrentUserKeyName()
 
 DWORD CheckAccess(const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted)
 {
-    DWORD rc =
-        access::Check(sd.empty() ? nullptr : sd.data(), sd.size(), desired, KeyGenericMapping(), &granted);
+    DWORD rc = access::Check(sd, desired, KeyGenericMapping(), granted);
     if (rc == ERROR_SUCCESS && (granted & MAXIMUM_ALLOWED))
         granted = (granted & ~MAXIMUM_ALLOWED) | KEY_ALL_ACCESS;
     return rc;

@@ -1,6 +1,6 @@
 // The access check of the simulated machine: a requested access mask against a security
 // descriptor and the calling thread's effective token (its impersonation token, else the
-// process token). Registry keys, named objects and services all open through it.
+// process token). Registry keys, named objects, services and files all open through it.
 #pragma once
 
 #include <winnt.h>

@@ -58,7 +58,7 @@ DWORD ResolveService(SC_HANDLE handle, ACCESS_MASK rights, std::u16string& name)
 DWORD CheckDescriptor(const std::string& sd, ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
                       ACCESS_MASK& granted)
 {
-    return access::Check(sd.empty() ? nullptr : sd.data(), sd.size(), desired, mapping, &granted);
+    return access::Check(sd, desired, mapping, granted);
 }
 
 DWORD OpenChecked(const std::u16string& name, DWORD desired, SC_HANDLE& result)
