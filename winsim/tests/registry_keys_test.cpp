@@ -131,6 +131,39 @@ TEST(RegistryKeys, DeleteRules)
     EXPECT_EQ(RegDeleteKeyW(hive.Get(), u""), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyW(user.Get(), u""), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyW(HKEY_USERS, u"KeysDeleteUser"), ERROR_ACCESS_DENIED);
+    // Nor the machine's hives below HKEY_LOCAL_MACHINE, even empty; another key there goes.
+    for (const char16_t* name : {u"SAM", u"security", u"HARDWARE"})
+    {
+        Key hiveKey;
+        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, name, hiveKey), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, name), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegDeleteKeyW(hiveKey.Get(), u""), ERROR_ACCESS_DENIED);
+    }
+    Key topLevel;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"KeysDeleteTopLevel", topLevel), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"KeysDeleteTopLevel"), ERROR_SUCCESS);
+}
+
+TEST(RegistryKeys, TreesGoAtMost512LevelsDeep)
+{
+    auto levels = [](size_t count)
+    {
+        std::u16string path;
+        for (size_t i = 0; i < count; ++i)
+            path += i ? u"\\L" : u"L";
+        return path;
+    };
+    Key software, deepest, tooDeep;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software", software), ERROR_SUCCESS); // level 1
+    ASSERT_EQ(Create(software.Get(), u"Deep\\" + levels(510), deepest), ERROR_SUCCESS);
+    EXPECT_EQ(Create(deepest.Get(), u"One more", tooDeep), ERROR_INVALID_PARAMETER);
+    // A path too deep creates nothing on its way.
+    EXPECT_EQ(Create(software.Get(), u"Deeper\\" + levels(511), tooDeep), ERROR_INVALID_PARAMETER);
+    Key none;
+    EXPECT_EQ(Open(software.Get(), u"Deeper", none), ERROR_FILE_NOT_FOUND);
+    // Opening what exists at the limit still works.
+    Key again;
+    EXPECT_EQ(Open(software.Get(), u"Deep\\" + levels(510), again), ERROR_SUCCESS);
 }
 
 TEST(RegistryKeys, HandleOfADeletedKeyFailsButCloses)

@@ -10,6 +10,21 @@ using namespace winsim::registry;
 
 namespace
 {
+bool IsHive(KeyId key)
+{
+    if (key == kLocalMachine || key == kUsers)
+        return true;
+    auto parent = ParentOf(key);
+    if (parent == kUsers)
+        return true;
+    if (parent != kLocalMachine)
+        return false;
+    for (const char16_t* hive : {u"SOFTWARE", u"SYSTEM", u"SAM", u"SECURITY", u"HARDWARE"})
+        if (FindChild(kLocalMachine, hive) == key)
+            return true;
+    return false;
+}
+
 DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
 {
     winsim::machine::Transaction transaction;
@@ -17,14 +32,15 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
     OpenKey from;
     if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
         return rc;
-    // The predefined roots stay, and so do the hives and each user's key below HKEY_USERS,
-    // however they are reached.
+    // The predefined roots stay, and so do the hives: the machine's below
+    // HKEY_LOCAL_MACHINE and those below HKEY_USERS (.DEFAULT and each user's), however
+    // they are reached.
     if (names.empty() && from.predefined)
         return ERROR_ACCESS_DENIED;
     auto target = Walk(from.id, names);
     if (!target)
         return ERROR_FILE_NOT_FOUND;
-    if (*target == kLocalMachine || *target == kUsers || ParentOf(*target) == kUsers)
+    if (IsHive(*target))
         return ERROR_ACCESS_DENIED;
     ACCESS_MASK granted = 0;
     if (DWORD rc = CheckAccess(Descriptor(*target).value_or(std::string()), DELETE, granted))

@@ -11,6 +11,8 @@ namespace winsim::registry
 {
 inline constexpr size_t kMaxKeyNameLength = 255;
 inline constexpr size_t kMaxValueNameLength = 16383;
+// How many levels a key may lie below its hive (HKEY_LOCAL_MACHINE, HKEY_USERS).
+inline constexpr size_t kMaxKeyDepth = 512;
 
 // Splits a subkey path into its names. A null or empty path names the key itself; one
 // trailing backslash names the same key. ERROR_SUCCESS, or ERROR_BAD_PATHNAME for a leading

@@ -6,6 +6,7 @@
 #include "registry/descriptor.h"
 #include "registry/guard.h"
 #include "registry/keys.h"
+#include "registry/names.h"
 
 using namespace winsim::registry;
 
@@ -71,6 +72,9 @@ DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesire
             key = *child;
             continue;
         }
+        // Before the first key this call makes: the whole path must fit below its hive.
+        if (!created && Depth(key) + (names.size() - i) > kMaxKeyDepth)
+            return ERROR_INVALID_PARAMETER;
         if (DWORD rc = MayCreateUnder(hKey, key, key == from.id && !created))
             return rc;
         // The caller's attributes and class are for the key named; the keys on the way get

@@ -203,6 +203,17 @@ std::optional<KeyId> ParentOf(KeyId key)
     return st.Int(0);
 }
 
+size_t Depth(KeyId key)
+{
+    Statement st("WITH RECURSIVE up(id, depth) AS (SELECT ?, 0"
+                 " UNION ALL SELECT k.parent, up.depth + 1 FROM reg_key k JOIN up ON k.id = up.id"
+                 " WHERE k.parent != 0)"
+                 " SELECT max(depth) FROM up");
+    st.Bind(1, key);
+    st.Step();
+    return static_cast<size_t>(st.Int(0));
+}
+
 void RemoveKey(KeyId key)
 {
     auto parent = ParentOf(key);

@@ -58,6 +58,8 @@ KeyId AddChild(KeyId parent, std::u16string_view name, std::u16string_view class
 bool HasChildren(KeyId key);
 // The key's parent (0 for a hive), or nullopt when the key does not exist.
 std::optional<KeyId> ParentOf(KeyId key);
+// How many levels the key lies below its hive (0 for a hive).
+size_t Depth(KeyId key);
 // Removes a key without subkeys, with its values.
 void RemoveKey(KeyId key);
 // The index-th subkey in the order of their upper-cased names. With `after`, the sort key of
