@@ -55,15 +55,17 @@ LSTATUS Apply(const RegChange& change, OwnedKey& open, std::u16string& openName)
 }
 
 // A key's section and then each subkey's, depth first.
-LSTATUS Write(HKEY key, const std::u16string& fullName, std::u16string& out)
+LSTATUS Write(HKEY top, const std::u16string& topName, std::u16string& out)
 {
-    std::vector<ValueData> values;
-    LSTATUS rc = ReadValues(key, values);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    AppendKeySection(out, fullName, values);
-    return ForEachSubkey(key, fullName,
-                         [&](HKEY child, const std::u16string& name) { return Write(child, name, out); });
+    return WalkTree(top, topName,
+                    [&](HKEY key, const std::u16string& fullName)
+                    {
+                        std::vector<ValueData> values;
+                        LSTATUS rc = ReadValues(key, values);
+                        if (rc == ERROR_SUCCESS)
+                            AppendKeySection(out, fullName, values);
+                        return rc;
+                    });
 }
 
 // Writes the bytes to a temporary file beside `file` and renames it into place.

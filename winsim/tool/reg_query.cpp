@@ -23,22 +23,30 @@ void PrintKeyName(const std::u16string& fullName)
     std::printf("\n%s\n", text::ToUtf8(fullName).c_str());
 }
 
-// One key: its name and values, then its subkeys (their names, or with /s each in full).
-LSTATUS ShowKey(HKEY key, const std::u16string& fullName, bool recurse)
+// One key's name and values.
+LSTATUS ShowValues(HKEY key, const std::u16string& fullName)
 {
     std::vector<ValueData> values;
-    std::vector<std::u16string> subkeys;
     LSTATUS rc = ReadValues(key, values);
-    if (rc == ERROR_SUCCESS && !recurse)
-        rc = ReadSubkeys(key, subkeys);
     if (rc != ERROR_SUCCESS)
         return rc;
     PrintKeyName(fullName);
     for (const auto& v : values)
         PrintValue(v);
+    return ERROR_SUCCESS;
+}
+
+// One key: its name and values, then its subkeys (their names, or with /s each in full).
+LSTATUS ShowKey(HKEY key, const std::u16string& fullName, bool recurse)
+{
     if (recurse)
-        return ForEachSubkey(
-            key, fullName, [](HKEY child, const std::u16string& name) { return ShowKey(child, name, true); });
+        return WalkTree(key, fullName, ShowValues);
+    std::vector<std::u16string> subkeys;
+    LSTATUS rc = ReadSubkeys(key, subkeys);
+    if (rc == ERROR_SUCCESS)
+        rc = ShowValues(key, fullName);
+    if (rc != ERROR_SUCCESS)
+        return rc;
     if (!subkeys.empty())
         std::printf("\n");
     for (const auto& s : subkeys)
@@ -50,24 +58,24 @@ LSTATUS ShowKey(HKEY key, const std::u16string& fullName, bool recurse)
 LSTATUS FindValue(HKEY key, const std::u16string& fullName, const std::u16string& name, bool recurse,
                   int& matches)
 {
-    std::vector<ValueData> values;
-    LSTATUS rc = ReadValues(key, values);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    for (const auto& v : values)
+    auto inKey = [&](HKEY k, const std::u16string& keyName)
     {
-        if (text::EqualNoCase(v.name, name))
+        std::vector<ValueData> values;
+        LSTATUS rc = ReadValues(k, values);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        for (const auto& v : values)
         {
-            PrintKeyName(fullName);
-            PrintValue(v);
-            ++matches;
+            if (text::EqualNoCase(v.name, name))
+            {
+                PrintKeyName(keyName);
+                PrintValue(v);
+                ++matches;
+            }
         }
-    }
-    if (!recurse)
-        return ERROR_SUCCESS;
-    return ForEachSubkey(key, fullName,
-                         [&](HKEY child, const std::u16string& childName)
-                         { return FindValue(child, childName, name, true, matches); });
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    };
+    return recurse ? WalkTree(key, fullName, inKey) : inKey(key, fullName);
 }
 } // namespace
 

@@ -41,34 +41,91 @@ LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>& names)
     }
 }
 
-LSTATUS ForEachSubkey(HKEY key, const std::u16string& fullName,
-                      const std::function<LSTATUS(HKEY child, const std::u16string& childName)>& visit)
+namespace
 {
+// One key on the way down: its handle, its subkeys' names and the next one to visit.
+struct Level
+{
+    OwnedKey owned; // empty for the key the caller passed
+    HKEY key = nullptr;
+    std::u16string fullName;
     std::vector<std::u16string> subkeys;
-    LSTATUS rc = ReadSubkeys(key, subkeys);
-    for (size_t i = 0; rc == ERROR_SUCCESS && i < subkeys.size(); ++i)
+    size_t next = 0;
+};
+
+std::unique_ptr<Level> Enter(HKEY key, std::u16string fullName, LSTATUS& rc)
+{
+    auto level = std::make_unique<Level>();
+    level->key = key;
+    level->fullName = std::move(fullName);
+    rc = ReadSubkeys(key, level->subkeys);
+    return level;
+}
+
+// Opens the next subkey of the deepest level with `sam`; null when it has none left.
+std::unique_ptr<Level> Descend(Level& parent, REGSAM sam, LSTATUS& rc)
+{
+    rc = ERROR_SUCCESS;
+    if (parent.next == parent.subkeys.size())
+        return nullptr;
+    const std::u16string& name = parent.subkeys[parent.next++];
+    OwnedKey child;
+    rc = RegOpenKeyExW(parent.key, name.c_str(), 0, sam, child.Out());
+    if (rc != ERROR_SUCCESS)
+        return nullptr;
+    auto level = Enter(child.Get(), parent.fullName + u"\\" + name, rc);
+    level->owned = std::move(child);
+    return level;
+}
+} // namespace
+
+LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
+                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit)
+{
+    LSTATUS rc = visit(key, fullName);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    std::vector<std::unique_ptr<Level>> path;
+    path.push_back(Enter(key, fullName, rc));
+    while (rc == ERROR_SUCCESS && !path.empty())
     {
-        OwnedKey child;
-        rc = RegOpenKeyExW(key, subkeys[i].c_str(), 0, KEY_READ, child.Out());
-        if (rc == ERROR_SUCCESS)
-            rc = visit(child.Get(), fullName + u"\\" + subkeys[i]);
+        auto child = Descend(*path.back(), KEY_READ, rc);
+        if (rc != ERROR_SUCCESS)
+            break;
+        if (!child)
+        {
+            path.pop_back();
+            continue;
+        }
+        if ((rc = visit(child->key, child->fullName)) == ERROR_SUCCESS)
+            path.push_back(std::move(child));
     }
     return rc;
 }
 
 LSTATUS DeleteTree(HKEY root, const std::u16string& path)
 {
-    OwnedKey key;
-    LSTATUS rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | DELETE, key.Out());
+    OwnedKey top;
+    LSTATUS rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | DELETE, top.Out());
     if (rc != ERROR_SUCCESS)
         return rc;
-    std::vector<std::u16string> children;
-    if ((rc = ReadSubkeys(key.Get(), children)) != ERROR_SUCCESS)
-        return rc;
-    for (const auto& child : children)
-        if ((rc = DeleteTree(key.Get(), child)) != ERROR_SUCCESS)
-            return rc;
-    return RegDeleteKeyW(key.Get(), u"");
+    // Each key goes once its subkeys have gone.
+    std::vector<std::unique_ptr<Level>> levels;
+    levels.push_back(Enter(top.Get(), path, rc));
+    while (rc == ERROR_SUCCESS && !levels.empty())
+    {
+        auto child = Descend(*levels.back(), KEY_READ | DELETE, rc);
+        if (rc != ERROR_SUCCESS)
+            break;
+        if (child)
+        {
+            levels.push_back(std::move(child));
+            continue;
+        }
+        rc = RegDeleteKeyW(levels.back()->key, u"");
+        levels.pop_back();
+    }
+    return rc;
 }
 
 std::string ErrorText(LSTATUS rc)

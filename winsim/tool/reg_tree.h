@@ -1,37 +1,18 @@
-// Whole keys for `winsim reg`: an owned HKEY, a key's values and subkeys, recursive delete.
+// Whole keys for `winsim reg`: a key's values and subkeys, recursive delete.
 #pragma once
 
 #include <winreg.h>
 
+#include "winsim/unique_handle.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace winsim::tool::reg
 {
-class OwnedKey
-{
-public:
-    OwnedKey() = default;
-    ~OwnedKey() { Reset(); }
-    OwnedKey(const OwnedKey&) = delete;
-    OwnedKey& operator=(const OwnedKey&) = delete;
-    HKEY Get() const { return m_key; }
-    PHKEY Out()
-    {
-        Reset();
-        return &m_key;
-    }
-    void Reset()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-
-private:
-    HKEY m_key = nullptr;
-};
+using OwnedKey = winsim::UniqueKey;
 
 struct ValueData
 {
@@ -44,10 +25,11 @@ struct ValueData
 LSTATUS ReadValues(HKEY key, std::vector<ValueData>& values);
 LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>& names);
 
-// Calls `visit` with each subkey, opened for reading, and its full name, in order; stops at
-// the first failure.
-LSTATUS ForEachSubkey(HKEY key, const std::u16string& fullName,
-                      const std::function<LSTATUS(HKEY child, const std::u16string& childName)>& visit);
+// Calls `visit` with `key` and then with every key below it, opened for reading, and its full
+// name: depth first, each key before its subkeys, subkeys in their order. Stops at the first
+// failure. The walk keeps its place in a list, not on the call stack, so any depth is fine.
+LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
+                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit);
 
 // Deletes the key at `path` below `root` with everything below it.
 LSTATUS DeleteTree(HKEY root, const std::u16string& path);

@@ -180,4 +180,43 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
     }
     EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Bad"}).status, 0);
 }
+
+TEST_F(MachineTest, RegKeepsTheHivesAndWalksTheDeepestTree)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto services = Winsim({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Services", "/s"});
+    ASSERT_EQ(services.status, 0);
+    auto users = Winsim({"reg", "query", "HKU"});
+    ASSERT_EQ(users.status, 0);
+    std::vector<std::string> hives = {"HKLM\\SOFTWARE", "HKLM\\SYSTEM", "HKU\\.DEFAULT"};
+    // Each user's key below HKEY_USERS, as the listing names them.
+    size_t at = 0;
+    while ((at = users.output.find("HKEY_USERS\\S-1-5-", at)) != std::string::npos)
+    {
+        size_t end = users.output.find('\n', at);
+        hives.push_back(users.output.substr(at, end - at));
+        at = end;
+    }
+    for (const auto& hive : hives)
+    {
+        auto r = Winsim({"reg", "delete", hive, "/f"});
+        EXPECT_NE(r.status, 0) << hive;
+        EXPECT_NE(r.output.find("Access is denied"), std::string::npos) << hive << ": " << r.output;
+    }
+    EXPECT_EQ(Winsim({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Services", "/s"}).output,
+              services.output);
+
+    // A key at the deepest level a path may reach is listed, exported and deleted.
+    std::string deep = "HKLM\\Software\\Deep";
+    for (int level = 2; level < 512; ++level)
+        deep += "\\L";
+    ASSERT_EQ(Winsim({"reg", "add", deep, "/v", "Bottom", "/d", "here", "/f"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "add", deep + "\\Below", "/f"}).status, 0);
+    auto listed = Winsim({"reg", "query", "HKLM\\Software\\Deep", "/s"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.output.find("Bottom    REG_SZ    here"), std::string::npos);
+    EXPECT_EQ(Winsim({"reg", "export", "HKLM\\Software\\Deep", (m_prefix / "deep.reg").string()}).status, 0);
+    EXPECT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\Deep", "/f"}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Deep"}).status, 0);
+}
 } // namespace
