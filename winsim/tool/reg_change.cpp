@@ -15,6 +15,11 @@ std::u16string ValueNameOf(const Switches& sw)
     return sw.Has("VE") ? std::u16string() : text::FromUtf8(sw.Value("V").value_or(std::string()));
 }
 
+bool IsOneCharacter(const std::u16string& s)
+{
+    return s.size() == 1 || (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF);
+}
+
 std::string Shown(const std::u16string& name)
 {
     return name.empty() ? "(Default)" : text::ToUtf8(name);
@@ -42,6 +47,8 @@ int Add(const std::vector<std::string>& args)
     if (sw.Has("T") && !ParseType(*sw.Value("T"), type))
         return Syntax("ADD", "unknown type '" + *sw.Value("T") + "'");
     std::u16string separator = sw.Has("S") ? text::FromUtf8(*sw.Value("S")) : std::u16string(u"\\0");
+    if (sw.Has("S") && !IsOneCharacter(separator))
+        return Syntax("ADD", "/s takes exactly one character");
     std::u16string data = text::FromUtf8(sw.Value("D").value_or(std::string()));
     if (!sw.Has("D") && (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN || type == REG_QWORD))
         data = u"0";

@@ -55,7 +55,8 @@ std::u16string_view Trim(std::u16string_view s)
 }
 
 // A quoted text with \\ and \" escapes, from s[pos] == '"'; pos ends after the closing quote.
-bool ReadQuoted(std::u16string_view s, size_t& pos, std::u16string& out)
+// Value names also take \r and \n, which export writes for the line breaks a name may hold.
+bool ReadQuoted(std::u16string_view s, size_t& pos, std::u16string& out, bool lineEscapes = false)
 {
     out.clear();
     for (++pos; pos < s.size(); ++pos)
@@ -67,7 +68,13 @@ bool ReadQuoted(std::u16string_view s, size_t& pos, std::u16string& out)
             return true;
         }
         if (c == u'\\' && pos + 1 < s.size())
+        {
             c = s[++pos];
+            if (lineEscapes && c == u'r')
+                c = u'\r';
+            else if (lineEscapes && c == u'n')
+                c = u'\n';
+        }
         out += c;
     }
     return false;
@@ -156,17 +163,38 @@ bool ReadData(std::u16string_view data, RegChange& change)
     return false;
 }
 
-bool IsHexData(std::u16string_view line)
+// The position after a value line's name ('@' or quoted), or npos when it has none.
+size_t AfterValueName(std::u16string_view line, std::u16string& name)
 {
-    size_t eq = line.find(u"=hex");
-    return eq != std::u16string_view::npos;
+    size_t pos = 0;
+    if (!line.empty() && line.front() == u'@')
+        return 1;
+    if (line.empty() || line.front() != u'"' || !ReadQuoted(line, pos, name, true))
+        return std::u16string_view::npos;
+    return pos;
 }
 
-std::u16string Quote(const std::u16string& s)
+// True for a value line whose data is a hex list (which may go on over several lines).
+bool IsHexData(std::u16string_view line)
+{
+    std::u16string name;
+    size_t pos = AfterValueName(line, name);
+    if (pos == std::u16string_view::npos)
+        return false;
+    std::u16string_view rest = Trim(line.substr(pos));
+    return !rest.empty() && rest.front() == u'=' && Trim(rest.substr(1)).rfind(u"hex", 0) == 0;
+}
+
+std::u16string Quote(const std::u16string& s, bool lineEscapes = false)
 {
     std::u16string out = u"\"";
     for (char16_t c : s)
     {
+        if (lineEscapes && (c == u'\r' || c == u'\n'))
+        {
+            out += c == u'\r' ? u"\\r" : u"\\n";
+            continue;
+        }
         if (c == u'\\' || c == u'"')
             out += u'\\';
         out += c;
@@ -256,20 +284,11 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
             return fail("a value line needs a key line before it");
         RegChange change;
         change.key = current;
-        size_t pos = 0;
-        if (line.front() == u'@')
-        {
-            pos = 1;
-        }
-        else if (line.front() == u'"')
-        {
-            if (!ReadQuoted(line, pos, change.name))
-                return fail("the value name has no closing quote");
-        }
-        else
-        {
+        if (line.front() != u'@' && line.front() != u'"')
             return fail("a value line begins with '@' or a quoted name");
-        }
+        size_t pos = AfterValueName(line, change.name);
+        if (pos == std::u16string_view::npos)
+            return fail("the value name has no closing quote");
         std::u16string_view rest = Trim(std::u16string_view(line).substr(pos));
         if (rest.empty() || rest.front() != u'=')
             return fail("'=' expected after the value name");
@@ -286,7 +305,7 @@ void AppendKeySection(std::u16string& out, const std::u16string& fullName,
     out += u"[" + fullName + u"]\r\n";
     for (const auto& v : values)
     {
-        std::u16string line = v.name.empty() ? u"@=" : Quote(v.name) + u"=";
+        std::u16string line = v.name.empty() ? u"@=" : Quote(v.name, true) + u"=";
         if (v.type == REG_SZ && IsPlainString(v.bytes))
         {
             line += Quote(StringOf(v.bytes));

@@ -7,14 +7,57 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <unistd.h>
 
 namespace winsim::tool::reg
 {
 namespace
 {
+// Bounds what an import reads, so that a device or a file that keeps growing cannot make it
+// read without end.
+constexpr std::streamsize kMaxImportBytes = 256 << 20;
+
+// The whole of a .reg file: a regular file of at most kMaxImportBytes.
+bool ReadImportFile(const std::string& name, std::string& file, std::string& error)
+{
+    std::error_code ec;
+    auto status = std::filesystem::status(name, ec);
+    if (ec || !std::filesystem::exists(status))
+    {
+        error = "ERROR: Error opening the file " + name + ".";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status))
+    {
+        error = "ERROR: " + name + " is not a file; nothing was imported.";
+        return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+    {
+        error = "ERROR: Error opening the file " + name + ".";
+        return false;
+    }
+    char chunk[1 << 16];
+    while (in && static_cast<std::streamsize>(file.size()) <= kMaxImportBytes)
+    {
+        in.read(chunk, sizeof chunk);
+        file.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad())
+    {
+        error = "ERROR: Error reading the file " + name + "; nothing was imported.";
+        return false;
+    }
+    if (file.size() > static_cast<size_t>(kMaxImportBytes))
+    {
+        error = "ERROR: " + name + " is larger than " + std::to_string(kMaxImportBytes >> 20) +
+                " MB; nothing was imported.";
+        return false;
+    }
+    return true;
+}
+
 // Applies one change; `open` caches the key the last value went to.
 LSTATUS Apply(const RegChange& change, OwnedKey& open, std::u16string& openName)
 {
@@ -101,12 +144,10 @@ int Import(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return Syntax("IMPORT");
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in)
-        return Error("ERROR: Error opening the file " + args[0] + ".");
-    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string file, error;
+    if (!ReadImportFile(args[0], file, error))
+        return Error(error);
     std::vector<RegChange> changes;
-    std::string error;
     if (!ParseRegFile(file, changes, error))
         return Error("ERROR: " + args[0] + ": " + error + "; nothing was imported.");
 

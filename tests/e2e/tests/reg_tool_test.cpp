@@ -169,8 +169,12 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
         {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_BINARY", "/d", "abc", "/f"},
         {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_WHATEVER", "/f"},
         {"reg", "add", "HKLM\\Software\\Bad", "/unknown"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_MULTI_SZ", "/s", "ab", "/d", "x", "/f"},
+        {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_MULTI_SZ", "/s", "", "/d", "x", "/f"},
         {"reg", "delete", "HKLM", "/f"},
         {"reg", "import", "/no/such/file.reg"},
+        {"reg", "import", m_prefix.string()}, // a folder
+        {"reg", "import", "/dev/zero"},       // a device without end
     };
     for (const auto& args : bad)
     {
@@ -179,6 +183,29 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
         EXPECT_NE(r.output.find("ERROR"), std::string::npos) << args.back() << ": " << r.output;
     }
     EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Bad"}).status, 0);
+}
+
+TEST_F(MachineTest, RegExportImportRestoresNamesOfEveryKind)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto every = m_prefix / "every.reg";
+    WriteFile(every, kEveryType);
+    ASSERT_EQ(Winsim({"reg", "import", every.string()}).status, 0);
+    for (const char* name : {"line\r\nbreak", "cr\ronly", "quote\"d", "back\\slash", "ends in \\", "=hex:00",
+                             "@", "\\n is not a line break", "Юникод"})
+    {
+        auto r = Winsim({"reg", "add", "HKLM\\Software\\RegTool\\A", "/v", name, "/d", name, "/f"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.output;
+    }
+    auto first = m_prefix / "first.reg", second = m_prefix / "second.reg";
+    ASSERT_EQ(Winsim({"reg", "export", "HKLM\\Software\\RegTool", first.string()}).status, 0);
+    auto before = Winsim({"reg", "query", "HKLM\\Software\\RegTool", "/s"});
+    ASSERT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\RegTool", "/f"}).status, 0);
+    auto r = Winsim({"reg", "import", first.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Winsim({"reg", "query", "HKLM\\Software\\RegTool", "/s"}).output, before.output);
+    ASSERT_EQ(Winsim({"reg", "export", "HKLM\\Software\\RegTool", second.string()}).status, 0);
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
 }
 
 TEST_F(MachineTest, RegKeepsTheHivesAndWalksTheDeepestTree)
