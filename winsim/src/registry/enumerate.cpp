@@ -30,26 +30,31 @@ void Put(LPDWORD out, DWORD value)
         *out = value;
 }
 
-// The entry at `index` through the handle's cursor (see EnumCursor); `find` takes the
-// position to seek after, or null to count from the first entry, and gives the entry and its
-// position. ERROR_SUCCESS, ERROR_NO_MORE_ITEMS or ERROR_KEY_DELETED.
+// The entry at `index` through the handle's cursor (see EnumCursor). `find` reads the key's
+// stamp and the entry, from the position to seek after or, with null, counting from the first
+// entry. The seek assumes the key unchanged since the cursor was set; when the stamp read with
+// it says otherwise, the step counts again. ERROR_SUCCESS, ERROR_NO_MORE_ITEMS or
+// ERROR_KEY_DELETED.
 template <class Position, class Entry, class Find>
-DWORD Step(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index, std::optional<Entry>& entry,
+DWORD EnumStep(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index, std::optional<Entry>& entry,
            Find find)
 {
-    auto stamp = WriteStamp(key.id);
-    if (!stamp)
-        return ERROR_KEY_DELETED;
     EnumCursor<Position> cursor;
     {
         std::lock_guard<std::mutex> hold(key.cursors->lock);
         cursor = (*key.cursors).*which;
     }
     Position found{};
-    entry = find(cursor.SeekFrom(key.id, *stamp, index), found);
+    const Position* from = cursor.SeekFrom(key.id, cursor.stamp, index);
+    auto step = find(from, found);
+    if (from && step.stamp && *step.stamp != cursor.stamp)
+        step = find(nullptr, found);
+    if (!step.stamp)
+        return ERROR_KEY_DELETED;
+    entry = std::move(step.entry);
     if (!entry)
         return ERROR_NO_MORE_ITEMS;
-    auto next = cursor.Next(key.id, *stamp, index, std::move(found));
+    auto next = cursor.Next(key.id, *step.stamp, index, std::move(found));
     std::lock_guard<std::mutex> hold(key.cursors->lock);
     (*key.cursors).*which = std::move(next);
     return ERROR_SUCCESS;
@@ -62,13 +67,13 @@ DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR clas
     if (DWORD rc = Resolve(hKey, KEY_ENUMERATE_SUB_KEYS, key))
         return rc;
     std::optional<Subkey> child;
-    DWORD rc = Step(key, &EnumCursors::subkeys, index, child,
+    DWORD rc = EnumStep(key, &EnumCursors::subkeys, index, child,
                     [&](const std::string* after, std::string& position)
                     {
-                        auto found = ChildAt(key.id, index, after);
-                        if (found)
-                            position = found->sortKey;
-                        return found;
+                        auto step = SubkeyStep(key.id, index, after);
+                        if (step.entry)
+                            position = step.entry->sortKey;
+                        return step;
                     });
     if (rc)
         return rc;
@@ -92,13 +97,13 @@ DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD t
     if (DWORD rc = Resolve(hKey, KEY_QUERY_VALUE, key))
         return rc;
     std::optional<Value> value;
-    DWORD rc = Step(key, &EnumCursors::values, index, value,
+    DWORD rc = EnumStep(key, &EnumCursors::values, index, value,
                     [&](const long long* afterId, long long& position)
                     {
-                        auto found = ValueAt(key.id, index, afterId);
-                        if (found)
-                            position = found->id;
-                        return found;
+                        auto step = ValueStep(key.id, index, afterId);
+                        if (step.entry)
+                            position = step.entry->id;
+                        return step;
                     });
     if (rc)
         return rc;
@@ -164,12 +169,9 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegEnumKeyExW",
-                   [&] {
-                       return Reading(hKey, [&]
-                                      { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass,
-                                                       lpftLastWriteTime); });
-                   });
+    return Guarded(
+        "RegEnumKeyExW",
+        [&] { return EnumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime); });
 }
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
@@ -177,12 +179,9 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 {
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegEnumValueW",
-                   [&] {
-                       return Reading(hKey, [&]
-                                      { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType,
-                                                         lpData, lpcbData); });
-                   });
+    return Guarded(
+        "RegEnumValueW",
+        [&] { return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData); });
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,

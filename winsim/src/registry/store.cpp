@@ -225,24 +225,36 @@ void RemoveKey(KeyId key)
         Touch(*parent);
 }
 
-std::optional<Subkey> ChildAt(KeyId key, DWORD index, const std::string* after)
+Step<Subkey> SubkeyStep(KeyId key, DWORD index, const std::string* after)
 {
+    // The key's row always comes back, the subkey's columns null when there is none.
     std::optional<Statement> st;
     if (after)
     {
-        st.emplace("SELECT name, class, written, upper FROM reg_key WHERE parent = ? AND upper > ?"
-                   " ORDER BY upper LIMIT 1");
+        st.emplace("SELECT k.written, c.name, c.class, c.written, c.upper FROM reg_key k LEFT JOIN"
+                   " (SELECT name, class, written, upper FROM reg_key WHERE parent = ?1 AND upper > ?2"
+                   " ORDER BY upper LIMIT 1) c WHERE k.id = ?1");
         st->Bind(1, key).Bind(2, std::string_view(*after));
     }
     else
     {
-        st.emplace("SELECT name, class, written, upper FROM reg_key WHERE parent = ?"
-                   " ORDER BY upper LIMIT 1 OFFSET ?");
+        st.emplace("SELECT k.written, c.name, c.class, c.written, c.upper FROM reg_key k LEFT JOIN"
+                   " (SELECT name, class, written, upper FROM reg_key WHERE parent = ?1"
+                   " ORDER BY upper LIMIT 1 OFFSET ?2) c WHERE k.id = ?1");
         st->Bind(1, key).Bind(2, static_cast<long long>(index));
     }
+    Step<Subkey> step;
     if (!st->Step())
-        return std::nullopt;
-    return Subkey{Read(*st, 0), Read(*st, 1), ToFileTime(st->Int(2)), st->Text(3)};
+        return step;
+    step.stamp = st->Int(0);
+    if (!st->IsNull(4))
+        step.entry = Subkey{Read(*st, 1), Read(*st, 2), ToFileTime(st->Int(3)), st->Text(4)};
+    return step;
+}
+
+std::optional<Subkey> ChildAt(KeyId key, DWORD index)
+{
+    return SubkeyStep(key, index, nullptr).entry;
 }
 
 std::optional<std::string> Descriptor(KeyId key)
@@ -298,22 +310,30 @@ bool RemoveValue(KeyId key, std::u16string_view name)
     return removed;
 }
 
-std::optional<Value> ValueAt(KeyId key, DWORD index, const long long* afterId)
+Step<Value> ValueStep(KeyId key, DWORD index, const long long* afterId)
 {
     std::optional<Statement> st;
     if (afterId)
     {
-        st.emplace("SELECT name, type, data, id FROM reg_value WHERE key = ? AND id > ? ORDER BY id LIMIT 1");
+        st.emplace("SELECT k.written, v.name, v.type, v.data, v.id FROM reg_key k LEFT JOIN"
+                   " (SELECT name, type, data, id FROM reg_value WHERE key = ?1 AND id > ?2"
+                   " ORDER BY id LIMIT 1) v WHERE k.id = ?1");
         st->Bind(1, key).Bind(2, *afterId);
     }
     else
     {
-        st.emplace("SELECT name, type, data, id FROM reg_value WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+        st.emplace("SELECT k.written, v.name, v.type, v.data, v.id FROM reg_key k LEFT JOIN"
+                   " (SELECT name, type, data, id FROM reg_value WHERE key = ?1"
+                   " ORDER BY id LIMIT 1 OFFSET ?2) v WHERE k.id = ?1");
         st->Bind(1, key).Bind(2, static_cast<long long>(index));
     }
+    Step<Value> step;
     if (!st->Step())
-        return std::nullopt;
-    return Value{Read(*st, 0), static_cast<DWORD>(st->Int(1)), st->Blob(2), st->Int(3)};
+        return step;
+    step.stamp = st->Int(0);
+    if (!st->IsNull(4))
+        step.entry = Value{Read(*st, 1), static_cast<DWORD>(st->Int(2)), st->Blob(3), st->Int(4)};
+    return step;
 }
 
 KeyInfo Info(KeyId key)
@@ -347,12 +367,4 @@ void Touch(KeyId key)
     st.Bind(1, static_cast<long long>(FileTimeNow())).Bind(2, key).Step();
 }
 
-std::optional<long long> WriteStamp(KeyId key)
-{
-    Statement st("SELECT written FROM reg_key WHERE id = ?");
-    st.Bind(1, key);
-    if (!st.Step())
-        return std::nullopt;
-    return st.Int(0);
-}
 } // namespace winsim::registry

@@ -62,9 +62,19 @@ std::optional<KeyId> ParentOf(KeyId key);
 size_t Depth(KeyId key);
 // Removes a key without subkeys, with its values.
 void RemoveKey(KeyId key);
+
+// One enumeration step: the key's write stamp (see Touch; nullopt when the key does not
+// exist) and the entry at the index, read together in one statement.
+template <class Entry> struct Step
+{
+    std::optional<long long> stamp;
+    std::optional<Entry> entry;
+};
+
 // The index-th subkey in the order of their upper-cased names. With `after`, the sort key of
 // the subkey just before it, one seek finds it, whatever the index.
-std::optional<Subkey> ChildAt(KeyId key, DWORD index, const std::string* after = nullptr);
+Step<Subkey> SubkeyStep(KeyId key, DWORD index, const std::string* after);
+std::optional<Subkey> ChildAt(KeyId key, DWORD index);
 
 // The key's descriptor (empty: none), or nullopt when the key does not exist.
 std::optional<std::string> Descriptor(KeyId key);
@@ -77,12 +87,10 @@ void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view 
 bool RemoveValue(KeyId key, std::u16string_view name);
 // The index-th value in creation order; with `afterId`, the id of the value just before it,
 // one seek finds it.
-std::optional<Value> ValueAt(KeyId key, DWORD index, const long long* afterId = nullptr);
+Step<Value> ValueStep(KeyId key, DWORD index, const long long* afterId);
 
 KeyInfo Info(KeyId key);
 // Records a change of the key's values or subkeys now. The key's write time only moves
 // forward, so that it also tells whether the key changed since it was last read.
 void Touch(KeyId key);
-// The key's write time as stored (see Touch), or nullopt when the key does not exist.
-std::optional<long long> WriteStamp(KeyId key);
 } // namespace winsim::registry
