@@ -5,7 +5,13 @@
 #include "RX_LibraryNtDll.h"
 #include "RX_ResultCodes.h"
 
+#include "kernel/unique_handle.h"
 #include "ntdll/case_sensitivity.h"
+#include "probe.h"
+#include "process/spawn.h"
+#include "test_accounts.h"
+
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +25,7 @@ using namespace RX::Result;
 constexpr DWORD kStatusNotImplemented = 0xC0000002;
 constexpr DWORD kStatusNotSupported = 0xC00000BB;
 constexpr DWORD kStatusAccessDenied = 0xC0000022;
+constexpr char16_t kProbe[] = u"C:\\Tests\\probe.exe";
 
 class CaseSensitive : public ::testing::Test
 {
@@ -111,6 +118,43 @@ TEST_F(CaseSensitive, AFileSystemWithoutTheQuestionIsNeverAskedAgain)
     EXPECT_FALSE(caseSensitive) << "the walk ends at the directory that does not know the question";
     EXPECT_EQ(Check(u"C:\\Root\\", caseSensitive), kSuccess);
     EXPECT_FALSE(caseSensitive) << "and later calls do not ask at all";
+}
+
+TEST_F(CaseSensitive, AFolderOnlyTheGivenProcessesUserMayOpenIsAskedAsThatUser)
+{
+    // C:\Private opens for "visitor" only; this process runs as the machine's first user.
+    const std::u16string visitor = u"S-1-5-21-4-4-4-1500";
+    sectest::AddUser(u"visitor", visitor, {u"Users"});
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW((u"D:P(A;OICI;FA;;;" + visitor + u")").c_str(),
+                                                                     SDDL_REVISION_1, &sd, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Private", &attributes));
+    LocalFree(sd);
+    winsim::ntdll::SetCaseSensitive(u"C:\\Private", true);
+
+    ASSERT_TRUE(process_test::InstallProbe(kProbe));
+    winsim::process::SpawnRequest request;
+    request.commandLine = u"\"" + std::u16string(kProbe) + u"\" sleep 100000000";
+    request.userName = u"visitor";
+    winsim::process::Spawned spawned;
+    ASSERT_EQ(winsim::process::Spawn(request, spawned), static_cast<DWORD>(ERROR_SUCCESS));
+    winsim::UniqueHandle child(spawned.process);
+    // Opening another user's process for its token takes the debug privilege, as the service has.
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+    TOKEN_PRIVILEGES debug{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+    ASSERT_TRUE(LookupPrivilegeValueW(nullptr, u"SeDebugPrivilege", &debug.Privileges[0].Luid));
+    ASSERT_TRUE(AdjustTokenPrivileges(token, FALSE, &debug, 0, nullptr, nullptr));
+    CloseHandle(token);
+
+    bool caseSensitive = true;
+    EXPECT_EQ(RX::Utility::CheckCaseSensitive(u"C:\\Private\\", &caseSensitive, 0),
+              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(caseSensitive) << "without a process to act for, the folder stays closed";
+    EXPECT_EQ(RX::Utility::CheckCaseSensitive(u"C:\\Private\\", &caseSensitive, spawned.pid), kSuccess);
+    EXPECT_TRUE(caseSensitive) << "opened as the process's user";
+    ::TerminateProcess(child.Get(), 0);
 }
 
 TEST(NtdllLibrary, OneBoundInstancePerProcess)
