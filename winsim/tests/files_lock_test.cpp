@@ -83,6 +83,28 @@ TEST_F(FilesLock, UnlockNeedsTheExactRange)
     EXPECT_FALSE(UnlockFile(m_a, 10, 0, 10, 0));
 }
 
+TEST_F(FilesLock, LocksOfNoBytesAndAtTheLastOffset)
+{
+    ASSERT_TRUE(LockFile(m_a, 40, 0, 0, 0));                   // no bytes at 40
+    ASSERT_TRUE(LockFile(m_a, 0xFFFFFFF0, 0xFFFFFFFF, 16, 0)); // up to the last offset
+    struct Case
+    {
+        const char* name;
+        DWORD offsetLow, offsetHigh, length;
+        DWORD error;
+    } cases[] = {
+        {"a lock covering a lock of no bytes", 39, 0, 2, ERROR_LOCK_VIOLATION},
+        {"a lock starting at it", 40, 0, 1, ERROR_LOCK_VIOLATION},
+        {"a lock ending before it", 38, 0, 2, 0},
+        {"another lock of no bytes there", 40, 0, 0, 0},
+        {"the last offset inside a held lock", 0xFFFFFFFF, 0xFFFFFFFF, 1, ERROR_LOCK_VIOLATION},
+        {"a lock running past the last offset", 0xFFFFFFF8, 0xFFFFFFFF, 0x100, ERROR_LOCK_VIOLATION},
+        {"just before the held lock", 0xFFFFFFE0, 0xFFFFFFFF, 16, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockFile(m_a, c.offsetLow, c.offsetHigh, c.length, 0) ? 0u : GetLastError(), c.error) << c.name;
+}
+
 TEST_F(FilesLock, ClosingAHandleReleasesItsLocks)
 {
     ASSERT_TRUE(LockFile(m_b, 0, 0, 50, 0)); // a read-only handle may lock too

@@ -23,13 +23,22 @@ bool HostRange(uint64_t offset, uint64_t length, off_t& start, off_t& count)
     return true;
 }
 
-bool Overlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb)
+// The last byte of a range that is not empty; a range that runs past the end of the offsets
+// ends at the last one.
+uint64_t LastByte(uint64_t offset, uint64_t length)
 {
-    if (la == 0 || lb == 0)
+    return length - 1 > UINT64_MAX - offset ? UINT64_MAX : offset + (length - 1);
+}
+
+// Whether a new lock of [b, b + lb) conflicts with a held lock of [a, a + la): they share a
+// byte, or the held lock is one of no bytes at an offset the new one covers.
+bool Conflicts(uint64_t a, uint64_t la, uint64_t b, uint64_t lb)
+{
+    if (lb == 0)
         return false;
-    uint64_t aEnd = la > UINT64_MAX - a ? UINT64_MAX : a + la;
-    uint64_t bEnd = lb > UINT64_MAX - b ? UINT64_MAX : b + lb;
-    return a < bEnd && b < aEnd;
+    if (la == 0)
+        return b <= a && a <= LastByte(b, lb);
+    return a <= LastByte(b, lb) && b <= LastByte(a, la);
 }
 } // namespace
 
@@ -37,7 +46,7 @@ DWORD ByteRangeLocks::Lock(int fd, bool writable, uint64_t offset, uint64_t leng
 {
     std::lock_guard<std::mutex> guard(m_lock);
     for (const Range& r : m_ranges)
-        if (Overlap(r.offset, r.length, offset, length))
+        if (Conflicts(r.offset, r.length, offset, length))
             return ERROR_LOCK_VIOLATION;
     off_t start, count;
     if (HostRange(offset, length, start, count))

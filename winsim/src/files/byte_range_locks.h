@@ -14,7 +14,9 @@ namespace winsim::files
 class ByteRangeLocks
 {
 public:
-    // ERROR_LOCK_VIOLATION when any byte of the range is locked already, by any handle.
+    // ERROR_LOCK_VIOLATION when any byte of the range is locked already, by any handle, or when
+    // it covers the offset of a lock of no bytes this handle holds. Other handles see the locks
+    // below the share-record area only, and no locks of no bytes.
     // `writable`: the descriptor is open for writing (exclusive host locks need it).
     DWORD Lock(int fd, bool writable, uint64_t offset, uint64_t length);
     // ERROR_NOT_LOCKED unless the range is exactly one this handle locked.
