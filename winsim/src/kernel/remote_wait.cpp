@@ -101,8 +101,10 @@ DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, b
     bool immediate = clock::Passed(deadline);
     if (!wait.Start(split.remote, all, immediate))
         return FailWith(wait.Error(), WAIT_FAILED);
-    // The answer usually comes while the thread sleeps: sleep first, then read it.
-    while (!(immediate && wait.Poll(true)))
+    // Nothing but the server's answer can end a wait for the server's objects alone (the
+    // thread's wake signal serves waits for this process's objects), so a wait without a
+    // deadline reads the answer as it comes; one with a deadline sleeps first, then reads it.
+    while (!((immediate || !deadline) && wait.Poll(true)))
     {
         bool woken = WakeSignal::Current().WaitUntil(deadline, connection.Fd());
         if (wait.Poll(false))

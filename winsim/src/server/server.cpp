@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,12 +39,15 @@ Server::Server(int listenFd) : m_listenFd(listenFd)
     sigaddset(&set, SIGCHLD);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     m_signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    m_epollFd = epoll_create1(EPOLL_CLOEXEC);
 }
 
 Server::~Server()
 {
-    for (auto& c : m_connections)
-        close(c->fd);
+    for (auto& [fd, c] : m_connections)
+        close(fd);
+    if (m_epollFd >= 0)
+        close(m_epollFd);
     if (m_signalFd >= 0)
         close(m_signalFd);
     if (m_listenFd >= 0)
@@ -53,55 +57,66 @@ Server::~Server()
 int Server::Run()
 {
     struct stat own{};
-    if (stat(SocketPath().c_str(), &own) != 0)
+    if (m_epollFd < 0 || !Watch(m_listenFd) || !Watch(m_signalFd) || stat(SocketPath().c_str(), &own) != 0)
         return 1;
     auto idleSince = std::chrono::steady_clock::now();
+    auto looked = idleSince;
     bool idle = true;
+    epoll_event ready[64];
     for (;;)
     {
-        std::vector<pollfd> fds;
-        fds.push_back({m_listenFd, POLLIN, 0});
-        fds.push_back({m_signalFd, POLLIN, 0});
-        for (auto& c : m_connections)
-            fds.push_back({c->fd, POLLIN, 0});
-        int rc = poll(fds.data(), fds.size(), static_cast<int>(kLook.count()));
-        if (rc < 0 && errno != EINTR)
+        int count = epoll_wait(m_epollFd, ready, 64, static_cast<int>(kLook.count()));
+        if (count < 0 && errno != EINTR)
             return 1;
-        if (rc > 0)
+        bool accept = false, reap = false;
+        for (int i = 0; i < count; ++i)
         {
-            if (fds[1].revents)
-                ReapChildren();
-            // Serve the connections that were ready; Serve may drop them, so go by fd.
-            for (size_t i = 2; i < fds.size(); ++i)
-            {
-                if (!fds[i].revents)
-                    continue;
-                auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                       [&](const auto& c) { return c->fd == fds[i].fd; });
-                if (it != m_connections.end())
-                    Serve(**it);
-            }
-            if (fds[0].revents)
-                Accept();
+            accept = accept || ready[i].data.fd == m_listenFd;
+            reap = reap || ready[i].data.fd == m_signalFd;
         }
+        if (reap)
+            ReapChildren();
+        // A connection that an earlier one's request dropped is no longer there; its number is
+        // not reused before Accept below.
+        for (int i = 0; i < count; ++i)
+        {
+            auto it = m_connections.find(ready[i].data.fd);
+            if (it != m_connections.end())
+                Serve(*it->second);
+        }
+        if (accept)
+            Accept();
         if (m_stop)
         {
             StartLock lock;
             unlink(SocketPath().c_str());
             return 0;
         }
-        // The machine's folder was removed, or another server took the socket's place.
-        struct stat now{};
-        if (stat(SocketPath().c_str(), &now) != 0 || now.st_ino != own.st_ino || now.st_dev != own.st_dev)
-            return 0;
+        auto now = std::chrono::steady_clock::now();
+        if (now - looked >= kLook)
+        {
+            // The machine's folder was removed, or another server took the socket's place.
+            looked = now;
+            struct stat socket{};
+            if (stat(SocketPath().c_str(), &socket) != 0 || socket.st_ino != own.st_ino || socket.st_dev != own.st_dev)
+                return 0;
+        }
         bool empty = m_connections.empty() && m_processes.empty();
         if (empty && !idle)
-            idleSince = std::chrono::steady_clock::now();
+            idleSince = now;
         idle = empty;
         auto allowed = m_hadClient ? m_linger : std::max(m_linger, kFirstClientGrace);
-        if (idle && std::chrono::steady_clock::now() - idleSince >= allowed && EndIfIdle())
+        if (idle && now - idleSince >= allowed && EndIfIdle())
             return 0;
     }
+}
+
+bool Server::Watch(int fd)
+{
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 bool Server::EndIfIdle()
@@ -130,10 +145,15 @@ void Server::Accept()
         close(fd); // only the machine's owner may speak to its server
         return;
     }
+    if (!Watch(fd))
+    {
+        close(fd);
+        return;
+    }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->peerPid = peer.pid;
-    m_connections.push_back(std::move(c));
+    m_connections[fd] = std::move(c);
     m_hadClient = true;
 }
 
@@ -178,9 +198,9 @@ void Server::Drop(Connection& connection)
             AbandonMutexes(process, connection.threadId);
         }
     }
-    close(connection.fd);
-    m_connections.erase(std::find_if(m_connections.begin(), m_connections.end(),
-                                     [&](const auto& c) { return c.get() == &connection; }));
+    int fd = connection.fd;
+    m_connections.erase(fd); // the connection is gone from here on
+    close(fd);               // and with it from the epoll set
 }
 
 bool Server::Dispatch(Connection& connection, std::string_view message)

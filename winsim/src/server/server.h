@@ -3,8 +3,8 @@
 // default, 0 to end with the last process), on request (`winsim server --stop`), or when its
 // machine's folder is removed. It holds what the machine's processes share live:
 // named and unnamed mutexes, named events, the process table with exit codes, and the waits
-// on them. One thread serves every connection in turn; a wait that cannot be satisfied at once
-// is kept and answered when it is.
+// on them. One thread serves the connections that are ready (epoll), one message each in turn;
+// a wait that cannot be satisfied at once is kept and answered when it is.
 #pragma once
 
 #include "server/objects.h"
@@ -41,6 +41,8 @@ public:
 
 private:
     // Connections.
+    // Adds the descriptor to what the server waits for.
+    bool Watch(int fd);
     void Accept();
     void Serve(Connection& connection);
     void Drop(Connection& connection);
@@ -91,11 +93,12 @@ private:
 
     int m_listenFd;
     int m_signalFd = -1;
+    int m_epollFd = -1; // the listening socket, the signals and every connection
     bool m_hadClient = false;
     bool m_stop = false;
     std::chrono::milliseconds m_linger{0}; // how long it stays up without a process
     Inbox m_inbox;
-    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::unordered_map<int, std::unique_ptr<Connection>> m_connections; // by descriptor
     std::unordered_map<uint32_t, std::shared_ptr<ProcessObject>> m_processes; // running ones
     std::unordered_map<std::u16string, std::weak_ptr<Object>> m_names;
 };
