@@ -1,7 +1,9 @@
 // What the machine's kernel objects cost against their host counterparts: an uncontended
 // wait and release of a named mutex (a round trip to the machine server each) against a
-// pthread mutex, and starting a trivial program with CreateProcessW, waiting for it and
-// reading its exit code against posix_spawn and waitpid of the same program.
+// pthread mutex and against two plain round trips over a SOCK_SEQPACKET socket to another
+// process, an open of an existing named mutex against one such round trip, and starting a
+// trivial program with CreateProcessW, waiting for it and reading its exit code against
+// posix_spawn and waitpid of the same program.
 #include <benchmark/benchmark.h>
 
 #include <handleapi.h>
@@ -17,7 +19,9 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,6 +45,91 @@ void NamedMutexWaitRelease(benchmark::State& state)
     CloseHandle(mutex);
 }
 BENCHMARK(NamedMutexWaitRelease);
+
+// Another process that answers every message it receives with the same bytes, as a server
+// that does no work would.
+class EchoProcess
+{
+public:
+    EchoProcess()
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            close(pair[0]);
+            char buffer[256];
+            ssize_t n;
+            while ((n = recv(pair[1], buffer, sizeof buffer, 0)) > 0)
+                send(pair[1], buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+            _exit(0);
+        }
+        close(pair[1]);
+        m_fd = pair[0];
+    }
+    ~EchoProcess()
+    {
+        close(m_fd);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    bool RoundTrip()
+    {
+        char message[16] = "wait or release";
+        return send(m_fd, message, sizeof message, MSG_NOSIGNAL) == sizeof message &&
+               recv(m_fd, message, sizeof message, 0) == sizeof message;
+    }
+
+private:
+    int m_fd = -1;
+    pid_t m_pid = -1;
+};
+
+void SeqpacketRoundTrip(benchmark::State& state)
+{
+    EchoProcess echo;
+    for (auto _ : state)
+        if (!echo.RoundTrip())
+            state.SkipWithError("the echo process is gone");
+}
+BENCHMARK(SeqpacketRoundTrip);
+
+void SeqpacketTwoRoundTrips(benchmark::State& state)
+{
+    EchoProcess echo;
+    for (auto _ : state)
+        if (!echo.RoundTrip() || !echo.RoundTrip())
+            state.SkipWithError("the echo process is gone");
+}
+BENCHMARK(SeqpacketTwoRoundTrips);
+
+// The open alone: the handles are closed in batches outside the timing.
+void OpenExistingNamedMutex(benchmark::State& state)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\bench-kernel-open");
+    std::vector<HANDLE> opened;
+    opened.reserve(1024);
+    auto closeAll = [&] {
+        for (HANDLE h : opened)
+            CloseHandle(h);
+        opened.clear();
+    };
+    for (auto _ : state)
+    {
+        opened.push_back(OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\bench-kernel-open"));
+        if (opened.size() == 1024)
+        {
+            state.PauseTiming();
+            closeAll();
+            state.ResumeTiming();
+        }
+    }
+    closeAll();
+    CloseHandle(mutex);
+}
+BENCHMARK(OpenExistingNamedMutex);
 
 void PthreadMutexLockUnlock(benchmark::State& state)
 {
@@ -113,6 +202,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter(
         {{"named mutex wait + release / pthread lock + unlock", "NamedMutexWaitRelease", "PthreadMutexLockUnlock"},
+         {"named mutex wait + release / two SOCK_SEQPACKET round trips", "NamedMutexWaitRelease",
+          "SeqpacketTwoRoundTrips"},
+         {"open of an existing named mutex / one SOCK_SEQPACKET round trip", "OpenExistingNamedMutex",
+          "SeqpacketRoundTrip"},
          {"CreateProcessW + wait + exit code / posix_spawn + waitpid", "CreateProcessWaitExitCode",
           "PosixSpawnWaitpid"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
