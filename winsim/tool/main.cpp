@@ -63,6 +63,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "winsim: unknown command '%s'\n", name.c_str());
         return Usage();
     }
+    // Every command but these works on a machine: init makes one, and the machine's own
+    // processes start the server. Without one, say so rather than make an empty one.
+    if (name != "init" && name != "server" && !winsim::machine::HoldsMachine())
+        return Fail(winsim::machine::PrefixPath().string() + " holds no machine; make one with 'winsim init'");
     try
     {
         return it->second.handler(std::vector<std::string>(argv + 2, argv + argc));

@@ -11,6 +11,7 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        ASSERT_EQ(Winsim({"init"}).status, 0);
         CopyProgram("afx_probe", "Tests/AfxProbe.exe");
     }
 };

@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        ASSERT_EQ(Winsim({"init"}).status, 0);
         auto folder = m_prefix / "drive_c" / "Tests";
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(BinDir() / "kernel_probe", folder / "probe.exe");

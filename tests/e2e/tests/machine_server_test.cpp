@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
+        ASSERT_EQ(Winsim({"init"}).status, 0);
         CopyProgram("kernel_probe", "Tests/probe.exe");
     }
 

@@ -7,6 +7,7 @@ using e2e::MachineTest;
 
 TEST_F(MachineTest, MsgboxAnswerTakesButtonsByNumberOrName)
 {
+    ASSERT_EQ(Winsim({"init"}).status, 0);
     struct Case
     {
         const char* answer;
@@ -31,6 +32,7 @@ TEST_F(MachineTest, MsgboxAnswerTakesButtonsByNumberOrName)
 
 TEST_F(MachineTest, CaseSensitiveFlagOfADirectory)
 {
+    ASSERT_EQ(Winsim({"init"}).status, 0);
     std::filesystem::create_directories(m_prefix / "drive_c" / "Program Files" / "Product");
     struct Step
     {
@@ -58,6 +60,7 @@ TEST_F(MachineTest, CaseSensitiveFlagOfADirectory)
 
 TEST_F(MachineTest, EventsAndJournalOfANewMachineAreEmpty)
 {
+    ASSERT_EQ(Winsim({"init"}).status, 0);
     for (const char* command : {"events", "journal"})
     {
         auto r = Winsim({command});

@@ -23,14 +23,6 @@ std::vector<void (*)()>& Migrations()
     return migrations;
 }
 
-std::filesystem::path ComputePrefix()
-{
-    if (const char* p = std::getenv("WINSIM_PREFIX"); p && *p)
-        return std::filesystem::absolute(p);
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : "/tmp") / ".winsim";
-}
-
 void Check(int rc, sqlite3* db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -99,10 +91,24 @@ Connection& Current()
 }
 } // namespace
 
+std::filesystem::path PrefixPath()
+{
+    if (const char* p = std::getenv("WINSIM_PREFIX"); p && *p)
+        return std::filesystem::absolute(p);
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/tmp") / ".winsim";
+}
+
+bool HoldsMachine()
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(PrefixPath() / "machine.db", ec);
+}
+
 const std::filesystem::path& Prefix()
 {
     static const std::filesystem::path prefix = [] {
-        auto p = ComputePrefix();
+        auto p = PrefixPath();
         std::error_code ec;
         std::filesystem::create_directories(p / "drive_c", ec);
         std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);

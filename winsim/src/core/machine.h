@@ -19,6 +19,10 @@ namespace winsim::machine
 {
 // The machine folder, created with drive_c/ on first use.
 WINSIM_INTERNAL const std::filesystem::path& Prefix();
+// The machine folder's path, and whether it holds a machine (its machine.db), without creating
+// anything.
+WINSIM_INTERNAL std::filesystem::path PrefixPath();
+WINSIM_INTERNAL bool HoldsMachine();
 // Host folder of a drive letter ('C' maps to drive_c/).
 WINSIM_INTERNAL std::filesystem::path DriveRoot(char letter);
 
