@@ -8,6 +8,7 @@
 #include <processthreadsapi.h>
 #include <winerror.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +74,29 @@ bool StartServer()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The server keeps its socket and start-up lock in the machine folder: a folder that cannot be
+// written is said once, as the reason, and not tried again and again.
+bool FolderWritable()
+{
+    if (access(machine::Prefix().c_str(), W_OK) == 0)
+        return true;
+    const int error = errno;
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        std::fprintf(stderr, "winsim: the machine folder %s cannot be written: %s\n", machine::Prefix().c_str(),
+                     std::strerror(error));
+    });
+    return false;
+}
+
 // A connection to the machine's server that has said hello, or -1 with the error.
 template <class Hello> int OpenConnection(const Hello& hello, DWORD& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         int fd = server::ConnectToMachine();
+        if (fd < 0 && !FolderWritable())
+            break;
         if (fd < 0)
         {
             server::StartLock lock;
