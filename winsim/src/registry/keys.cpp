@@ -173,15 +173,12 @@ void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names)
 
 std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names)
 {
-    KeyId key = from;
-    for (const auto& name : names)
-    {
-        auto child = FindChild(key, name);
-        if (!child)
-            return std::nullopt;
-        key = *child;
-    }
-    return key;
+    if (names.empty())
+        return from;
+    auto found = FindPath(from, names);
+    if (!found)
+        return std::nullopt;
+    return found->id;
 }
 
 bool Wants32BitView(REGSAM sam)

@@ -21,11 +21,11 @@ std::vector<KeyCreatedHook>& KeyCreatedHooks()
 constexpr DWORD kCreateOptions =
     REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE | REG_OPTION_OPEN_LINK;
 
-// Grants `sam` on the key and returns a handle to it in *result.
-DWORD OpenWithCheck(KeyId id, REGSAM sam, PHKEY result)
+// Grants `sam` on the key with the descriptor `sd` and returns a handle to it in *result.
+DWORD OpenWithCheck(KeyId id, const std::string& sd, REGSAM sam, PHKEY result)
 {
     ACCESS_MASK granted = 0;
-    DWORD rc = CheckAccess(Descriptor(id).value_or(std::string()), RightsOf(sam), granted);
+    DWORD rc = CheckAccess(sd, RightsOf(sam), granted);
     if (rc != ERROR_SUCCESS)
         return rc;
     *result = NewHandle(id, granted);
@@ -43,16 +43,25 @@ DWORD MayCreateUnder(HKEY handle, KeyId key, bool isHandleKey)
     return CheckAccess(Descriptor(key).value_or(std::string()), KEY_CREATE_SUB_KEY, granted);
 }
 
+// The path and the descriptor of the key it leads to come from one statement, so an open that
+// succeeds reads one state of the registry; only a failed one asks again whether the handle's
+// own key is gone.
 DWORD OpenKeyAt(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
 {
     std::vector<std::u16string> names;
-    OpenKey from;
-    if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))
+    if (DWORD rc = SplitPath(lpSubKey, names))
         return rc;
-    auto found = Walk(from.id, names);
+    OpenKey from;
+    if (DWORD rc = Resolve(hKey, 0, from))
+        return rc;
+    ApplyView(from.id, Wants32BitView(samDesired), names);
+    auto found = FindPath(from.id, names);
     if (!found)
-        return ERROR_FILE_NOT_FOUND;
-    return OpenWithCheck(*found, samDesired, phkResult);
+    {
+        DWORD rc = CheckNotDeleted(from);
+        return rc ? rc : ERROR_FILE_NOT_FOUND;
+    }
+    return OpenWithCheck(found->id, found->sd, samDesired, phkResult);
 }
 
 DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesired,
@@ -91,7 +100,7 @@ DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesire
         for (auto hook : KeyCreatedHooks())
             hook(parent, key, names[i]);
     }
-    if (DWORD rc = OpenWithCheck(key, samDesired, phkResult))
+    if (DWORD rc = OpenWithCheck(key, Descriptor(key).value_or(std::string()), samDesired, phkResult))
         return rc;
     transaction.Commit();
     if (lpdwDisposition)
@@ -125,8 +134,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDe
     *phkResult = nullptr;
     if (ulOptions & ~REG_OPTION_OPEN_LINK)
         return ERROR_INVALID_PARAMETER;
-    return Guarded("RegOpenKeyExW",
-                   [&] { return Reading(hKey, [&] { return OpenKeyAt(hKey, lpSubKey, samDesired, phkResult); }); });
+    return Guarded("RegOpenKeyExW", [&] { return OpenKeyAt(hKey, lpSubKey, samDesired, phkResult); });
 }
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,

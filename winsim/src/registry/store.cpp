@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <vector>
 
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS reg_key("
@@ -122,7 +123,8 @@ void RewriteNames(const std::string& table, const std::string& owner, bool hasCl
         }
         if (updated)
             continue;
-        Statement keep("UPDATE " + table + " SET name = ?" + (hasClass ? ", class = ?3" : "") + " WHERE id = ?2");
+        Statement keep("UPDATE " + table + " SET name = ?" + (hasClass ? ", class = ?3" : "") +
+                       " WHERE id = ?2");
         keep.Bind(1, std::string_view(stored)).Bind(2, row.id);
         if (hasClass)
             keep.Bind(3, std::string_view(cls));
@@ -142,11 +144,12 @@ void Migrate()
         return;
     RewriteNames("reg_key", "parent", true);
     RewriteNames("reg_value", "key", false);
-    machine::Exec("DELETE FROM reg_count;"
-                  "INSERT INTO reg_count(key, subkeys) SELECT parent, count(*) FROM reg_key GROUP BY parent;"
-                  "INSERT INTO reg_count(key, nvalues) SELECT key, count(*) FROM reg_value WHERE true GROUP BY key"
-                  " ON CONFLICT(key) DO UPDATE SET nvalues = excluded.nvalues;"
-                  "DELETE FROM reg_format;");
+    machine::Exec(
+        "DELETE FROM reg_count;"
+        "INSERT INTO reg_count(key, subkeys) SELECT parent, count(*) FROM reg_key GROUP BY parent;"
+        "INSERT INTO reg_count(key, nvalues) SELECT key, count(*) FROM reg_value WHERE true GROUP BY key"
+        " ON CONFLICT(key) DO UPDATE SET nvalues = excluded.nvalues;"
+        "DELETE FROM reg_format;");
     Statement version("INSERT INTO reg_format(version) VALUES(?)");
     version.Bind(1, kFormat).Step();
     transaction.Commit();
@@ -160,6 +163,58 @@ bool Exists(KeyId key)
     Statement st("SELECT 1 FROM reg_key WHERE id = ?");
     st.Bind(1, key);
     return st.Step();
+}
+
+namespace
+{
+constexpr size_t kLevelsPerStatement = 16;
+
+// The statement that walks `levels` names down from ?1 in one join: ?2, ?3, ... are the
+// names' sort keys. Built once per number of levels, and kept prepared like every other.
+const std::string& PathStatement(size_t levels)
+{
+    static const auto texts = []
+    {
+        std::vector<std::string> all(kLevelsPerStatement + 1);
+        for (size_t n = 1; n <= kLevelsPerStatement; ++n)
+        {
+            std::string last = "k" + std::to_string(n);
+            std::string sql = "SELECT " + last + ".id, " + last + ".sd FROM reg_key k1";
+            for (size_t i = 2; i <= n; ++i)
+                sql += " JOIN reg_key k" + std::to_string(i) + " ON k" + std::to_string(i) + ".parent = k" +
+                       std::to_string(i - 1) + ".id AND k" + std::to_string(i) + ".upper = ?" +
+                       std::to_string(i + 1);
+            all[n] = sql + " WHERE k1.parent = ?1 AND k1.upper = ?2";
+        }
+        return all;
+    }();
+    return texts[levels];
+}
+} // namespace
+
+std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& names)
+{
+    if (names.empty())
+    {
+        auto sd = Descriptor(from);
+        if (!sd)
+            return std::nullopt;
+        return FoundKey{from, *sd};
+    }
+    FoundKey found{from, {}};
+    for (size_t start = 0; start < names.size(); start += kLevelsPerStatement)
+    {
+        size_t levels = std::min(kLevelsPerStatement, names.size() - start);
+        Statement st(PathStatement(levels));
+        st.Bind(1, found.id);
+        for (size_t i = 0; i < levels; ++i)
+            st.Bind(static_cast<int>(i + 2), std::string_view(SortKey(names[start + i])));
+        if (!st.Step())
+            return std::nullopt;
+        found.id = st.Int(0);
+        found.sd = st.IsNull(1) ? std::string() : st.Blob(1);
+    }
+    return found;
 }
 
 std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name)

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winsim::registry
 {
@@ -54,6 +55,14 @@ struct Subkey
 
 bool Exists(KeyId key);
 std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name);
+// The key at the end of `names` below `from`, with its descriptor (empty: none); nullopt when
+// a key on the way or `from` itself does not exist. One statement covers many levels.
+struct FoundKey
+{
+    KeyId id = 0;
+    std::string sd;
+};
+std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& names);
 KeyId AddChild(KeyId parent, std::u16string_view name, std::u16string_view className, const std::string& sd);
 bool HasChildren(KeyId key);
 // The key's parent (0 for a hive), or nullopt when the key does not exist.
