@@ -6,6 +6,7 @@
 #include <winreg.h>
 
 #include "core/machine_init.h"
+#include "winsim/unique_handle.h"
 
 #include <stdexcept>
 #include <string>
@@ -29,17 +30,17 @@ void ProtectHive(HKEY hive)
     PSECURITY_DESCRIPTOR sd = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kHiveSecurity, SDDL_REVISION_1, &sd, nullptr))
         Check(static_cast<LSTATUS>(GetLastError()), "build the hive descriptor");
-    LSTATUS rc = RegSetKeySecurity(
-        hive, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd);
-    LocalFree(sd);
-    Check(rc, "protect a hive");
+    winsim::UniqueLocal owned(sd);
+    Check(RegSetKeySecurity(
+              hive, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd),
+          "protect a hive");
 }
 
 void CreateKey(HKEY root, const char16_t* path)
 {
-    HKEY key = nullptr;
-    Check(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr), "create a root key");
-    RegCloseKey(key);
+    winsim::UniqueKey key;
+    Check(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_READ, nullptr, key.Out(), nullptr),
+          "create a root key");
 }
 
 void InitRegistryRoots(const winsim::init::Options&)
