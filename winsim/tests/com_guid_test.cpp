@@ -1,4 +1,6 @@
 // COM apartments per thread, GUID generation and the braced text form.
+#include "registry_test_support.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -93,17 +95,13 @@ TEST(ComGuid, TextRoundTrips)
 
 TEST(ComGuid, MachineSettingMakesGenerationFail)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
-              0);
-    const DWORD code = static_cast<DWORD>(E_OUTOFMEMORY);
-    ASSERT_EQ(RegSetValueExW(key, u"CoCreateGuid", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&code), 4), 0);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key, KEY_SET_VALUE), 0);
+    ASSERT_EQ(regtest::SetDword(key.Get(), u"CoCreateGuid", static_cast<DWORD>(E_OUTOFMEMORY)), 0);
     GUID guid = GUID_NULL;
     EXPECT_EQ(CoCreateGuid(&guid), E_OUTOFMEMORY);
     EXPECT_TRUE(guid == GUID_NULL);
-    RegDeleteValueW(key, u"CoCreateGuid");
-    RegCloseKey(key);
+    RegDeleteValueW(key.Get(), u"CoCreateGuid");
     EXPECT_EQ(CoCreateGuid(&guid), S_OK);
 }
 } // namespace

@@ -5,20 +5,18 @@
 #include <winreg.h>
 
 #include "kernel/unique_handle.h"
+#include "registry_test_support.h"
 
 #include <chrono>
 
 TEST(KernelClock, RateSettingShortensSleepAndTimeOuts)
 {
     // The rate is read once per process, on the first wait: set it before.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    DWORD rate = 100;
-    ASSERT_EQ(RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    {
+        regtest::Key key;
+        ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim", key, KEY_SET_VALUE), ERROR_SUCCESS);
+        ASSERT_EQ(regtest::SetDword(key.Get(), u"ClockRate", 100), ERROR_SUCCESS);
+    }
 
     auto start = std::chrono::steady_clock::now();
     Sleep(2000);

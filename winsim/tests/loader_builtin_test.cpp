@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "loader/missing_exports.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +44,17 @@ TEST(LoaderBuiltin, AModuleWithoutTheExportStillLoads)
 TEST(LoaderBuiltin, TheMachineSettingTakesAnExportAway)
 {
     HMODULE kernel32 = GetModuleHandleW(u"kernel32.dll");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key, KEY_SET_VALUE), ERROR_SUCCESS);
     const char16_t list[] = u"KERNEL32.DLL!CloseHandle\0advapi32.dll!CheckTokenMembership\0";
-    ASSERT_EQ(RegSetValueExW(key, u"MissingExports", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list), sizeof list),
+    ASSERT_EQ(RegSetValueExW(key.Get(), u"MissingExports", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list), sizeof list),
               ERROR_SUCCESS);
     SetLastError(0);
     EXPECT_EQ(GetProcAddress(kernel32, "CloseHandle"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     EXPECT_NE(GetProcAddress(kernel32, "LoadLibraryW"), nullptr);
 
-    EXPECT_EQ(RegDeleteValueW(key, u"MissingExports"), ERROR_SUCCESS);
-    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteValueW(key.Get(), u"MissingExports"), ERROR_SUCCESS);
     EXPECT_NE(GetProcAddress(kernel32, "CloseHandle"), nullptr);
 }
 

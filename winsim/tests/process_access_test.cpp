@@ -8,6 +8,7 @@
 
 #include "process_machine.h"
 #include "security_test_support.h"
+#include "registry_test_support.h"
 
 #include <vector>
 
@@ -23,14 +24,12 @@ class ProcessAccess : public process_test::ProbeTest
 void AddDebugger()
 {
     sectest::AddUser(u"debugger", u"S-1-5-21-1-2-3-1200", {u"Users"});
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\debugger", 0, KEY_SET_VALUE, &key),
+    regtest::Key key;
+    ASSERT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\debugger", key, KEY_SET_VALUE),
               ERROR_SUCCESS);
     std::string names = sectest::MultiSz({u"SeDebugPrivilege", u"SeChangeNotifyPrivilege"});
     for (const char16_t* value : {u"Privileges", u"EnabledPrivileges"})
-        RegSetValueExW(key, value, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(names.data()),
-                       static_cast<DWORD>(names.size()));
-    RegCloseKey(key);
+        regtest::SetBytes(key.Get(), value, REG_MULTI_SZ, names);
 }
 
 std::u16string TokenUserOf(HANDLE token)

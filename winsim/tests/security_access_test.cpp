@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 #include "security/access.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,18 @@ void CreateKey(const std::u16string& name, const std::u16string& sddl, REGSAM sa
 {
     PSECURITY_DESCRIPTOR sd = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
+    winsim::UniqueLocal owned(sd);
     SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
-    HKEY key = nullptr;
+    regtest::Key key;
     std::u16string path = u"Software\\" + name;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, sam, &sa, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, sam, &sa, key.Out(), nullptr),
               ERROR_SUCCESS);
-    RegCloseKey(key);
-    LocalFree(sd);
 }
 
 LSTATUS OpenKey(const std::u16string& name, REGSAM sam)
 {
-    HKEY key = nullptr;
-    std::u16string path = u"Software\\" + name;
-    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, sam, &key);
-    if (key)
-        RegCloseKey(key);
-    return rc;
+    regtest::Key key;
+    return regtest::Open(HKEY_LOCAL_MACHINE, u"Software\\" + name, key, sam);
 }
 
 TEST(SecurityAccess, RegistryKeysOpenByTheirDacl)

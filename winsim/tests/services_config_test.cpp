@@ -3,6 +3,7 @@
 #include "services_test_support.h"
 
 #include "core/text.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,12 @@ using namespace svctest;
 std::u16string RegistryString(const std::u16string& service, const std::u16string& value)
 {
     std::u16string path = u"SYSTEM\\CurrentControlSet\\Services\\" + service;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    regtest::Key key;
+    if (regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
         return u"<missing>";
     WCHAR buffer[512] = {};
     DWORD size = sizeof(buffer) - sizeof(WCHAR);
-    LSTATUS rc = RegQueryValueExW(key, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
+    LSTATUS rc = RegQueryValueExW(key.Get(), value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
     return rc == ERROR_SUCCESS ? std::u16string(buffer) : u"<missing>";
 }
 

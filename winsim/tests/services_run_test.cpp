@@ -16,6 +16,7 @@
 #include "kernel/unique_handle.h"
 #include "process/process_table.h"
 #include "services/status_store.h"
+#include "registry_test_support.h"
 
 namespace
 {
@@ -158,13 +159,11 @@ TEST_F(ServicesRun, StartOutcomes)
 
 TEST_F(ServicesRun, AStartThatNeverConnectsTimesOut)
 {
-    HKEY control = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &control, nullptr),
-              ERROR_SUCCESS);
-    DWORD timeout = 300;
-    RegSetValueExW(control, u"ServicesPipeTimeout", 0, REG_DWORD, reinterpret_cast<BYTE*>(&timeout), 4);
-    RegCloseKey(control);
+    {
+        regtest::Key control;
+        ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", control), ERROR_SUCCESS);
+        regtest::SetDword(control.Get(), u"ServicesPipeTimeout", 300);
+    }
 
     Sc service(Create(u"HangSvc", "hang"));
     EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_SERVICE_REQUEST_TIMEOUT));

@@ -7,6 +7,7 @@
 
 #include "core/process_context.h"
 #include "core/text.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,9 @@ std::vector<Listed> Enumerate(DWORD* error)
 
 void SetDwordSetting(const std::u16string& subkey, const std::u16string& name, DWORD value)
 {
-    HKEY key = nullptr;
-    std::u16string path = u"Software\\WinSim\\" + subkey;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\" + subkey, key), ERROR_SUCCESS);
+    regtest::SetDword(key.Get(), name, value);
 }
 
 TEST(SessionsTable, DefaultSessionsAndTheirInformation)

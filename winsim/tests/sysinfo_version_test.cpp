@@ -3,6 +3,7 @@
 #include <winreg.h>
 
 #include "sysinfo/version_profile.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,12 @@ ReadBack ReadExtended()
 // Sets or deletes a DWORD under HKLM\Software\WinSim\Faults.
 void SetFault(const char16_t* name, DWORD value)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key), ERROR_SUCCESS);
     if (value)
-        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        regtest::SetDword(key.Get(), name, value);
     else
-        RegDeleteValueW(key, name);
-    RegCloseKey(key);
+        RegDeleteValueW(key.Get(), name);
 }
 
 // Leaves the machine with the default profile and no faults, whatever a test wrote.
