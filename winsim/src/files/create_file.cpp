@@ -85,6 +85,7 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD 
     }
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
+
 // Opens one of the devices a name can stand for: NUL reads nothing and takes every write, the
 // console is this process's standard input or output. The machine has no printers or ports.
 HANDLE OpenDevice(winsim::paths::Device device, ACCESS_MASK access)

@@ -61,6 +61,60 @@ bool IsFolder(const fs::path& host, int fd)
     int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(host.c_str(), &st);
     return rc == 0 && S_ISDIR(st.st_mode);
 }
+
+// The entries of `dacl` set on an object itself, followed by those `parentSd` passes on to it.
+std::vector<BYTE> ExplicitThenInherited(const std::vector<BYTE>& dacl, const std::string& parentSd, bool container)
+{
+    std::vector<security::Ace> aces;
+    for (const auto& ace : security::DecodeAcl(dacl.data()))
+        if (!(ace.flags & INHERITED_ACE))
+            aces.push_back(ace);
+    std::string inherited = parentSd.empty() ? std::string()
+                                             : access::InheritedSecurity(parentSd.data(), container, FileGenericMapping());
+    security::Descriptor passed;
+    if (!inherited.empty() && security::ReadDescriptor(inherited.data(), passed) && passed.dacl)
+        for (const auto& ace : security::DecodeAcl(passed.dacl->data()))
+            aces.push_back(ace);
+    return security::EncodeAcl(aces);
+}
+
+// Brings the inherited entries of what a folder holds, down its whole tree, in line with the
+// folder's descriptor. Entries with a protected DACL keep theirs, and so stop the walk.
+void Propagate(const fs::path& folder, const std::string& folderSd)
+{
+    std::vector<std::pair<fs::path, std::string>> pending{{folder, folderSd}};
+    while (!pending.empty())
+    {
+        auto [dir, dirSd] = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        {
+            if (it->is_symlink(ec))
+                continue;
+            bool container = it->is_directory(ec);
+            std::string own;
+            security::Descriptor d;
+            if (ReadOwn(it->path(), -1, own) && security::ReadDescriptor(own.data(), d))
+            {
+                if (d.control & SE_DACL_PROTECTED)
+                    continue;
+                if (d.daclPresent && d.dacl)
+                {
+                    d.dacl = ExplicitThenInherited(*d.dacl, dirSd, container);
+                    own = registry::StoredBlob(d);
+                    WriteSecurity(it->path(), own);
+                }
+            }
+            else
+            {
+                own = access::InheritedSecurity(dirSd.data(), container, FileGenericMapping());
+            }
+            if (container && !own.empty())
+                pending.emplace_back(it->path(), std::move(own));
+        }
+    }
+}
 } // namespace
 
 const GENERIC_MAPPING& FileGenericMapping()
@@ -156,69 +210,6 @@ DWORD SecurityForNew(const fs::path& folder, bool directory, const SECURITY_ATTR
         return error;
     return ERROR_SUCCESS;
 }
-namespace
-{
-// The entries of `dacl` set on an object itself, followed by those `parentSd` passes on to it.
-std::vector<BYTE> ExplicitThenInherited(const std::vector<BYTE>& dacl, const std::string& parentSd, bool container)
-{
-    std::vector<security::Ace> aces;
-    for (const auto& ace : security::DecodeAcl(dacl.data()))
-        if (!(ace.flags & INHERITED_ACE))
-            aces.push_back(ace);
-    std::string inherited = parentSd.empty() ? std::string()
-                                             : access::InheritedSecurity(parentSd.data(), container, FileGenericMapping());
-    security::Descriptor passed;
-    if (!inherited.empty() && security::ReadDescriptor(inherited.data(), passed) && passed.dacl)
-        for (const auto& ace : security::DecodeAcl(passed.dacl->data()))
-            aces.push_back(ace);
-    return security::EncodeAcl(aces);
-}
-
-std::string Bytes(const security::Descriptor& d)
-{
-    auto bytes = security::SelfRelative(d);
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// Brings the inherited entries of what a folder holds, down its whole tree, in line with the
-// folder's descriptor. Entries with a protected DACL keep theirs, and so stop the walk.
-void Propagate(const fs::path& folder, const std::string& folderSd)
-{
-    std::vector<std::pair<fs::path, std::string>> pending{{folder, folderSd}};
-    while (!pending.empty())
-    {
-        auto [dir, dirSd] = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        {
-            if (it->is_symlink(ec))
-                continue;
-            bool container = it->is_directory(ec);
-            std::string own;
-            security::Descriptor d;
-            if (ReadOwn(it->path(), -1, own) && security::ReadDescriptor(own.data(), d))
-            {
-                if (d.control & SE_DACL_PROTECTED)
-                    continue;
-                if (d.daclPresent && d.dacl)
-                {
-                    d.dacl = ExplicitThenInherited(*d.dacl, dirSd, container);
-                    own = Bytes(d);
-                    WriteSecurity(it->path(), own);
-                }
-            }
-            else
-            {
-                own = access::InheritedSecurity(dirSd.data(), container, FileGenericMapping());
-            }
-            if (container)
-                pending.emplace_back(it->path(), std::move(own));
-        }
-    }
-}
-} // namespace
-
 DWORD ReplaceSecurity(const fs::path& host, SECURITY_INFORMATION what, const security::Descriptor& incoming)
 {
     security::Descriptor current;
@@ -239,7 +230,7 @@ DWORD ReplaceSecurity(const fs::path& host, SECURITY_INFORMATION what, const sec
         if (!protect && merged.dacl && !paths::IsDriveFolder(host))
             merged.dacl = ExplicitThenInherited(*merged.dacl, ReadSecurity(host.parent_path()), container);
     }
-    std::string updated = Bytes(merged);
+    std::string updated = registry::StoredBlob(merged);
     if (DWORD error = WriteSecurity(host, updated))
         return error;
     if (container && (what & DACL_SECURITY_INFORMATION))
