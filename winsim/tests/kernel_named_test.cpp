@@ -114,6 +114,26 @@ TEST(KernelNamed, MutexIsRecursiveAndOwnedByAThread)
     }
 }
 
+TEST(KernelNamed, TheFirstThreadToSpeakSharesTheProcessConnectionUntilItEnds)
+{
+    // This test's process has not spoken to the server yet: the thread below opens the
+    // process connection, takes a mutex on it and ends holding it, its handle left open.
+    HANDLE held = nullptr;
+    OnOtherThread([&] { held = CreateMutexW(nullptr, TRUE, u"Local\\kernel-named-first"); });
+    ASSERT_NE(held, nullptr);
+    UniqueHandle owner(held);
+    EXPECT_EQ(WaitForSingleObject(owner.Get(), 0), WAIT_ABANDONED) << "the first thread's end abandoned it";
+    EXPECT_TRUE(ReleaseMutex(owner.Get()));
+    // Threads that end after it close their handles through the process connection, now free.
+    OnOtherThread([&] {
+        UniqueHandle mine(OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\kernel-named-first"));
+        EXPECT_EQ(WaitForSingleObject(mine.Get(), 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(mine.Get()));
+    });
+    EXPECT_EQ(WaitForSingleObject(owner.Get(), 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(owner.Get()));
+}
+
 TEST(KernelNamed, MutexOfAnEndedThreadIsAbandoned)
 {
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, u"Global\\kernel-named-abandon"));

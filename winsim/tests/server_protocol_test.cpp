@@ -39,7 +39,7 @@ ProcessIdentity SampleIdentity()
 
 // One request of every code with distinct values in every field.
 template <class Request> Request Sample();
-template <> HelloProcessRequest Sample() { return {kProtocolVersion, SampleIdentity()}; }
+template <> HelloProcessRequest Sample() { return {kProtocolVersion, SampleIdentity(), 9}; }
 template <> HelloThreadRequest Sample() { return {kProtocolVersion, 7, 8}; }
 template <> StopServerRequest Sample() { return {}; }
 template <> CreateMutexRequest Sample() { return {u"Global\\m", true, std::string("\1\0\2", 3)}; }

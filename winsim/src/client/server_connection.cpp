@@ -127,6 +127,9 @@ struct ProcessLink
 {
     std::mutex lock;
     ServerConnection* connection = nullptr;
+    // The thread that opened it and uses it as its own connection, without the lock, until it
+    // ends (0 then): other threads use it only after that.
+    DWORD owner = 0;
 };
 
 ProcessLink& Link()
@@ -145,6 +148,20 @@ struct ThreadGuard
     ~ThreadGuard() { EndThreadConnection(); }
 };
 thread_local ThreadGuard t_guard;
+
+// A connection of the calling thread's own, or null with the error.
+ServerConnection* OpenThreadConnection(DWORD& error)
+{
+    server::HelloThreadRequest hello;
+    hello.pid = static_cast<uint32_t>(process::Current().pid);
+    hello.threadId = ::GetCurrentThreadId();
+    int fd = OpenConnection(hello, error);
+    if (fd < 0)
+        return nullptr;
+    auto* connection = new ServerConnection(fd);
+    connection->Established();
+    return connection;
+}
 } // namespace
 
 DWORD AttachProcess()
@@ -155,12 +172,14 @@ DWORD AttachProcess()
         return ERROR_SUCCESS;
     server::HelloProcessRequest hello;
     hello.identity = server::OwnIdentity();
+    hello.threadId = ::GetCurrentThreadId();
     DWORD error = ERROR_SUCCESS;
     int fd = OpenConnection(hello, error);
     if (fd < 0)
         return error;
     link.connection = new ServerConnection(fd);
     link.connection->Established();
+    link.owner = hello.threadId;
     return ERROR_SUCCESS;
 }
 
@@ -183,15 +202,14 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
     error = AttachProcess();
     if (error != ERROR_SUCCESS)
         return nullptr;
-    (void)&t_guard; // the guard must exist to close the connection when the thread ends
-    server::HelloThreadRequest hello;
-    hello.pid = static_cast<uint32_t>(process::Current().pid);
-    hello.threadId = ::GetCurrentThreadId();
-    int fd = OpenConnection(hello, error);
-    if (fd < 0)
-        return nullptr;
-    t_connection = new ServerConnection(fd);
-    t_connection->Established();
+    (void)&t_guard; // the guard must exist to end the connection when the thread ends
+    {
+        auto& link = Link();
+        std::lock_guard<std::mutex> guard(link.lock);
+        if (link.owner == ::GetCurrentThreadId())
+            return t_connection = link.connection; // the thread that attached the process
+    }
+    t_connection = OpenThreadConnection(error);
     return t_connection;
 }
 
@@ -227,6 +245,15 @@ AnyConnection::AnyConnection()
     }
     auto& link = Link();
     link.lock.lock();
+    if (link.connection && link.owner != 0)
+    {
+        // The thread that shares it with the process still uses it: a connection of this
+        // thread's own for the one call (its mutexes were abandoned when it ended).
+        link.lock.unlock();
+        m_temporary.reset(OpenThreadConnection(m_error));
+        m_connection = m_temporary.get();
+        return;
+    }
     m_locked = true;
     m_connection = link.connection;
     m_error = m_connection ? ERROR_SUCCESS : kUnavailable;
@@ -234,6 +261,7 @@ AnyConnection::AnyConnection()
 
 AnyConnection::~AnyConnection()
 {
+    m_temporary.reset();
     if (m_locked)
         Link().lock.unlock();
 }
@@ -247,6 +275,11 @@ void EndThreadConnection()
         return;
     server::NoReply reply;
     connection->Call(server::ThreadExitRequest{}, reply);
-    delete connection;
+    auto& link = Link();
+    std::lock_guard<std::mutex> guard(link.lock);
+    if (connection == link.connection)
+        link.owner = 0; // the process's connection from now on
+    else
+        delete connection;
 }
 } // namespace winsim::client

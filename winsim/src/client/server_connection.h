@@ -1,7 +1,8 @@
 // This process's connections to the machine server. The process connection is opened when the
 // process first needs the server (or registers itself at start-up) and stays open until the
-// process ends: its end is the process's end for the machine. Each thread that speaks to the
-// server opens a connection of its own, whose end abandons the mutexes the thread owns. The
+// process ends: its end is the process's end for the machine. The thread that opens it uses
+// it as its own; every other thread that speaks to the server opens a connection of its own.
+// A thread's end (ThreadExit, or its connection's end) abandons the mutexes it owns. The
 // server is started here when none runs for the machine.
 //
 // A process of the machine does not outlive its server unknowingly: a process the server
@@ -15,6 +16,7 @@
 
 #include "core/internal_export.h"
 
+#include <memory>
 #include <span>
 
 namespace winsim::client
@@ -116,6 +118,7 @@ public:
 
 private:
     ServerConnection* m_connection = nullptr;
+    std::unique_ptr<ServerConnection> m_temporary;
     bool m_locked = false;
     DWORD m_error = ERROR_SUCCESS;
 };

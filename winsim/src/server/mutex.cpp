@@ -85,6 +85,8 @@ void Server::On(Connection& c, const ThreadExitRequest&)
 {
     if (c.threadId != 0)
         AbandonMutexes(*c.process, c.threadId);
+    if (c.isProcess)
+        c.threadId = 0; // the process connection outlives the thread that shared it
     AnswerStatus(c, ERROR_SUCCESS);
 }
 

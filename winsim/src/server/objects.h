@@ -74,7 +74,7 @@ struct Connection
     bool helloDone = false;
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;
-    uint32_t threadId = 0;  // 0 on a process connection
+    uint32_t threadId = 0;  // the thread it serves (on a process connection, the thread that opened it)
     PendingWait* wait = nullptr; // the thread's wait in progress
     std::vector<int> receivedFds; // descriptors that came with the request being served (owned)
     ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }

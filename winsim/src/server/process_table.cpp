@@ -72,6 +72,7 @@ void Server::On(Connection& c, const HelloProcessRequest& request)
     process->attached = true;
     c.process = std::move(process);
     c.isProcess = true;
+    c.threadId = request.threadId;
     c.helloDone = true;
     AnswerStatus(c, ERROR_SUCCESS);
 }

@@ -88,7 +88,8 @@ template <class ReplyType> struct HandleRequest
     WINSIM_FIELDS(handle)
 };
 
-// The process connection's hello: who the process is. Only the first message of a connection
+// The process connection's hello: who the process is. The thread that opens it uses it as its
+// own connection, so that a program with one thread speaking to the server opens one. Only the first message of a connection
 // may be a hello or StopServer (kOpening).
 struct HelloProcessRequest
 {
@@ -96,7 +97,8 @@ struct HelloProcessRequest
     using Reply = NoReply;
     uint32_t version = kProtocolVersion;
     ProcessIdentity identity;
-    WINSIM_FIELDS(version, identity)
+    uint32_t threadId = 0; // the thread that says it, whose connection this is too until it ends
+    WINSIM_FIELDS(version, identity, threadId)
 };
 
 // A thread's connection, for a process already in the table.

@@ -193,7 +193,7 @@ void Server::Drop(Connection& connection)
                 EndProcess(process, process.exitReported ? process.reportedCode : 0);
             }
         }
-        else
+        else if (connection.threadId != 0)
         {
             AbandonMutexes(process, connection.threadId);
         }
