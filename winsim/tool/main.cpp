@@ -3,6 +3,8 @@
 
 #include "core/machine.h"
 
+#include <winerror.h>
+
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
     }
     catch (const winsim::machine::DbError& e)
     {
+        if (winsim::machine::WindowsError(e, 0) == ERROR_DISK_FULL)
+            return Fail("machine database: there is not enough space on the disk (" + e.message + ")");
         return Fail("machine database: " + e.message);
     }
     catch (const std::exception& e)

@@ -139,6 +139,8 @@ std::string ErrorText(LSTATUS rc)
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
         return "ERROR: Invalid key name.";
+    case ERROR_DISK_FULL:
+        return "ERROR: There is not enough space on the disk.";
     default:
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "ERROR: The registry call failed with error %ld.",

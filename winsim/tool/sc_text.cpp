@@ -89,6 +89,7 @@ std::string ErrorMessage(DWORD error)
         {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
         {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
         {ERROR_ACCESS_DENIED, "Access is denied."},
+        {ERROR_DISK_FULL, "There is not enough space on the disk."},
         {ERROR_INVALID_HANDLE, "The handle is invalid."},
         {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
         {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},

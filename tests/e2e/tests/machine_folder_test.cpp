@@ -1,8 +1,9 @@
-// The tool on a folder that is not a working machine: one that holds none, and one that
-// cannot be written.
+// The tool on a folder that is not a working machine: one that holds none, one that cannot be
+// written, and one on a full disk.
 #include "../machine_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sys/mount.h>
 
 namespace
@@ -36,5 +37,28 @@ TEST_F(MachineTest, AMachineFolderThatCannotBeWrittenGivesOneClearError)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("cannot be written: Read-only file system"), std::string::npos) << r.output;
     EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 3) << "no retries: " << r.output;
+}
+TEST_F(MachineTest, AFullDiskAnswersWithAMessageThatSaysSo)
+{
+    // A small file system of its own under the machine, filled up once the machine is made.
+    if (mount("tmpfs", m_prefix.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount
+    {
+        std::filesystem::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{m_prefix};
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    {
+        std::ofstream fill(m_prefix / "fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+        {
+        }
+    }
+    auto r = Winsim({"reg", "add", "HKLM\\Software\\Full", "/v", "Big", "/t", "REG_SZ", "/d", std::string(8000, 'x'),
+                     "/f"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("not enough space on the disk"), std::string::npos) << r.output;
 }
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <winerror.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -23,10 +26,15 @@ std::vector<void (*)()>& Migrations()
     return migrations;
 }
 
+[[noreturn]] void Throw(int rc, sqlite3* db, std::string message)
+{
+    throw DbError{rc, std::move(message), db ? sqlite3_system_errno(db) : 0};
+}
+
 void Check(int rc, sqlite3* db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw DbError{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        Throw(rc, db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 // A prepared statement the connection keeps for its SQL text.
@@ -123,6 +131,12 @@ std::filesystem::path DriveRoot(char letter)
     return Prefix() / (std::string("drive_") + lower);
 }
 
+DWORD WindowsError(const DbError& e, DWORD otherwise)
+{
+    const bool full = (e.code & 0xFF) == SQLITE_FULL || e.hostError == ENOSPC || e.hostError == EDQUOT;
+    return full ? ERROR_DISK_FULL : otherwise;
+}
+
 bool RegisterSchema(const char* ddl)
 {
     Schemas().push_back(ddl);
@@ -146,8 +160,9 @@ sqlite3* Db()
     if (rc != SQLITE_OK)
     {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        DbError error{rc, message, db ? sqlite3_system_errno(db) : 0};
         sqlite3_close_v2(db);
-        throw DbError{rc, message};
+        throw error;
     }
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
@@ -161,7 +176,7 @@ sqlite3* Db()
         {
             std::string message = err ? err : "schema";
             sqlite3_free(err);
-            throw DbError{rc, message};
+            Throw(rc, db, message);
         }
     }
     for (auto migrate : Migrations())
@@ -178,7 +193,7 @@ void Exec(std::string_view sql)
     {
         std::string message = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw DbError{rc, message};
+        Throw(rc, Db(), message);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "core/internal_export.h"
 
+#include <winnt.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,7 +48,11 @@ struct DbError
 {
     int code;
     std::string message;
+    int hostError = 0; // the errno behind it, when there is one
 };
+
+// ERROR_DISK_FULL for a failure of a full disk (or quota), else `otherwise`.
+WINSIM_INTERNAL DWORD WindowsError(const DbError& e, DWORD otherwise);
 
 // One write transaction (BEGIN IMMEDIATE), rolled back unless Commit() is called.
 class WINSIM_INTERNAL Transaction

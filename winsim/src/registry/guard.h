@@ -22,7 +22,7 @@ template <class F> LONG Guarded(const char* function, F&& body) noexcept
     catch (const machine::DbError& e)
     {
         journal::Write("registry", std::string(function) + ": machine database: " + e.message);
-        return ERROR_REGISTRY_IO_FAILED;
+        return static_cast<LONG>(machine::WindowsError(e, ERROR_REGISTRY_IO_FAILED));
     }
     catch (const std::bad_alloc&)
     {

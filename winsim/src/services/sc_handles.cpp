@@ -101,7 +101,7 @@ DWORD RunGuarded(const char* request, DWORD (*body)(void*), void* context) noexc
     catch (const machine::DbError& e)
     {
         journal::Write("services", std::string(request) + ": machine database: " + e.message);
-        return ERROR_SERVICE_DATABASE_LOCKED;
+        return machine::WindowsError(e, ERROR_SERVICE_DATABASE_LOCKED);
     }
     catch (const std::bad_alloc&)
     {
