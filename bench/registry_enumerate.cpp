@@ -39,10 +39,10 @@ std::u16string Name(int i)
 void Prepare(int size)
 {
     HKEY keys = nullptr, values = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(u"Keys", size).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &keys, nullptr);
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(u"Values", size).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &values, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(u"Keys", size).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &keys, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(u"Values", size).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &values, nullptr);
     winsim::machine::Transaction transaction;
     for (int i = 0; i < size; ++i)
     {
@@ -50,7 +50,8 @@ void Prepare(int size)
         RegCreateKeyExW(keys, Name(i).c_str(), 0, nullptr, 0, KEY_READ, nullptr, &child, nullptr);
         RegCloseKey(child);
         DWORD data = static_cast<DWORD>(i);
-        RegSetValueExW(values, Name(i).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+        RegSetValueExW(values, Name(i).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                       sizeof data);
     }
     transaction.Commit();
     RegCloseKey(keys);
@@ -60,8 +61,8 @@ void Prepare(int size)
 HKEY OpenBenchKey(benchmark::State& state, const char16_t* kind)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(kind, static_cast<int>(state.range(0))).c_str(), 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(kind, static_cast<int>(state.range(0))).c_str(), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
         state.SkipWithError("open failed");
     return key;
 }
@@ -124,8 +125,8 @@ void QueryInfo(benchmark::State& state)
     for (auto _ : state)
     {
         DWORD values = 0, maxName = 0, maxData = 0;
-        LSTATUS rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &maxName,
-                                      &maxData, nullptr, nullptr);
+        LSTATUS rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                      &maxName, &maxData, nullptr, nullptr);
         benchmark::DoNotOptimize(rc);
     }
     RegCloseKey(key);
@@ -141,8 +142,9 @@ void SqliteSeekStep(benchmark::State& state)
     long long parentId = sqlite3_step(parent) == SQLITE_ROW ? sqlite3_column_int64(parent, 0) : 0;
     sqlite3_finalize(parent);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, upper FROM reg_key WHERE parent = ? AND upper > ? ORDER BY upper LIMIT 1",
-                           -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db, "SELECT name, upper FROM reg_key WHERE parent = ? AND upper > ? ORDER BY upper LIMIT 1", -1,
+            &st, nullptr) != SQLITE_OK)
         state.SkipWithError("prepare failed");
     std::string after;
     for (auto _ : state)

@@ -102,8 +102,8 @@ TEST(RegistryEnumeration, OrderEndAndSizesAtEverySize)
             EXPECT_EQ(std::u16string(name, size), f.sortedSubkeys[index]) << index;
         }
         DWORD subkeys = 0, values = 0, maxSubkey = 0, maxName = 0;
-        ASSERT_EQ(RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values,
-                                   &maxName, nullptr, nullptr, nullptr),
+        ASSERT_EQ(RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr,
+                                   &values, &maxName, nullptr, nullptr, nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(subkeys, static_cast<DWORD>(count));
         EXPECT_EQ(values, static_cast<DWORD>(f.valuesInOrder.size()));
@@ -206,11 +206,11 @@ TEST(RegistryEnumeration, NamesCompareThroughUnicodeCaseMapping)
         std::u16string created, opened;
     };
     const Case cases[] = {
-        {u"яблоко", u"ЯБЛОКО"},      // Cyrillic
-        {u"σίγμα", u"ΣΊΓΜΑ"},        // Greek with tonos
-        {u"ÿ", u"Ÿ"},                // Latin-1 letter whose uppercase lies outside Latin-1
-        {u"ｆｕｌｌ", u"ＦＵＬＬ"},  // fullwidth
-        {u"ǆ", u"Ǆ"},                // a digraph
+        {u"яблоко", u"ЯБЛОКО"},     // Cyrillic
+        {u"σίγμα", u"ΣΊΓΜΑ"},       // Greek with tonos
+        {u"ÿ", u"Ÿ"},               // Latin-1 letter whose uppercase lies outside Latin-1
+        {u"ｆｕｌｌ", u"ＦＵＬＬ"}, // fullwidth
+        {u"ǆ", u"Ǆ"},               // a digraph
     };
     Key base;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\EnumUnicodeCase", base), ERROR_SUCCESS);
@@ -237,10 +237,10 @@ TEST(RegistryEnumeration, NamesCompareThroughUnicodeCaseMapping)
 TEST(RegistryEnumeration, NamesOfAnyUnitsComeBackExactly)
 {
     const std::u16string names[] = {
-        std::u16string(u"hi") + char16_t(0xD800) + u"A",  // a high surrogate without its low one
-        std::u16string(1, char16_t(0xDC00)) + u"low",     // a low one alone
-        std::u16string(u"end") + char16_t(0xDBFF),        // a high one at the end
-        u"pair\U0001F600",                                // a proper pair
+        std::u16string(u"hi") + char16_t(0xD800) + u"A", // a high surrogate without its low one
+        std::u16string(1, char16_t(0xDC00)) + u"low",    // a low one alone
+        std::u16string(u"end") + char16_t(0xDBFF),       // a high one at the end
+        u"pair\U0001F600",                               // a proper pair
     };
     Key parent;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\EnumUnits\\Parent", parent), ERROR_SUCCESS);

@@ -17,7 +17,8 @@ std::u16string ValueNameOf(const Switches& sw)
 
 bool IsOneCharacter(const std::u16string& s)
 {
-    return s.size() == 1 || (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF);
+    return s.size() == 1 ||
+           (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF);
 }
 
 std::string Shown(const std::u16string& name)

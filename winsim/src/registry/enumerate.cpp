@@ -36,8 +36,8 @@ void Put(LPDWORD out, DWORD value)
 // it says otherwise, the step counts again. ERROR_SUCCESS, ERROR_NO_MORE_ITEMS or
 // ERROR_KEY_DELETED.
 template <class Position, class Entry, class Find>
-DWORD EnumStep(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index, std::optional<Entry>& entry,
-           Find find)
+DWORD EnumStep(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index,
+               std::optional<Entry>& entry, Find find)
 {
     EnumCursor<Position> cursor;
     {
@@ -68,13 +68,13 @@ DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR clas
         return rc;
     std::optional<Subkey> child;
     DWORD rc = EnumStep(key, &EnumCursors::subkeys, index, child,
-                    [&](const std::string* after, std::string& position)
-                    {
-                        auto step = SubkeyStep(key.id, index, after);
-                        if (step.entry)
-                            position = step.entry->sortKey;
-                        return step;
-                    });
+                        [&](const std::string* after, std::string& position)
+                        {
+                            auto step = SubkeyStep(key.id, index, after);
+                            if (step.entry)
+                                position = step.entry->sortKey;
+                            return step;
+                        });
     if (rc)
         return rc;
     if (className && *classSize < child->className.size() + 1)
@@ -98,13 +98,13 @@ DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD t
         return rc;
     std::optional<Value> value;
     DWORD rc = EnumStep(key, &EnumCursors::values, index, value,
-                    [&](const long long* afterId, long long& position)
-                    {
-                        auto step = ValueStep(key.id, index, afterId);
-                        if (step.entry)
-                            position = step.entry->id;
-                        return step;
-                    });
+                        [&](const long long* afterId, long long& position)
+                        {
+                            auto step = ValueStep(key.id, index, afterId);
+                            if (step.entry)
+                                position = step.entry->id;
+                            return step;
+                        });
     if (rc)
         return rc;
     if (DWORD copied = CopyName(value->name, name, nameSize))

@@ -25,7 +25,7 @@ template <class Position> struct EnumCursor
     KeyId key = 0;
     long long stamp = -1; // -1: nothing remembered
     DWORD index = 0;
-    Position at{};                   // the entry at `index`
+    Position at{};                  // the entry at `index`
     std::optional<Position> before; // the entry at index - 1, when known
 
     // The position to seek after for `wanted`, or null when the step must count from the start.
@@ -44,8 +44,10 @@ template <class Position> struct EnumCursor
     EnumCursor Next(KeyId k, long long s, DWORD wanted, Position found) const
     {
         EnumCursor next{k, s, wanted, std::move(found), std::nullopt};
-        if (k == key && s == stamp)
-            next.before = wanted == index + 1 ? std::optional<Position>(at) : wanted == index ? before : std::nullopt;
+        if (k == key && s == stamp && wanted == index + 1)
+            next.before = at;
+        else if (k == key && s == stamp && wanted == index)
+            next.before = before;
         return next;
     }
 };
@@ -61,7 +63,7 @@ struct EnumCursors
 struct OpenKey
 {
     KeyId id = 0;
-    bool predefined = false; // one of the HKEY_* roots, which cannot be deleted
+    bool predefined = false;              // one of the HKEY_* roots, which cannot be deleted
     std::shared_ptr<EnumCursors> cursors; // the handle's, shared by the threads that use it
 };
 
