@@ -3,6 +3,7 @@
 // takes a lock.
 #pragma once
 
+#include "core/unique_fd.h"
 #include "server/requests.h"
 #include <winnt.h>
 
@@ -69,13 +70,13 @@ private:
 // A connection of a process (its process connection, or one of its threads').
 struct Connection
 {
-    int fd = -1;
+    UniqueFd fd;
     pid_t peerPid = 0;      // the Linux process at the other end
     bool helloDone = false;
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;
     uint32_t threadId = 0;  // the thread it serves (on a process connection, the thread that opened it)
-    PendingWait* wait = nullptr; // the thread's wait in progress
+    std::unique_ptr<PendingWait> wait; // the thread's wait in progress
     std::vector<int> receivedFds; // descriptors that came with the request being served (owned)
     ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }
 };

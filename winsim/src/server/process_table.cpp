@@ -187,7 +187,7 @@ void Server::EndProcess(ProcessObject& process, uint32_t exitCode)
 void Server::ReapChildren()
 {
     signalfd_siginfo info;
-    while (read(m_signalFd, &info, sizeof info) == sizeof info)
+    while (read(m_signalFd.Get(), &info, sizeof info) == sizeof info)
     {
     }
     int status = 0;

@@ -1,6 +1,7 @@
 #include "server/rendezvous.h"
 
 #include "core/machine.h"
+#include "core/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,38 +19,28 @@ namespace
 {
 // Fills the address for the socket; a path too long for sun_path goes through the folder's
 // descriptor (/proc/self/fd/N/server.sock), which `dirFd` keeps open for the call.
-bool Address(sockaddr_un& address, int& dirFd)
+bool Address(sockaddr_un& address, UniqueFd& dirFd)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     std::string path = SocketPath().string();
     if (path.size() >= sizeof address.sun_path)
     {
-        dirFd = open(machine::Prefix().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0)
+        dirFd.Reset(open(machine::Prefix().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!dirFd)
             return false;
-        path = "/proc/self/fd/" + std::to_string(dirFd) + "/server.sock";
+        path = "/proc/self/fd/" + std::to_string(dirFd.Get()) + "/server.sock";
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
 
-struct DirFd
-{
-    int fd = -1;
-    ~DirFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 // A socket bound (listening) or connected at the machine's address; -1 with errno.
 int SocketAt(bool listening)
 {
-    DirFd dir;
+    UniqueFd dir;
     sockaddr_un address;
-    if (!Address(address, dir.fd))
+    if (!Address(address, dir))
         return -1;
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -38,26 +38,16 @@ Server::Server(int listenFd) : m_listenFd(listenFd)
     sigemptyset(&set);
     sigaddset(&set, SIGCHLD);
     sigprocmask(SIG_BLOCK, &set, nullptr);
-    m_signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+    m_signalFd.Reset(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    m_epollFd.Reset(epoll_create1(EPOLL_CLOEXEC));
 }
 
-Server::~Server()
-{
-    for (auto& [fd, c] : m_connections)
-        close(fd);
-    if (m_epollFd >= 0)
-        close(m_epollFd);
-    if (m_signalFd >= 0)
-        close(m_signalFd);
-    if (m_listenFd >= 0)
-        close(m_listenFd);
-}
+Server::~Server() = default;
 
 int Server::Run()
 {
     struct stat own{};
-    if (m_epollFd < 0 || !Watch(m_listenFd) || !Watch(m_signalFd) || stat(SocketPath().c_str(), &own) != 0)
+    if (!m_epollFd || !Watch(m_listenFd.Get()) || !Watch(m_signalFd.Get()) || stat(SocketPath().c_str(), &own) != 0)
         return 1;
     auto idleSince = std::chrono::steady_clock::now();
     auto looked = idleSince;
@@ -65,14 +55,14 @@ int Server::Run()
     epoll_event ready[64];
     for (;;)
     {
-        int count = epoll_wait(m_epollFd, ready, 64, static_cast<int>(kLook.count()));
+        int count = epoll_wait(m_epollFd.Get(), ready, 64, static_cast<int>(kLook.count()));
         if (count < 0 && errno != EINTR)
             return 1;
         bool accept = false, reap = false;
         for (int i = 0; i < count; ++i)
         {
-            accept = accept || ready[i].data.fd == m_listenFd;
-            reap = reap || ready[i].data.fd == m_signalFd;
+            accept = accept || ready[i].data.fd == m_listenFd.Get();
+            reap = reap || ready[i].data.fd == m_signalFd.Get();
         }
         if (reap)
             ReapChildren();
@@ -116,7 +106,7 @@ bool Server::Watch(int fd)
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    return epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+    return epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 bool Server::EndIfIdle()
@@ -124,42 +114,36 @@ bool Server::EndIfIdle()
     // End under the start-up lock, unless a process is connecting right now (its connection
     // waits in the listen queue).
     StartLock lock;
-    pollfd pending{m_listenFd, POLLIN, 0};
+    pollfd pending{m_listenFd.Get(), POLLIN, 0};
     if (poll(&pending, 1, 0) > 0)
         return false;
     unlink(SocketPath().c_str());
-    close(m_listenFd);
-    m_listenFd = -1;
+    m_listenFd.Close();
     return true;
 }
 
 void Server::Accept()
 {
-    int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!fd)
         return;
     ucred peer{};
     socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid())
-    {
-        close(fd); // only the machine's owner may speak to its server
+    if (getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid())
+        return; // only the machine's owner may speak to its server
+    if (!Watch(fd.Get()))
         return;
-    }
-    if (!Watch(fd))
-    {
-        close(fd);
-        return;
-    }
     auto c = std::make_unique<Connection>();
-    c->fd = fd;
     c->peerPid = peer.pid;
-    m_connections[fd] = std::move(c);
+    int key = fd.Get();
+    c->fd = std::move(fd);
+    m_connections[key] = std::move(c);
     m_hadClient = true;
 }
 
 void Server::Serve(Connection& connection)
 {
-    auto got = m_inbox.Receive(connection.fd, &connection.receivedFds, false);
+    auto got = m_inbox.Receive(connection.fd.Get(), &connection.receivedFds, false);
     if (got == Inbox::Got::Nothing)
         return;
     bool served = got == Inbox::Got::Message && Dispatch(connection, m_inbox.Message());
@@ -198,9 +182,8 @@ void Server::Drop(Connection& connection)
             AbandonMutexes(process, connection.threadId);
         }
     }
-    int fd = connection.fd;
-    m_connections.erase(fd); // the connection is gone from here on
-    close(fd);               // and with it from the epoll set
+    // The connection goes, and with its descriptor it leaves the epoll set.
+    m_connections.erase(connection.fd.Get());
 }
 
 bool Server::Dispatch(Connection& connection, std::string_view message)
@@ -241,7 +224,7 @@ template <class Request> bool Server::Handle(Connection& connection, Reader& in)
 
 void Server::Send(Connection& connection, const Writer& reply)
 {
-    SendMessage(connection.fd, reply.Data()); // a peer that is gone is dropped when read
+    SendMessage(connection.fd.Get(), reply.Data()); // a peer that is gone is dropped when read
 }
 
 void Server::AnswerStatus(Connection& connection, DWORD error)

@@ -13,6 +13,7 @@
 #include <winnt.h>
 
 #include "core/internal_export.h"
+#include "core/unique_fd.h"
 
 #include <chrono>
 #include <memory>
@@ -91,9 +92,9 @@ private:
     std::shared_ptr<ProcessObject> TargetProcess(Connection& c, uint32_t handle);
     void ReapChildren();
 
-    int m_listenFd;
-    int m_signalFd = -1;
-    int m_epollFd = -1; // the listening socket, the signals and every connection
+    UniqueFd m_listenFd;
+    UniqueFd m_signalFd;
+    UniqueFd m_epollFd; // waits for the listening socket, the signals and every connection
     bool m_hadClient = false;
     bool m_stop = false;
     std::chrono::milliseconds m_linger{0}; // how long it stays up without a process

@@ -72,14 +72,14 @@ void Server::On(Connection& c, const WaitRequest& request)
         return Answer(c, ERROR_SUCCESS, WaitReply{WAIT_TIMEOUT});
     for (auto& object : wait->objects)
         object->waiters.push_back(wait.get());
-    c.wait = wait.release();
+    c.wait = std::move(wait);
 }
 
 // CancelWait: ends the thread's pending wait with WAIT_TIMEOUT (nothing when it has ended).
 void Server::On(Connection& c, const CancelWaitRequest&)
 {
     if (c.wait)
-        FinishWait(c.wait, WAIT_TIMEOUT);
+        FinishWait(c.wait.get(), WAIT_TIMEOUT);
 }
 
 // UndoWait: gives back what a satisfied wait took from one object.
@@ -114,23 +114,19 @@ void Server::WakeWaiters(Object& object)
 
 void Server::FinishWait(PendingWait* wait, uint32_t result)
 {
-    Unregister(wait);
-    wait->connection->wait = nullptr;
-    Answer(*wait->connection, ERROR_SUCCESS, WaitReply{result});
-    std::vector<std::shared_ptr<Object>> objects = std::move(wait->objects);
-    delete wait;
-    for (auto& object : objects)
-        Release(std::move(object));
+    Connection& c = *wait->connection;
+    Answer(c, ERROR_SUCCESS, WaitReply{result});
+    DropWait(c);
 }
 
 void Server::DropWait(Connection& c)
 {
-    if (!c.wait)
+    std::unique_ptr<PendingWait> wait = std::move(c.wait);
+    if (!wait)
         return;
-    Unregister(c.wait);
-    std::vector<std::shared_ptr<Object>> objects = std::move(c.wait->objects);
-    delete c.wait;
-    c.wait = nullptr;
+    Unregister(wait.get());
+    std::vector<std::shared_ptr<Object>> objects = std::move(wait->objects);
+    wait.reset();
     for (auto& object : objects)
         Release(std::move(object));
 }
