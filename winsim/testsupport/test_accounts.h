@@ -8,6 +8,7 @@
 
 #include "core/handles.h"
 #include "security/token.h"
+#include "winsim/unique_handle.h"
 
 #include <string>
 #include <vector>
@@ -24,18 +25,17 @@ inline void AddUser(const std::u16string& name, const std::u16string& sid, const
             joined += item + u'\0';
         return joined + u'\0';
     };
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     std::u16string path = u"Software\\WinSim\\Users\\" + name;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExW(key, u"Sid", 0, REG_SZ, reinterpret_cast<const BYTE*>(sid.c_str()),
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
+    RegSetValueExW(key.Get(), u"Sid", 0, REG_SZ, reinterpret_cast<const BYTE*>(sid.c_str()),
                    static_cast<DWORD>((sid.size() + 1) * 2));
     std::u16string g = multi(groups), d = multi(denyOnly);
-    RegSetValueExW(key, u"Groups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(g.data()),
+    RegSetValueExW(key.Get(), u"Groups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(g.data()),
                    static_cast<DWORD>(g.size() * 2));
     if (!denyOnly.empty())
-        RegSetValueExW(key, u"DenyOnlyGroups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(d.data()),
+        RegSetValueExW(key.Get(), u"DenyOnlyGroups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(d.data()),
                        static_cast<DWORD>(d.size() * 2));
-    RegCloseKey(key);
 }
 
 // A handle to a new primary token of a user (full access), closed with the object.
@@ -46,13 +46,10 @@ public:
         : m_handle(winsim::handles::Insert(winsim::security::BuildToken(user, session), TOKEN_ALL_ACCESS))
     {
     }
-    ~UserToken() { CloseHandle(m_handle); }
-    UserToken(const UserToken&) = delete;
-    UserToken& operator=(const UserToken&) = delete;
-    HANDLE Get() const { return m_handle; }
+    HANDLE Get() const { return m_handle.Get(); }
 
 private:
-    HANDLE m_handle;
+    winsim::UniqueHandle m_handle;
 };
 
 // The calling thread impersonates a user until the scope ends.
