@@ -1,6 +1,7 @@
 // Loading library files: errors, reference counts, DllMain, exports and file names.
 #include <windows.h>
 
+#include "test_accounts.h"
 #include "testlib.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,30 @@ TEST(LoaderLibrary, FailuresGiveTheWindowsErrors)
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(LoaderLibrary, TheCallerNeedsTheRightToRunTheLibrary)
+{
+    std::u16string path = testlib::Install("Guarded");
+    for (const auto& c : sectest::ExecuteCases(u"S-1-5-21-7-7-7-1502"))
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sectest::SetFileDacl(path, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
+        ModulePtr module;
+        DWORD error;
+        {
+            sectest::ActAs user(c.user);
+            ASSERT_TRUE(user.Ok());
+            SetLastError(0);
+            module.reset(LoadLibraryW(path.c_str()));
+            error = GetLastError();
+        }
+        EXPECT_EQ(module != nullptr, c.allowed) << error;
+        if (!module)
+        {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+    }
 }
 
 TEST(LoaderLibrary, SameFileGivesSameHandleAndLastFreeUnloads)

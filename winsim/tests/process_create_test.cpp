@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "process_machine.h"
+#include "test_accounts.h"
 #include "testservice.h"
 
 #include <cstdio>
@@ -187,4 +188,38 @@ TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     EXPECT_EQ(ExitCodeOf(process), 3u) << "127: the program could not load the layer";
+}
+
+TEST_F(ProcessCreate, TheCallerNeedsTheRightToRunTheImage)
+{
+    const char16_t* guarded = u"C:\\Tests\\guarded.exe";
+    ASSERT_TRUE(process_test::InstallProbe(guarded));
+    for (const auto& c : sectest::ExecuteCases(u"S-1-5-21-7-7-7-1501"))
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sectest::SetFileDacl(guarded, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
+        std::u16string line = std::u16string(guarded) + u" exit 7";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        BOOL created;
+        DWORD error;
+        {
+            sectest::ActAs user(c.user);
+            ASSERT_TRUE(user.Ok());
+            SetLastError(0);
+            created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                     &info);
+            error = GetLastError();
+        }
+        ASSERT_EQ(created != FALSE, c.allowed) << error;
+        if (!created)
+        {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            continue;
+        }
+        UniqueHandle process(info.hProcess);
+        UniqueHandle thread(info.hThread);
+        EXPECT_EQ(ExitCodeOf(process), 7u);
+    }
 }

@@ -193,6 +193,11 @@ DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, int fd)
     return CheckAccess(host, desired, granted, fd);
 }
 
+DWORD CheckExecute(const fs::path& host)
+{
+    return CheckAccess(host, FILE_EXECUTE | FILE_READ_DATA);
+}
+
 DWORD SecurityForNew(const fs::path& folder, bool directory, const SECURITY_ATTRIBUTES* attributes, std::string& sd)
 {
     sd.clear();

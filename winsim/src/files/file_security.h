@@ -41,6 +41,11 @@ DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, ACCESS
 // The same, when only the verdict counts.
 DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, int fd = -1);
 
+// Whether the calling thread may run an image (a program or a library): Windows opens it for
+// FILE_EXECUTE and FILE_READ_DATA under the caller's token (impersonation included) before it
+// maps it. ERROR_SUCCESS or ERROR_ACCESS_DENIED.
+DWORD CheckExecute(const std::filesystem::path& host);
+
 // Replaces the parts of the file's or folder's descriptor named by `what` with those of
 // `incoming`, as SetNamedSecurityInfoW does: a DACL set without PROTECTED_DACL_SECURITY_INFORMATION
 // (on a DACL that was not protected, or with UNPROTECTED_DACL_SECURITY_INFORMATION) keeps the

@@ -4,6 +4,7 @@
 #include <errhandlingapi.h>
 
 #include "core/builtin_modules.h"
+#include "files/file_security.h"
 #include "loader/elf_file.h"
 #include "loader/module_search.h"
 #include "loader/module_table.h"
@@ -46,6 +47,8 @@ Module* LoadFile(const Location& where, DWORD& error)
         error = ERROR_MOD_NOT_FOUND;
         return nullptr;
     }
+    if ((error = files::CheckExecute(where.host)) != ERROR_SUCCESS)
+        return nullptr;
     if (!IsLoadableElf(where.host))
     {
         error = ERROR_BAD_EXE_FORMAT;

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/process_context.h"
 #include "core/text.h"
+#include "files/file_security.h"
 #include "kernel/process_object.h"
 #include "process/program_image.h"
 #include "process/program_search.h"
@@ -105,6 +106,8 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
         commandLine = JoinCommandLine({request.applicationName});
     Program program;
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
+        return error;
+    if (DWORD error = files::CheckExecute(program.hostPath); error != ERROR_SUCCESS)
         return error;
     if (!IsProgramImage(program.hostPath))
         return ERROR_BAD_EXE_FORMAT;
