@@ -227,16 +227,26 @@ TEST(Condition, NotifyReleasesAtMostTheWaitingThreads)
 
     KvCommon::Synchronize::CriticalSection lock;
     std::atomic<int> woken{0};
+    int waiting = 0;
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
             lock.Lock();
+            ++waiting;
             EXPECT_EQ(condition.Wait(&lock, INFINITE), S_OK);
             ++woken;
             lock.Unlock();
         });
-    std::this_thread::sleep_for(50ms);
-    lock.Lock();
+    // A waiter counts itself under the lock and gives the lock up only inside Wait, so once
+    // this thread holds the lock with both counted, both are waiting: no sleep to guess it.
+    for (;;)
+    {
+        lock.Lock();
+        if (waiting == 2)
+            break;
+        lock.Unlock();
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(condition.Notify(5), S_OK) << "more than are waiting";
     lock.Unlock();
     for (auto& t : waiters)
