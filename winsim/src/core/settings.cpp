@@ -3,6 +3,8 @@
 
 #include <winreg.h>
 
+#include "winsim/unique_handle.h"
+
 #include <cstring>
 
 namespace winsim::settings
@@ -18,20 +20,12 @@ public:
         std::u16string path = u"Software\\WinSim";
         if (!subkey.empty())
             path += u"\\" + std::u16string(subkey);
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, sam, &m_key) != ERROR_SUCCESS)
-            m_key = nullptr;
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, sam, m_key.Out()); // no key when it fails
     }
-    ~SettingsKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    SettingsKey(const SettingsKey&) = delete;
-    SettingsKey& operator=(const SettingsKey&) = delete;
-    HKEY Get() const { return m_key; }
+    HKEY Get() const { return m_key.Get(); }
 
 private:
-    HKEY m_key = nullptr;
+    winsim::UniqueKey m_key;
 };
 
 // The value's type and bytes, when the key and value exist.

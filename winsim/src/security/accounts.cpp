@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "winsim/unique_handle.h"
 
 #include <winreg.h>
 
@@ -170,18 +171,17 @@ SidBytes MachineSid()
 std::u16string ComputerName()
 {
     SettingsScope scope;
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     std::u16string name = u"WINSIM";
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", 0,
-                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS)
+                      KEY_QUERY_VALUE, key.Out()) == ERROR_SUCCESS)
     {
         WCHAR buffer[64] = {};
         DWORD size = sizeof buffer - sizeof(WCHAR), type = 0;
-        if (RegQueryValueExW(key, u"ComputerName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+        if (RegQueryValueExW(key.Get(), u"ComputerName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ && buffer[0])
             name = buffer;
-        RegCloseKey(key);
     }
     return name;
 }

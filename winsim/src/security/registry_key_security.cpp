@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "security/named_security.h"
+#include "winsim/unique_handle.h"
 
 namespace winsim::security
 {
@@ -55,39 +56,37 @@ ACCESS_MASK RightsFor(SECURITY_INFORMATION what, bool write)
     return rights;
 }
 
-DWORD Open(const std::u16string& name, ACCESS_MASK rights, HKEY& key)
+DWORD Open(const std::u16string& name, ACCESS_MASK rights, winsim::UniqueKey& key)
 {
     HKEY root;
     std::u16string path;
     if (!Split(name, root, path))
         return ERROR_INVALID_PARAMETER;
-    return static_cast<DWORD>(RegOpenKeyExW(root, path.c_str(), 0, rights, &key));
+    return static_cast<DWORD>(RegOpenKeyExW(root, path.c_str(), 0, rights, key.Out()));
 }
 
 DWORD GetKeySecurity(const std::u16string& name, SECURITY_INFORMATION what, std::vector<BYTE>& sd)
 {
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     if (DWORD rc = Open(name, RightsFor(what, false), key))
         return rc;
     DWORD size = 0;
-    LSTATUS rc = RegGetKeySecurity(key, what, nullptr, &size);
+    LSTATUS rc = RegGetKeySecurity(key.Get(), what, nullptr, &size);
     if (rc == ERROR_INSUFFICIENT_BUFFER)
     {
         sd.assign(size, 0);
-        rc = RegGetKeySecurity(key, what, sd.data(), &size);
+        rc = RegGetKeySecurity(key.Get(), what, sd.data(), &size);
         sd.resize(size);
     }
-    RegCloseKey(key);
     return static_cast<DWORD>(rc);
 }
 
 DWORD SetKeySecurity(const std::u16string& name, SECURITY_INFORMATION what, const void* sd)
 {
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     if (DWORD rc = Open(name, RightsFor(what, true), key))
         return rc;
-    LSTATUS rc = RegSetKeySecurity(key, what, const_cast<void*>(sd));
-    RegCloseKey(key);
+    LSTATUS rc = RegSetKeySecurity(key.Get(), what, const_cast<void*>(sd));
     return static_cast<DWORD>(rc);
 }
 } // namespace

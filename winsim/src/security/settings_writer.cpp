@@ -11,24 +11,18 @@ SettingsWriter::SettingsWriter(std::u16string_view subkey)
 {
     SettingsScope scope;
     std::u16string path = u"Software\\WinSim\\" + std::u16string(subkey);
-    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
-                                 nullptr);
+    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 m_key.Out(), nullptr);
     if (rc != ERROR_SUCCESS)
         throw std::runtime_error("cannot write the settings key " + text::ToUtf8(path) + " (error " +
                                  std::to_string(rc) + ")");
-}
-
-SettingsWriter::~SettingsWriter()
-{
-    if (m_key)
-        RegCloseKey(m_key);
 }
 
 void SettingsWriter::Set(std::u16string_view name, DWORD type, const void* data, size_t size)
 {
     SettingsScope scope;
     std::u16string valueName(name);
-    LSTATUS rc = RegSetValueExW(m_key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+    LSTATUS rc = RegSetValueExW(m_key.Get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
                                 static_cast<DWORD>(size));
     if (rc != ERROR_SUCCESS)
         throw std::runtime_error("cannot write the setting " + text::ToUtf8(name) + " (error " + std::to_string(rc) +

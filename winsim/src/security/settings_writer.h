@@ -4,6 +4,8 @@
 
 #include <winreg.h>
 
+#include "winsim/unique_handle.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +17,6 @@ class SettingsWriter
 public:
     // Opens HKLM\Software\WinSim\<subkey>, creating it.
     explicit SettingsWriter(std::u16string_view subkey);
-    ~SettingsWriter();
-    SettingsWriter(const SettingsWriter&) = delete;
-    SettingsWriter& operator=(const SettingsWriter&) = delete;
 
     void String(std::u16string_view name, std::u16string_view value);
     void Strings(std::u16string_view name, const std::vector<std::u16string>& values);
@@ -25,6 +24,6 @@ public:
 
 private:
     void Set(std::u16string_view name, DWORD type, const void* data, size_t size);
-    HKEY m_key = nullptr;
+    winsim::UniqueKey m_key;
 };
 } // namespace winsim::security

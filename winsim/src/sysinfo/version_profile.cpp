@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "winsim/unique_handle.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -21,29 +22,23 @@ constexpr const char16_t* kServicePack = u"Service Pack ";
 class VersionKey
 {
 public:
+    // No key when the open or create fails.
     explicit VersionKey(bool create)
     {
-        LSTATUS rc = create ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVersionKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                              &m_key, nullptr)
-                            : RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVersionKey, 0, KEY_QUERY_VALUE, &m_key);
-        if (rc != ERROR_SUCCESS)
-            m_key = nullptr;
+        if (create)
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVersionKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, m_key.Out(),
+                            nullptr);
+        else
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVersionKey, 0, KEY_QUERY_VALUE, m_key.Out());
     }
-    ~VersionKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    VersionKey(const VersionKey&) = delete;
-    VersionKey& operator=(const VersionKey&) = delete;
-    HKEY Get() const { return m_key; }
+    HKEY Get() const { return m_key.Get(); }
 
     // A REG_SZ value up to its terminator; empty when missing or of another type.
     std::u16string Text(const char16_t* name) const
     {
         WCHAR buffer[256] = {};
         DWORD type = 0, size = sizeof buffer - sizeof(WCHAR);
-        if (RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        if (RegQueryValueExW(m_key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
             type != REG_SZ)
             return std::u16string();
         return std::u16string(buffer, size / sizeof(WCHAR)).c_str();
@@ -52,7 +47,7 @@ public:
     bool Dword(const char16_t* name, DWORD& value) const
     {
         DWORD type = 0, size = sizeof value;
-        return RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+        return RegQueryValueExW(m_key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                    ERROR_SUCCESS &&
                type == REG_DWORD;
     }
@@ -67,7 +62,7 @@ public:
     // Removes a value that the profile has none of (one may stand from an earlier profile).
     void Remove(const char16_t* name) const
     {
-        LSTATUS rc = RegDeleteValueW(m_key, name);
+        LSTATUS rc = RegDeleteValueW(m_key.Get(), name);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             throw std::runtime_error("os profile: cannot delete " + text::ToUtf8(name) + " (error " +
                                      std::to_string(rc) + ")");
@@ -76,13 +71,13 @@ public:
 private:
     void Set(const char16_t* name, DWORD type, const void* data, size_t size) const
     {
-        LSTATUS rc = RegSetValueExW(m_key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+        LSTATUS rc = RegSetValueExW(m_key.Get(), name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
         if (rc != ERROR_SUCCESS)
             throw std::runtime_error("os profile: cannot write " + text::ToUtf8(name) + " (error " +
                                      std::to_string(rc) + ")");
     }
 
-    HKEY m_key = nullptr;
+    winsim::UniqueKey m_key;
 };
 
 // The leading decimal number of the text, if it has one.
