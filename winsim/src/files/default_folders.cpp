@@ -4,9 +4,9 @@
 #include "core/machine_init.h"
 #include "core/text.h"
 #include "files/file_security.h"
-#include "registry/descriptor.h"
 #include "security/accounts.h"
 #include "security/sddl_text.h"
+#include "security/stored_parts.h"
 
 #include <winerror.h>
 
@@ -44,7 +44,7 @@ void Folder(const std::string& below, const std::u16string& sddl)
         throw std::runtime_error("init: malformed default descriptor of " + host.string());
     if (HasOwnSecurity(host))
         return;
-    if (DWORD error = WriteSecurity(host, registry::StoredBlob(*parsed)))
+    if (DWORD error = WriteSecurity(host, security::StoredBlob(*parsed)))
         throw std::runtime_error("init: cannot store the descriptor of " + host.string() + ": Windows error " +
                                  std::to_string(error));
 }

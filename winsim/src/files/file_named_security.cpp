@@ -6,9 +6,9 @@
 
 #include "files/existing_path.h"
 #include "files/file_security.h"
-#include "registry/descriptor.h"
 #include "security/access.h"
 #include "security/named_security.h"
+#include "security/stored_parts.h"
 
 #include <winerror.h>
 
@@ -30,7 +30,7 @@ DWORD GetFileSecurity(const std::u16string& name, SECURITY_INFORMATION what, std
         stored.daclPresent = true; // a drive without file security: a null DACL, which grants everything
     else if (!security::ReadDescriptor(sd.data(), stored))
         return ERROR_INVALID_SECURITY_DESCR;
-    selfRelative = security::SelfRelative(registry::SelectParts(stored, what));
+    selfRelative = security::SelfRelative(security::SelectParts(stored, what));
     return ERROR_SUCCESS;
 }
 

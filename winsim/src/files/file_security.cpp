@@ -2,9 +2,9 @@
 
 #include "core/paths.h"
 #include "files/host_error.h"
-#include "registry/descriptor.h"
 #include "security/access.h"
 #include "security/acl.h"
+#include "security/stored_parts.h"
 
 #include <winerror.h>
 
@@ -102,7 +102,7 @@ void Propagate(const fs::path& folder, const std::string& folderSd)
                 if (d.daclPresent && d.dacl)
                 {
                     d.dacl = ExplicitThenInherited(*d.dacl, dirSd, container);
-                    own = registry::StoredBlob(d);
+                    own = security::StoredBlob(d);
                     WriteSecurity(it->path(), own);
                 }
             }
@@ -222,7 +222,7 @@ DWORD ReplaceSecurity(const fs::path& host, SECURITY_INFORMATION what, const sec
     if (!sd.empty() && !security::ReadDescriptor(sd.data(), current))
         return ERROR_INVALID_SECURITY_DESCR;
     bool wasProtected = (current.control & SE_DACL_PROTECTED) != 0;
-    security::Descriptor merged = registry::MergeParts(current, incoming, what);
+    security::Descriptor merged = security::MergeParts(current, incoming, what);
     bool container = IsFolder(host, -1);
     if (what & DACL_SECURITY_INFORMATION)
     {
@@ -235,7 +235,7 @@ DWORD ReplaceSecurity(const fs::path& host, SECURITY_INFORMATION what, const sec
         if (!protect && merged.dacl && !paths::IsDriveFolder(host))
             merged.dacl = ExplicitThenInherited(*merged.dacl, ReadSecurity(host.parent_path()), container);
     }
-    std::string updated = registry::StoredBlob(merged);
+    std::string updated = security::StoredBlob(merged);
     if (DWORD error = WriteSecurity(host, updated))
         return error;
     if (container && (what & DACL_SECURITY_INFORMATION))

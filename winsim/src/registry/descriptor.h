@@ -4,6 +4,7 @@
 #pragma once
 
 #include "security/descriptor.h"
+#include "security/stored_parts.h"
 
 #include <minwinbase.h>
 
@@ -11,17 +12,6 @@
 
 namespace winsim::registry
 {
-// The parts of a stored blob (none when it is empty or unreadable).
-security::Descriptor StoredDescriptor(const std::string& blob);
-// The self-relative blob of the parts.
-std::string StoredBlob(const security::Descriptor& d);
-
-// Only the parts named by `info` (OWNER_/GROUP_/DACL_/SACL_SECURITY_INFORMATION).
-security::Descriptor SelectParts(const security::Descriptor& from, DWORD info);
-// `current` with the parts named by `info` taken from `incoming`.
-security::Descriptor MergeParts(const security::Descriptor& current, const security::Descriptor& incoming,
-                                DWORD info);
-
 // The descriptor of a key created under a parent with `parentSd` (a stored blob, empty for
 // none), with the caller's security attributes (may be null): the caller's descriptor
 // completed from the creator's token, else the entries the parent passes on to a key, else

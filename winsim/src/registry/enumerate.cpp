@@ -156,7 +156,7 @@ DWORD QueryInfo(HKEY hKey, const InfoOutputs& out)
     if (out.sdSize)
     {
         *out.sdSize = static_cast<DWORD>(
-            StoredBlob(StoredDescriptor(Descriptor(key.id).value_or(std::string()))).size());
+            winsim::security::StoredBlob(winsim::security::StoredDescriptor(Descriptor(key.id).value_or(std::string()))).size());
     }
     if (out.written)
         *out.written = info.written;

@@ -16,7 +16,7 @@ namespace
 {
 winsim::security::Descriptor StoredParts(KeyId key)
 {
-    return StoredDescriptor(Descriptor(key).value_or(std::string()));
+    return winsim::security::StoredDescriptor(Descriptor(key).value_or(std::string()));
 }
 
 DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out, LPDWORD outSize)
@@ -24,7 +24,7 @@ DWORD GetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR out
     OpenKey key;
     if (DWORD rc = ResolveLive(hKey, winsim::access::RightsToReadSecurity(info), key))
         return rc;
-    std::string sd = StoredBlob(SelectParts(StoredParts(key.id), info));
+    std::string sd = winsim::security::StoredBlob(winsim::security::SelectParts(StoredParts(key.id), info));
     if (!out || *outSize < sd.size())
     {
         *outSize = static_cast<DWORD>(sd.size());
@@ -44,7 +44,7 @@ DWORD SetSecurity(HKEY hKey, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR in)
     OpenKey key;
     if (DWORD rc = ResolveLive(hKey, winsim::access::RightsToWriteSecurity(info), key))
         return rc;
-    SetDescriptor(key.id, StoredBlob(MergeParts(StoredParts(key.id), incoming, info)));
+    SetDescriptor(key.id, winsim::security::StoredBlob(winsim::security::MergeParts(StoredParts(key.id), incoming, info)));
     transaction.Commit();
     return ERROR_SUCCESS;
 }

@@ -4,9 +4,9 @@
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
-#include "registry/descriptor.h"
 #include "security/access.h"
 #include "security/named_security.h"
+#include "security/stored_parts.h"
 #include "services/config_store.h"
 #include "services/sc_handles.h"
 #include "services/unique_sc_handle.h"
@@ -15,7 +15,7 @@
 
 using namespace winsim::services;
 namespace machine = winsim::machine;
-namespace registry = winsim::registry;
+namespace security = winsim::security;
 
 namespace
 {
@@ -35,8 +35,8 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecur
         std::u16string name;
         if (DWORD rc = ResolveService(hService, winsim::access::RightsToReadSecurity(dwSecurityInformation), name))
             return rc;
-        std::string out = registry::StoredBlob(
-            registry::SelectParts(registry::StoredDescriptor(ReadSecurity(name)), dwSecurityInformation));
+        std::string out = security::StoredBlob(
+            security::SelectParts(security::StoredDescriptor(ReadSecurity(name)), dwSecurityInformation));
         *pcbBytesNeeded = static_cast<DWORD>(out.size());
         if (!lpSecurityDescriptor || cbBufSize < out.size())
             return ERROR_INSUFFICIENT_BUFFER;
@@ -61,8 +61,8 @@ BOOL SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION dwSecurit
         if (DWORD rc = ResolveService(hService, winsim::access::RightsToWriteSecurity(dwSecurityInformation), name))
             return rc;
         machine::Transaction transaction;
-        auto current = registry::StoredDescriptor(ReadSecurity(name));
-        WriteSecurity(name, registry::StoredBlob(registry::MergeParts(current, incoming, dwSecurityInformation)));
+        auto current = security::StoredDescriptor(ReadSecurity(name));
+        WriteSecurity(name, security::StoredBlob(security::MergeParts(current, incoming, dwSecurityInformation)));
         transaction.Commit();
         return ERROR_SUCCESS;
     });
