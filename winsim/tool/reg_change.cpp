@@ -95,7 +95,7 @@ int Delete(const std::vector<std::string>& args)
             return Error("ERROR: A root key cannot be deleted.");
         if (!confirmed && !Confirm("Permanently delete the registry key " + text::ToUtf8(path.Full())))
             return Error("The operation was canceled.");
-        machine::Transaction transaction;
+        machine::Transaction transaction(machine::Space::Frees);
         LSTATUS rc = DeleteTree(path.root, path.subkey);
         if (rc != ERROR_SUCCESS)
             return Error(ErrorText(rc));
@@ -114,7 +114,7 @@ int Delete(const std::vector<std::string>& args)
         std::vector<ValueData> values;
         if ((rc = ReadValues(key.Get(), values)) != ERROR_SUCCESS)
             return Error(ErrorText(rc));
-        machine::Transaction transaction;
+        machine::Transaction transaction(machine::Space::Frees);
         for (const auto& v : values)
             if ((rc = RegDeleteValueW(key.Get(), v.name.c_str())) != ERROR_SUCCESS)
                 return Error(ErrorText(rc));

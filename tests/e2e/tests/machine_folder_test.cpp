@@ -38,17 +38,27 @@ TEST_F(MachineTest, AMachineFolderThatCannotBeWrittenGivesOneClearError)
     EXPECT_NE(r.output.find("cannot be written: Read-only file system"), std::string::npos) << r.output;
     EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 3) << "no retries: " << r.output;
 }
-TEST_F(MachineTest, AFullDiskAnswersWithAMessageThatSaysSo)
+
+// A small file system of its own under the machine folder, gone with the test.
+class FullDiskTest : public MachineTest
 {
-    // A small file system of its own under the machine, filled up once the machine is made.
-    if (mount("tmpfs", m_prefix.c_str(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here";
-    struct Unmount
+protected:
+    void SetUp() override
     {
-        std::filesystem::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{m_prefix};
-    ASSERT_EQ(Winsim({"init"}).status, 0);
+        MachineTest::SetUp();
+        if (mount("tmpfs", m_prefix.c_str(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        m_mounted = true;
+        ASSERT_EQ(Winsim({"init"}).status, 0);
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            umount2(m_prefix.c_str(), MNT_DETACH);
+        MachineTest::TearDown();
+    }
+    // Fills the file system up with a plain file.
+    void Fill()
     {
         std::ofstream fill(m_prefix / "fill", std::ios::binary);
         const std::string block(4096, 'x');
@@ -56,9 +66,41 @@ TEST_F(MachineTest, AFullDiskAnswersWithAMessageThatSaysSo)
         {
         }
     }
-    auto r = Winsim({"reg", "add", "HKLM\\Software\\Full", "/v", "Big", "/t", "REG_SZ", "/d", std::string(8000, 'x'),
-                     "/f"});
+    static std::vector<std::string> AddBig(const std::string& key)
+    {
+        return {"reg", "add", key, "/v", "Big", "/t", "REG_SZ", "/d", std::string(8000, 'x'), "/f"};
+    }
+
+    bool m_mounted = false;
+};
+
+TEST_F(FullDiskTest, AWriteAnswersWithAMessageThatSaysSo)
+{
+    Fill();
+    auto r = Winsim(AddBig("HKLM\\Software\\Full"));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("not enough space on the disk"), std::string::npos) << r.output;
+}
+
+TEST_F(FullDiskTest, DeletingStillWorksAndFreesSpace)
+{
+    ASSERT_EQ(Winsim(AddBig("HKLM\\Software\\Kept")).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\Kept", "/v", "Small", "/d", "1", "/f"}).status, 0);
+    Fill();
+    auto r = Winsim(AddBig("HKLM\\Software\\Other"));
+    EXPECT_NE(r.output.find("not enough space on the disk"), std::string::npos) << "a write still fails: " << r.output;
+
+    r = Winsim({"reg", "delete", "HKLM\\Software\\Kept", "/v", "Small", "/f"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = Winsim({"reg", "delete", "HKLM\\Software\\Kept", "/f"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = Winsim({"reg", "query", "HKLM\\Software\\Kept"});
+    EXPECT_NE(r.status, 0) << "the key is gone for the next process: " << r.output;
+    // The space held back for deletions is there again for the next one.
+    EXPECT_TRUE(std::filesystem::exists(m_prefix / "machine.reserve"));
+    std::filesystem::remove(m_prefix / "fill");
+
+    r = Winsim(AddBig("HKLM\\Software\\Other"));
+    EXPECT_EQ(r.status, 0) << "writes work once there is space: " << r.output;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/machine.h"
 
+#include "core/space_reserve.h"
+
 #include <sqlite3.h>
 
 #include <winerror.h>
@@ -45,6 +47,7 @@ struct Kept
 };
 
 constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
+constexpr int kBusyTimeoutMs = 30000;
 
 struct Connection
 {
@@ -96,6 +99,34 @@ Connection& Current()
         }
     }
     return *t_connection;
+}
+
+// Makes the space reserve when it is missing, under the write lock (so that it cannot take
+// back the space a freeing transaction of another process has just released). Failing costs
+// nothing but the reserve.
+void KeepReserve(sqlite3* db) noexcept
+{
+    try
+    {
+        if (reserve::Held() || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        reserve::Make();
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    catch (...)
+    {
+    }
+}
+
+// After a transaction that drew on the reserve: the log is emptied, so that the space its
+// frames took is free again, and the reserve made again from it. A checkpoint that would
+// have to wait for another process's readers is left to a later one.
+void RefillReserve(sqlite3* db) noexcept
+{
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    KeepReserve(db);
 }
 } // namespace
 
@@ -164,9 +195,16 @@ sqlite3* Db()
         sqlite3_close_v2(db);
         throw error;
     }
-    sqlite3_busy_timeout(db, 30000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
-                 nullptr, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The log and its shared index stay when the last connection closes, the log emptied: a
+    // machine on a full disk can still be opened and read, and its log takes no space it does
+    // not hold.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=0; PRAGMA synchronous=NORMAL; "
+                 "PRAGMA foreign_keys=ON;",
+                 nullptr, nullptr, nullptr);
     Current().db = db;
     for (const char* ddl : Schemas())
     {
@@ -181,6 +219,7 @@ sqlite3* Db()
     }
     for (auto migrate : Migrations())
         migrate();
+    KeepReserve(db);
     return db;
 }
 
@@ -197,14 +236,19 @@ void Exec(std::string_view sql)
     }
 }
 
-Transaction::Transaction()
+Transaction::Transaction(Space space)
 {
     Db();
     if (Current().reading)
         throw DbError{SQLITE_MISUSE, "write transaction inside a read transaction"};
     m_outer = Current().depth == 0;
     if (m_outer)
+    {
         Exec("BEGIN IMMEDIATE");
+        // Under the write lock: no other process writes until this one has used the space.
+        if (space == Space::Frees)
+            m_drewReserve = reserve::ReleaseWhenLow();
+    }
     ++Current().depth;
 }
 
@@ -213,6 +257,8 @@ Transaction::~Transaction()
     --Current().depth;
     if (m_outer && !m_done)
         sqlite3_exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_drewReserve)
+        RefillReserve(Current().db);
 }
 
 void Transaction::Commit()

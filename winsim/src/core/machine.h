@@ -54,11 +54,20 @@ struct DbError
 // ERROR_DISK_FULL for a failure of a full disk (or quota), else `otherwise`.
 WINSIM_INTERNAL DWORD WindowsError(const DbError& e, DWORD otherwise);
 
+// What a write transaction does to the machine's disk: most take space; one that only removes
+// (a key, a value, a service) frees it, and may draw on the space held back for that when the
+// disk is full (core/space_reserve.h). Only the outermost transaction's kind counts.
+enum class Space
+{
+    Takes,
+    Frees,
+};
+
 // One write transaction (BEGIN IMMEDIATE), rolled back unless Commit() is called.
 class WINSIM_INTERNAL Transaction
 {
 public:
-    Transaction();
+    explicit Transaction(Space space = Space::Takes);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -67,6 +76,7 @@ public:
 private:
     bool m_done = false;
     bool m_outer = false;
+    bool m_drewReserve = false;
 };
 
 // One read transaction (BEGIN DEFERRED): the statements run inside it see one state of the

@@ -27,7 +27,7 @@ bool IsHive(KeyId key)
 
 DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
 {
-    winsim::machine::Transaction transaction;
+    winsim::machine::Transaction transaction(winsim::machine::Space::Frees);
     std::vector<std::u16string> names;
     OpenKey from;
     if (DWORD rc = ResolvePath(hKey, lpSubKey, samDesired, from, names))

@@ -58,7 +58,7 @@ DWORD SetValue(HKEY hKey, std::u16string_view name, DWORD type, const BYTE* data
 
 DWORD DeleteValue(HKEY hKey, LPCWSTR lpValueName)
 {
-    winsim::machine::Transaction transaction;
+    winsim::machine::Transaction transaction(winsim::machine::Space::Frees);
     OpenKey key;
     if (DWORD rc = ResolveLive(hKey, KEY_SET_VALUE, key))
         return rc;

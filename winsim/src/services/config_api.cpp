@@ -172,7 +172,7 @@ BOOL DeleteService(SC_HANDLE hService)
         std::u16string name;
         if (DWORD rc = ResolveService(hService, DELETE, name))
             return rc;
-        machine::Transaction transaction;
+        machine::Transaction transaction(machine::Space::Frees);
         auto config = ReadConfig(name);
         if (!config)
             return ERROR_SERVICE_DOES_NOT_EXIST;

@@ -66,7 +66,7 @@ BOOL CloseServiceHandle(SC_HANDLE hSCObject)
         winsim::handles::Remove(reinterpret_cast<HANDLE>(hSCObject));
         if (service)
         {
-            machine::Transaction transaction;
+            machine::Transaction transaction(machine::Space::Frees);
             RemoveOpenHandle(service->name, GetCurrentProcessId(), reinterpret_cast<uintptr_t>(hSCObject));
             DeleteIfUnused(service->name);
             transaction.Commit();
