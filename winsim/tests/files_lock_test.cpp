@@ -1,10 +1,22 @@
 #include "files_test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 using files_test::FolderTest;
 using files_test::Handle;
 using files_test::Opened;
+
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The locks the tests below hold against others: one of no bytes at 40, one up to the last offset.
+bool TakeEdgeLocks(HANDLE h)
+{
+    return LockFile(h, 40, 0, 0, 0) && LockFile(h, 0xFFFFFFF0, 0xFFFFFFFF, 16, 0);
+}
 
 class FilesLock : public FolderTest
 {
@@ -13,10 +25,8 @@ protected:
     {
         FolderTest::SetUp();
         Put("f.bin", std::string(100, 'x'));
-        constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-        m_a = CreateFileW(Path(u"f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
-        m_b = CreateFileW(Path(u"f.bin").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        m_a = Open(u"f.bin", GENERIC_READ | GENERIC_WRITE, kShare, OPEN_EXISTING);
+        m_b = Open(u"f.bin", GENERIC_READ, kShare, OPEN_EXISTING);
         ASSERT_NE(m_a, INVALID_HANDLE_VALUE);
         ASSERT_NE(m_b, INVALID_HANDLE_VALUE);
     }
@@ -34,6 +44,36 @@ protected:
         ov.Offset = offset;
         DWORD n = 0;
         return ReadFile(h, buffer, size, &n, &ov) ? 0 : GetLastError();
+    }
+    // Starts another process of the machine that opens f.bin, takes the edge locks and holds
+    // them until it is killed; its pid, or -1.
+    pid_t StartHolder()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return -1;
+        pid_t child = fork();
+        if (child == 0)
+        {
+            HANDLE h = Open(u"f.bin", GENERIC_READ | GENERIC_WRITE, kShare, OPEN_EXISTING);
+            char ok = h != INVALID_HANDLE_VALUE && TakeEdgeLocks(h) ? 'y' : 'n';
+            (void)!write(ready[1], &ok, 1);
+            for (;;)
+                pause();
+        }
+        char ok = 0;
+        const bool holds = child > 0 && read(ready[0], &ok, 1) == 1 && ok == 'y';
+        close(ready[0]);
+        close(ready[1]);
+        if (child > 0 && !holds)
+            Crash(child);
+        return holds ? child : -1;
+    }
+    // Ends a holder the way a crash does: it closes none of its handles.
+    static void Crash(pid_t child)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
     HANDLE m_a = INVALID_HANDLE_VALUE;
     HANDLE m_b = INVALID_HANDLE_VALUE;
@@ -83,10 +123,10 @@ TEST_F(FilesLock, UnlockNeedsTheExactRange)
     EXPECT_FALSE(UnlockFile(m_a, 10, 0, 10, 0));
 }
 
+// The same answers whether the edge locks are held by the handle itself, by another handle or
+// by another process of the machine.
 TEST_F(FilesLock, LocksOfNoBytesAndAtTheLastOffset)
 {
-    ASSERT_TRUE(LockFile(m_a, 40, 0, 0, 0));                   // no bytes at 40
-    ASSERT_TRUE(LockFile(m_a, 0xFFFFFFF0, 0xFFFFFFFF, 16, 0)); // up to the last offset
     struct Case
     {
         const char* name;
@@ -101,8 +141,68 @@ TEST_F(FilesLock, LocksOfNoBytesAndAtTheLastOffset)
         {"a lock running past the last offset", 0xFFFFFFF8, 0xFFFFFFFF, 0x100, ERROR_LOCK_VIOLATION},
         {"just before the held lock", 0xFFFFFFE0, 0xFFFFFFFF, 16, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LockFile(m_a, c.offsetLow, c.offsetHigh, c.length, 0) ? 0u : GetLastError(), c.error) << c.name;
+    enum class Holder
+    {
+        Itself,
+        OtherHandle,
+        OtherProcess
+    };
+    const std::pair<Holder, const char*> holders[] = {
+        {Holder::Itself, "the handle itself"},
+        {Holder::OtherHandle, "another handle"},
+        {Holder::OtherProcess, "another process"},
+    };
+    for (const auto& [holder, holderName] : holders)
+    {
+        Handle tester(Open(u"f.bin", GENERIC_READ | GENERIC_WRITE, kShare, OPEN_EXISTING));
+        Handle other;
+        pid_t child = -1;
+        if (holder == Holder::Itself)
+        {
+            ASSERT_TRUE(TakeEdgeLocks(tester.Get()));
+        }
+        if (holder == Holder::OtherHandle)
+        {
+            other.Reset(Open(u"f.bin", GENERIC_READ, kShare, OPEN_EXISTING));
+            ASSERT_TRUE(TakeEdgeLocks(other.Get()));
+        }
+        if (holder == Holder::OtherProcess)
+        {
+            ASSERT_GT(child = StartHolder(), 0);
+        }
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(LockFile(tester.Get(), c.offsetLow, c.offsetHigh, c.length, 0) ? 0u : GetLastError(), c.error)
+                << holderName << ": " << c.name;
+        }
+        if (child > 0)
+            Crash(child);
+    }
+}
+
+TEST_F(FilesLock, AnotherHandlesLocksOfNoBytesEndWithUnlockAndClose)
+{
+    ASSERT_TRUE(TakeEdgeLocks(m_b));
+    EXPECT_FALSE(LockFile(m_a, 39, 0, 2, 0));
+    EXPECT_TRUE(UnlockFile(m_b, 40, 0, 0, 0));
+    EXPECT_TRUE(LockFile(m_a, 39, 0, 2, 0));
+    EXPECT_FALSE(LockFile(m_a, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0));
+    CloseHandle(m_b);
+    m_b = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(LockFile(m_a, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0));
+}
+
+TEST_F(FilesLock, ACrashedHoldersLocksAreDropped)
+{
+    ASSERT_TRUE(LockFile(m_b, 60, 0, 0, 0)); // a live holder's lock beside the crashed one's
+    pid_t child = StartHolder();
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(LockFile(m_a, 39, 0, 2, 0));
+    Crash(child);
+    EXPECT_TRUE(LockFile(m_a, 39, 0, 2, 0));
+    EXPECT_TRUE(LockFile(m_a, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0));
+    EXPECT_FALSE(LockFile(m_a, 59, 0, 2, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
 }
 
 TEST_F(FilesLock, ClosingAHandleReleasesItsLocks)

@@ -1,7 +1,11 @@
 // The byte ranges one file handle has locked (LockFile): its own table of exact ranges, for
-// the Windows rules (no overlapping locks, unlock only an exact locked range), mirrored as
-// host locks on the handle's descriptor so that other handles, in any process, see them.
+// the Windows rules (no overlapping locks, unlock only an exact locked range). Other handles,
+// in any process of the machine, see them through host locks on the handle's descriptor and,
+// for what host locks cannot carry (locks of no bytes, locks that reach the share-record area),
+// through the file's lock record.
 #pragma once
+
+#include "files/lock_range.h"
 
 #include <winnt.h>
 
@@ -15,22 +19,21 @@ class ByteRangeLocks
 {
 public:
     // ERROR_LOCK_VIOLATION when any byte of the range is locked already, by any handle, or when
-    // it covers the offset of a lock of no bytes this handle holds. Other handles see the locks
-    // below the share-record area only, and no locks of no bytes.
+    // it covers the offset of a lock of no bytes any handle holds.
     // `writable`: the descriptor is open for writing (exclusive host locks need it).
     DWORD Lock(int fd, bool writable, uint64_t offset, uint64_t length);
     // ERROR_NOT_LOCKED unless the range is exactly one this handle locked.
     DWORD Unlock(int fd, uint64_t offset, uint64_t length);
-    // True when another handle has locked a byte of the range.
+    // True when another handle has locked a byte of the range below the share-record area.
     static bool LockedByOther(int fd, uint64_t offset, uint64_t length);
 
 private:
-    struct Range
-    {
-        uint64_t offset;
-        uint64_t length;
-    };
+    // Gives up the owner once no range of this handle is in the record.
+    void DropOwnerWhenUnused(int fd);
+
     std::mutex m_lock;
-    std::vector<Range> m_ranges;
+    std::vector<LockRange> m_ranges;
+    // The owner of this handle's entries in the file's lock record; 0 while it has none.
+    uint64_t m_owner = 0;
 };
 } // namespace winsim::files

@@ -34,6 +34,12 @@ bool Lock(int fd, bool exclusive, off_t start, off_t length)
     return Call(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+bool LockWaiting(int fd, bool exclusive, off_t start, off_t length)
+{
+    struct flock fl = Range(exclusive ? F_WRLCK : F_RDLCK, start, length);
+    return Call(fd, F_OFD_SETLKW, &fl) == 0;
+}
+
 void Unlock(int fd, off_t start, off_t length)
 {
     struct flock fl = Range(F_UNLCK, start, length);
