@@ -69,4 +69,42 @@ TEST(RegistryProcesses, TwoWritersLoseNothing)
     EXPECT_EQ(ValueNames(key.Get()).size(), 2u * kValuesPerProcess);
     EXPECT_EQ(SubkeyNames(key.Get()).size(), 2u * kValuesPerProcess);
 }
+
+// Opens answered before answer anew once another connection (another process, or here a
+// thread with a connection of its own) has changed the key.
+TEST(RegistryProcesses, OpensSeeWhatAnotherConnectionChanged)
+{
+    const std::u16string path = u"Software\\Processes\\Seen";
+    auto elsewhere = [](auto change)
+    {
+        std::thread other(change);
+        other.join();
+    };
+    {
+        Key key;
+        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path, key), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key.Get(), u"Round", 1), ERROR_SUCCESS);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        Key key;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key.Get(), u"Round"), std::string("\x01\0\0\0", 4));
+    }
+
+    elsewhere([&] { EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_SUCCESS); });
+    Key gone;
+    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, path, gone, KEY_READ), ERROR_FILE_NOT_FOUND);
+
+    elsewhere(
+        [&]
+        {
+            Key again;
+            ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path, again), ERROR_SUCCESS);
+            ASSERT_EQ(SetDword(again.Get(), u"Round", 2), ERROR_SUCCESS);
+        });
+    Key made;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, made, KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(Get(made.Get(), u"Round"), std::string("\x02\0\0\0", 4)) << "the new key, not the deleted one";
+}
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <winerror.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -54,6 +55,7 @@ struct Connection
     sqlite3* db = nullptr;
     int depth = 0;   // nesting of Transaction objects on this thread
     int reading = 0; // nesting of ReadTransaction objects outside any Transaction
+    int wal = -1;    // 1: the database is in WAL mode, 0: it is not, -1: not asked yet
     std::map<std::string, Kept, std::less<>> kept;
     ~Connection()
     {
@@ -234,6 +236,60 @@ void Exec(std::string_view sql)
         sqlite3_free(err);
         Throw(rc, Db(), message);
     }
+}
+
+namespace
+{
+// The WAL index in shared memory begins with its header, kept twice: a writer that commits
+// writes the second copy, then the first, and a reader that finds both equal has a whole one.
+constexpr size_t kIndexHeaderWords = sizeof(CommittedMark::header) / sizeof(unsigned);
+constexpr unsigned kIndexVersion = 3007000; // the index format readers and writers share
+constexpr int kIndexRegionSize = 32768;
+
+bool InWalMode(sqlite3* db)
+{
+    int& wal = Current().wal;
+    if (wal < 0)
+    {
+        sqlite3_stmt* st = nullptr;
+        wal = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+        {
+            const unsigned char* mode = sqlite3_column_text(st, 0);
+            wal = mode && std::string_view(reinterpret_cast<const char*>(mode)) == "wal";
+        }
+        sqlite3_finalize(st);
+    }
+    return wal == 1;
+}
+} // namespace
+
+std::optional<CommittedMark> CommittedState()
+{
+    sqlite3* db = Db();
+    if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE || !InWalMode(db))
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return std::nullopt;
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, kIndexRegionSize, 0, &region) != SQLITE_OK || !region)
+        return std::nullopt;
+    auto* words = static_cast<volatile const unsigned*>(region);
+    unsigned first[kIndexHeaderWords], second[kIndexHeaderWords];
+    for (size_t i = 0; i < kIndexHeaderWords; ++i)
+        first[i] = words[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (size_t i = 0; i < kIndexHeaderWords; ++i)
+        second[i] = words[kIndexHeaderWords + i];
+    bool initialised = reinterpret_cast<const unsigned char*>(first)[12] != 0;
+    if (std::memcmp(first, second, sizeof first) != 0 || first[0] != kIndexVersion || !initialised)
+        return std::nullopt;
+    CommittedMark mark;
+    std::memcpy(mark.header, first, sizeof mark.header);
+    return mark;
 }
 
 Transaction::Transaction(Space space)

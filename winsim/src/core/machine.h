@@ -10,7 +10,9 @@
 
 #include <winnt.h>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,19 @@ enum class Space
     Takes,
     Frees,
 };
+
+// The database's last committed state, read from its shared index without taking a lock: two
+// equal marks mean that no transaction committed in between, in any process. What a statement
+// reads after a mark was taken therefore stays true while the mark is unchanged. No mark while
+// this thread's connection is inside a transaction or holds a read open (its statements may see
+// an older state), or when the index cannot be read.
+struct CommittedMark
+{
+    unsigned char header[48];
+    bool operator==(const CommittedMark& other) const { return std::memcmp(header, other.header, sizeof header) == 0; }
+    bool operator!=(const CommittedMark& other) const { return !(*this == other); }
+};
+WINSIM_INTERNAL std::optional<CommittedMark> CommittedState();
 
 // One write transaction (BEGIN IMMEDIATE), rolled back unless Commit() is called.
 class WINSIM_INTERNAL Transaction

@@ -6,6 +6,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS reg_key("
@@ -192,9 +193,12 @@ const std::string& PathStatement(size_t levels)
 }
 } // namespace
 
-std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& names)
+namespace
 {
-    if (names.empty())
+// The walk itself: one statement per kLevelsPerStatement levels.
+std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sortKeys)
+{
+    if (sortKeys.empty())
     {
         auto sd = Descriptor(from);
         if (!sd)
@@ -202,18 +206,73 @@ std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& 
         return FoundKey{from, *sd};
     }
     FoundKey found{from, {}};
-    for (size_t start = 0; start < names.size(); start += kLevelsPerStatement)
+    for (size_t start = 0; start < sortKeys.size(); start += kLevelsPerStatement)
     {
-        size_t levels = std::min(kLevelsPerStatement, names.size() - start);
+        size_t levels = std::min(kLevelsPerStatement, sortKeys.size() - start);
         Statement st(PathStatement(levels));
         st.Bind(1, found.id);
         for (size_t i = 0; i < levels; ++i)
-            st.Bind(static_cast<int>(i + 2), std::string_view(SortKey(names[start + i])));
+            st.Bind(static_cast<int>(i + 2), std::string_view(sortKeys[start + i]));
         if (!st.Step())
             return std::nullopt;
         found.id = st.Int(0);
         found.sd = st.IsNull(1) ? std::string() : st.Blob(1);
     }
+    return found;
+}
+
+// The paths this thread found since the database last changed, so that opening a key again
+// costs no statement while nothing has committed since. Every commit, of any process, empties it.
+class FoundPaths
+{
+public:
+    const FoundKey* Find(const machine::CommittedMark& mark, const std::string& path)
+    {
+        if (!m_mark || *m_mark != mark)
+        {
+            m_found.clear();
+            m_mark = mark;
+            return nullptr;
+        }
+        auto it = m_found.find(path);
+        return it == m_found.end() ? nullptr : &it->second;
+    }
+
+    // `found` was read after Find was asked with the same mark.
+    void Add(std::string path, const FoundKey& found)
+    {
+        if (m_found.size() >= kMaxPaths)
+            m_found.clear();
+        m_found.emplace(std::move(path), found);
+    }
+
+private:
+    static constexpr size_t kMaxPaths = 256;
+    std::optional<machine::CommittedMark> m_mark;
+    std::unordered_map<std::string, FoundKey> m_found;
+};
+
+thread_local FoundPaths t_foundPaths;
+} // namespace
+
+std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& names)
+{
+    std::vector<std::string> sortKeys;
+    sortKeys.reserve(names.size());
+    for (const auto& name : names)
+        sortKeys.push_back(SortKey(name));
+    auto mark = machine::CommittedState();
+    if (!mark)
+        return ReadPath(from, sortKeys);
+    // Names never hold a backslash, so it separates them.
+    std::string path = std::to_string(from);
+    for (const auto& key : sortKeys)
+        path.append("\\").append(key);
+    if (const FoundKey* known = t_foundPaths.Find(*mark, path))
+        return *known;
+    auto found = ReadPath(from, sortKeys);
+    if (found)
+        t_foundPaths.Add(std::move(path), *found);
     return found;
 }
 
