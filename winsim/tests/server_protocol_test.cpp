@@ -57,7 +57,7 @@ template <> WaitingThreadsRequest Sample() { return {36}; }
 template <> ThreadExitRequest Sample() { return {}; }
 template <> CreateProcessRequest Sample()
 {
-    return {"/bin/x", {"x", "", "ü"}, {"A=1"}, "/tmp", SampleIdentity(), true, 5, "/tmp/r"};
+    return {"/bin/x", {"x", "", "ü"}, {"A=1"}, "/tmp", SampleIdentity(), true, 5, u"Svc"};
 }
 template <> OpenProcessRequest Sample() { return {40}; }
 template <> ProcessInfoRequest Sample() { return {44}; }
@@ -135,7 +135,7 @@ TEST(ServerProtocol, FieldsKeepTheirValues)
     EXPECT_EQ(back.identity.token, std::string("tok\0en", 6));
     EXPECT_EQ(back.identity.createTime, 0x0123456789ABCDEFull);
     EXPECT_EQ(back.show, 5u);
-    EXPECT_EQ(back.exitRecordFolder, "/tmp/r");
+    EXPECT_EQ(back.service, u"Svc");
 
     ObjectReply reply;
     EXPECT_EQ(DecodeReply(EncodeReply(ERROR_ALREADY_EXISTS, ObjectReply{8, "sd"}).Data(), reply),

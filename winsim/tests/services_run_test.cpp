@@ -9,9 +9,9 @@
 #include <synchapi.h>
 #include <winreg.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "kernel/unique_handle.h"
 #include "process/process_table.h"
@@ -102,11 +102,8 @@ TEST_F(ServicesRun, StartsAsAProcessAndStopsOnTheStopControl)
     EXPECT_TRUE(GetExitCodeProcess(process.Get(), &exitCode));
     EXPECT_EQ(exitCode, 0u);
 
-    // The exit record of a process whose service reported itself stopped goes with the next start.
-    auto exitRecord = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "services" /
-                  (std::to_string(running.dwProcessId) + ".exit");
+    // A service that stopped by itself starts again.
     ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << GetLastError();
-    EXPECT_FALSE(std::filesystem::exists(exitRecord));
     ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
     ASSERT_TRUE(ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
     EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
@@ -194,6 +191,72 @@ TEST_F(ServicesRun, AServiceProcessThatDiesIsStoppedWithItsExitCode)
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     EXPECT_TRUE(Reaches(service.Get(), SERVICE_STOPPED));
     EXPECT_EQ(Status(service.Get()).dwWin32ExitCode, 0u);
+}
+
+// The server records a killed service process's end in the service's status before the
+// process counts as ended: whoever its end wakes reads the exit code at once, and the status
+// keeps whether the process had connected.
+TEST_F(ServicesRun, AKilledServiceProcessLeavesItsExitCodeInTheStatus)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* service;
+        const char* mode;
+        bool connects;
+        int signal;    // killed by the host with this signal, else by TerminateProcess
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"killed before it connects", u"KillEarly", "hang", false, 0, 77},
+        {"terminated after it connected", u"KillLate", "run", true, 0, 78},
+        {"killed by the host after it connected", u"KillHost", "run", true, SIGKILL, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::u16string name = c.service;
+        Sc service(Create(name, c.mode));
+        ASSERT_TRUE(service);
+        DWORD pid = 0;
+        winsim::UniqueHandle process;
+        auto kill = [&] {
+            process.Reset(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+            ASSERT_TRUE(process) << GetLastError();
+            if (c.signal)
+                ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.signal), 0);
+            else
+                ASSERT_TRUE(TerminateProcess(process.Get(), c.exitCode)) << GetLastError();
+        };
+        if (c.connects)
+        {
+            ASSERT_TRUE(StartServiceW(service.Get(), 0, nullptr)) << GetLastError();
+            ASSERT_TRUE(Reaches(service.Get(), SERVICE_RUNNING));
+            pid = StatusEx(service.Get()).dwProcessId;
+            kill();
+        }
+        else
+        {
+            // The start waits for the process to connect: it is killed meanwhile.
+            std::thread killer([&] {
+                for (int i = 0; i < 2000 && (pid == 0 || pid == GetCurrentProcessId()); ++i)
+                {
+                    Sleep(5);
+                    pid = winsim::services::ReadStatus(name).pid;
+                }
+                kill();
+            });
+            EXPECT_EQ(FailureOf(StartServiceW(service.Get(), 0, nullptr)), static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+            killer.join();
+        }
+        ASSERT_EQ(WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
+        auto status = StatusEx(service.Get());
+        EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+        EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+        EXPECT_EQ(status.dwServiceSpecificExitCode, c.exitCode);
+        EXPECT_EQ(status.dwProcessId, 0u);
+        EXPECT_EQ(winsim::services::ReadStatus(name).connected, c.connects);
+    }
 }
 
 TEST_F(ServicesRun, DisabledAndDeletedServicesDoNotStart)

@@ -142,7 +142,7 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     create.identity = std::move(who);
     create.newGroup = request.newProcessGroup;
     create.show = request.showWindow;
-    create.exitRecordFolder = request.exitRecordFolder.string();
+    create.service = request.service;
 
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);

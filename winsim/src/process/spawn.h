@@ -32,9 +32,9 @@ struct SpawnRequest
     // Not empty: the process has no console; its input is empty and its output and errors
     // are appended to this host file. Empty: it shares the caller's standard descriptors.
     std::filesystem::path outputFile;
-    // Not empty: when the process ends the server leaves its exit code in this host folder
-    // (server/exit_record.h), for a starter that may have gone by then.
-    std::filesystem::path exitRecordFolder;
+    // Not empty: the service the process is started for; when it ends, the server records its
+    // exit code in the service's status (server/service_exits.h).
+    std::u16string service;
 };
 
 struct Spawned

@@ -5,6 +5,8 @@
 #include "server/objects.h"
 #include "server/process_record.h"
 
+#include <chrono>
+
 namespace winsim::server
 {
 class MutexObject;
@@ -20,7 +22,12 @@ public:
     bool attached = false;     // its process connection said hello
     bool exitReported = false; // ExitProcess or TerminateProcess gave the code
     uint32_t reportedCode = 0;
-    std::string exitRecordFolder; // not empty: leave its exit record there when it ends
+    std::u16string service;       // not empty: the service it runs, whose status learns its end
+    // It has ended and waits for its service's status to take the exit code (the database
+    // was held by another writer); it counts as running until then.
+    bool ending = false;
+    uint32_t endingCode = 0;
+    std::chrono::steady_clock::time_point endingSince;
 
     HandleTable handles;
     std::vector<std::weak_ptr<MutexObject>> ownedMutexes; // may hold stale entries

@@ -181,7 +181,7 @@ void Server::On(Connection& c, const CreateProcessRequest& request)
         return AnswerStatus(c, ERROR_INVALID_PARAMETER);
     auto process = std::make_shared<ProcessObject>();
     process->record.identity = request.identity;
-    process->exitRecordFolder = request.exitRecordFolder;
+    process->service = request.service;
     std::vector<std::string> argv = request.argv;
     std::vector<std::string> env = request.env;
     for (auto& e : IdentityEnvironment(process->record.identity, request.show))

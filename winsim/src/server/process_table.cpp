@@ -2,15 +2,20 @@
 // (or when the server starts them) and leave it when they end; their exit codes stay with
 // their records while handles to them are open.
 #include "core/file_time.h"
-#include "server/exit_record.h"
 #include "server/process_object.h"
 #include "server/process_record.h"
 #include "server/server.h"
+#include "server/service_exits.h"
+
+#include "core/journal.h"
+#include "core/machine.h"
+#include "core/text.h"
 
 #include <processthreadsapi.h>
 #include <winerror.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -20,6 +25,10 @@ namespace winsim::server
 {
 namespace
 {
+// How long the server tries to record a service process's end while the database stays held,
+// as long as a client of the database waits for it.
+constexpr std::chrono::seconds kRecordPatience{30};
+
 // The exit code of a process that ended without giving one: its exit status, or for a
 // signal the Windows code of the matching failure.
 uint32_t CodeFromStatus(int status)
@@ -54,7 +63,7 @@ void Server::On(Connection& c, const HelloProcessRequest& request)
         return AnswerStatus(c, ERROR_ACCESS_DENIED);
     auto it = m_processes.find(identity.pid);
     std::shared_ptr<ProcessObject> process;
-    if (it == m_processes.end())
+    if (it == m_processes.end() || it->second->ending) // an ending one is gone from the host: the pid is free
     {
         process = std::make_shared<ProcessObject>();
         process->record.identity = identity;
@@ -134,6 +143,8 @@ void Server::On(Connection& c, const TerminateRequest& request)
         return;
     if (process->record.ended)
         return AnswerStatus(c, ERROR_ACCESS_DENIED);
+    if (process->ending)
+        return AnswerStatus(c, ERROR_SUCCESS); // it has ended already; its pid may be another's now
     if (!process->exitReported)
     {
         process->exitReported = true;
@@ -167,21 +178,80 @@ void Server::On(Connection& c, const SnapshotRequest&)
 
 void Server::EndProcess(ProcessObject& process, uint32_t exitCode)
 {
-    if (process.record.ended)
+    if (process.record.ended || process.ending)
         return;
+    auto it = m_processes.find(process.record.identity.pid);
+    if (process.service.empty() || it == m_processes.end() || it->second.get() != &process)
+        return FinishEnd(process, exitCode);
+    process.ending = true;
+    process.endingCode = exitCode;
+    process.endingSince = std::chrono::steady_clock::now();
+    m_ending.push_back(it->second);
+    RecordServiceExits();
+}
+
+void Server::FinishEnd(ProcessObject& process, uint32_t exitCode)
+{
     uint32_t pid = process.record.identity.pid;
     auto it = m_processes.find(pid);
-    auto keep = it != m_processes.end() ? it->second : nullptr; // the record outlives the table entry
+    std::shared_ptr<ProcessObject> keep; // the record outlives the table entry
+    if (it != m_processes.end() && it->second.get() == &process)
+    {
+        keep = it->second;
+        m_processes.erase(it);
+    }
+    process.ending = false;
     process.record.ended = true;
     process.record.exitCode = exitCode;
-    if (!process.exitRecordFolder.empty())
-        LeaveExitRecord(process.exitRecordFolder, pid, exitCode); // before it leaves the table
     AbandonMutexes(process, 0);
     for (auto& object : process.handles.TakeAll())
         Release(std::move(object));
     process.ownedMutexes.clear();
-    m_processes.erase(pid);
     WakeWaiters(process);
+}
+
+void Server::RecordServiceExits()
+{
+    // While it serves, the server never waits for the database: the writer holding it may be
+    // waiting for the server's answer. A busy database is tried again on a later turn of the loop.
+    static const bool noWaiting = [] {
+        try
+        {
+            machine::Exec("PRAGMA busy_timeout = 0");
+        }
+        catch (const machine::DbError&)
+        {
+        }
+        return true;
+    }();
+    (void)noWaiting;
+    auto recorder = TheServiceExitRecorder();
+    auto running = [this](uint32_t pid) {
+        auto it = m_processes.find(pid);
+        return it != m_processes.end() && !it->second->ending;
+    };
+    auto now = std::chrono::steady_clock::now();
+    auto ending = std::move(m_ending);
+    m_ending.clear();
+    for (auto& process : ending)
+    {
+        if (!process->ending)
+            continue;
+        const auto& identity = process->record.identity;
+        Recorded recorded = recorder ? recorder(ServiceExit{process->service, identity.pid, identity.createTime,
+                                                            process->endingCode, running})
+                                     : Recorded::Done;
+        if (recorded == Recorded::Busy && now - process->endingSince < kRecordPatience)
+        {
+            m_ending.push_back(process);
+            continue;
+        }
+        if (recorded == Recorded::Busy)
+            journal::Write("server", "the status of service " + text::ToUtf8(process->service) +
+                                         " does not show the exit code of process " + std::to_string(identity.pid) +
+                                         ": the machine database stayed locked");
+        FinishEnd(*process, process->endingCode);
+    }
 }
 
 void Server::ReapChildren()

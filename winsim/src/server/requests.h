@@ -19,7 +19,7 @@
 
 namespace winsim::server
 {
-constexpr uint32_t kProtocolVersion = 2;
+constexpr uint32_t kProtocolVersion = 3;
 
 #define WINSIM_SERVER_REQUESTS(X)                                                                                      \
     /* Connections. */                                                                                                 \
@@ -245,8 +245,8 @@ struct CreateProcessRequest
     ProcessIdentity identity;         // pid and creation time are the server's
     bool newGroup = false;
     uint32_t show = 10;               // SW_SHOWDEFAULT
-    std::string exitRecordFolder;     // not empty: where the exit record goes
-    WINSIM_FIELDS(program, argv, env, directory, identity, newGroup, show, exitRecordFolder)
+    std::u16string service;           // not empty: the service it runs, whose status learns its end
+    WINSIM_FIELDS(program, argv, env, directory, identity, newGroup, show, service)
 };
 
 struct OpenProcessReply

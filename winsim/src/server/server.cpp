@@ -29,6 +29,8 @@ constexpr std::chrono::milliseconds kFirstClientGrace = std::chrono::seconds(10)
 constexpr uint32_t kDefaultLingerSeconds = 10;
 // How often an idle server looks whether its machine is still there.
 constexpr std::chrono::milliseconds kLook = std::chrono::seconds(1);
+// How soon the server tries again to record a service process's end in a busy database.
+constexpr std::chrono::milliseconds kRecordAgain{2};
 } // namespace
 
 Server::Server(int listenFd) : m_listenFd(listenFd)
@@ -55,9 +57,12 @@ int Server::Run()
     epoll_event ready[64];
     for (;;)
     {
-        int count = epoll_wait(m_epollFd.Get(), ready, 64, static_cast<int>(kLook.count()));
+        auto timeout = m_ending.empty() ? kLook : kRecordAgain;
+        int count = epoll_wait(m_epollFd.Get(), ready, 64, static_cast<int>(timeout.count()));
         if (count < 0 && errno != EINTR)
             return 1;
+        if (!m_ending.empty())
+            RecordServiceExits();
         bool accept = false, reap = false;
         for (int i = 0; i < count; ++i)
         {

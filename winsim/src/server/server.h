@@ -87,8 +87,12 @@ private:
 
     // Processes (process_table.cpp, process_spawn.cpp).
     // The process has ended (its connection closed, or it was reaped): its handles close, its
-    // mutexes are abandoned, its waiters are released.
+    // mutexes are abandoned, its waiters are released; for a service's process, once its
+    // service's status has taken the exit code.
     void EndProcess(ProcessObject& process, uint32_t exitCode);
+    void FinishEnd(ProcessObject& process, uint32_t exitCode);
+    // Hands the ended service processes to the services' recorder; those it has taken end.
+    void RecordServiceExits();
     std::shared_ptr<ProcessObject> TargetProcess(Connection& c, uint32_t handle);
     void ReapChildren();
 
@@ -101,6 +105,7 @@ private:
     Inbox m_inbox;
     std::unordered_map<int, std::unique_ptr<Connection>> m_connections; // by descriptor
     std::unordered_map<uint32_t, std::shared_ptr<ProcessObject>> m_processes; // running ones
+    std::vector<std::shared_ptr<ProcessObject>> m_ending; // service processes waiting for their record
     std::unordered_map<std::u16string, std::weak_ptr<Object>> m_names;
 };
 

@@ -3,18 +3,20 @@
 //
 // A process the manager started knows its service from WINSIM_SERVICE. Its dispatcher (the
 // thread that called StartServiceCtrlDispatcherW) takes over the start claim in the status,
-// runs ServiceMain on a thread of its own, and then watches the machine's database for
-// controls posted to its service: it runs the registered handler on its own thread, as
-// Windows does, and posts the handler's answer back. It returns once the service reports
+// wakes the starter through the event that WINSIM_SERVICE_SIGNAL names, runs ServiceMain on
+// a thread of its own, and then watches the machine's database for controls posted to its
+// service: it runs the registered handler on its own thread, as Windows does, and posts the
+// handler's answer back. It returns once the service reports
 // that it has stopped.
 #include <winsvc.h>
 
 #include "core/builtin_modules.h"
+#include "core/journal.h"
 #include "core/machine.h"
 #include "core/text.h"
+#include "kernel/unique_handle.h"
 #include "services/config_store.h"
 #include "services/lifecycle.h"
-#include "services/process_watch.h"
 #include "services/sc_handles.h"
 
 #include <processthreadsapi.h>
@@ -85,8 +87,9 @@ DWORD Connect(std::u16string& name)
     if (status.state != SERVICE_START_PENDING || status.connected ||
         (status.pid != self && status.pid != starterPid))
         return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+    if (status.pid != self)
+        status.processStart = 0; // not yet known: the starter has not named its process yet
     status.pid = self;
-    status.processStart = ProcessStartTime(self);
     status.connected = true;
     status.controlsAccepted = 0;
     status.checkPoint = 0;
@@ -102,6 +105,18 @@ DWORD Connect(std::u16string& name)
     // service's name), or the service's name alone.
     rt.arguments = arguments.empty() ? std::vector<std::u16string>{name} : arguments;
     return ERROR_SUCCESS;
+}
+
+// Tells the starter, which waits for it, that the service has connected.
+void SignalStarter()
+{
+    const char* name = std::getenv("WINSIM_SERVICE_SIGNAL");
+    if (!name || !*name)
+        return;
+    winsim::UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, winsim::text::FromUtf8(name).c_str()));
+    if (!event || !SetEvent(event.Get()))
+        winsim::journal::Write("services", std::string("StartServiceCtrlDispatcherW: cannot wake the starter (") +
+                                               std::to_string(GetLastError()) + ")");
 }
 
 // The table entry of the service: its own name, or the first entry for an own process.
@@ -193,6 +208,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* lpServiceStartTable
     });
     if (!connected)
         return FALSE;
+    SignalStarter();
     HANDLE thread = CreateThread(nullptr, 0, RunServiceMain, nullptr, 0, nullptr);
     if (!thread)
         return FALSE;

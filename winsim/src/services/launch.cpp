@@ -5,13 +5,10 @@
 #include "core/text.h"
 #include "process/spawn.h"
 #include "security/accounts.h"
-#include "server/exit_record.h"
 #include "services/process_watch.h"
-#include "services/status_store.h"
 
 #include <winerror.h>
 
-#include <charconv>
 #include <system_error>
 
 namespace winsim::services
@@ -39,12 +36,12 @@ void EnsureServiceDirectory()
 }
 } // namespace
 
-DWORD LaunchServiceProcess(std::u16string_view serviceName, std::u16string_view imagePath, Launched& launched)
+DWORD LaunchServiceProcess(std::u16string_view serviceName, std::u16string_view imagePath,
+                           std::u16string_view connectSignal, Launched& launched)
 {
     if (imagePath.empty())
         return ERROR_PATH_NOT_FOUND;
     EnsureServiceDirectory();
-    auto folder = ServicesFolder();
     process::SpawnRequest request;
     request.commandLine = imagePath;
     request.currentDirectory = kServiceDirectory;
@@ -53,35 +50,15 @@ DWORD LaunchServiceProcess(std::u16string_view serviceName, std::u16string_view 
     request.userName = security::kSystemUser;
     request.token = std::string(); // built from the account: LocalSystem's
     request.machineVariables.push_back("WINSIM_SERVICE=" + text::ToUtf8(serviceName));
-    request.outputFile = folder / (text::ToUtf8(text::Upper(serviceName)) + ".log");
-    request.exitRecordFolder = folder;
+    request.machineVariables.push_back("WINSIM_SERVICE_SIGNAL=" + text::ToUtf8(connectSignal));
+    request.outputFile = ServicesFolder() / (text::ToUtf8(text::Upper(serviceName)) + ".log");
+    request.service = serviceName;
     process::Spawned spawned;
     if (DWORD rc = process::Spawn(request, spawned))
         return rc;
     launched.process.Reset(spawned.process);
     launched.pid = spawned.pid;
-    launched.startTime = ProcessStartTime(launched.pid);
+    launched.createTime = CreationTime(spawned.process);
     return ERROR_SUCCESS;
-}
-
-std::optional<DWORD> TakeExitCode(DWORD pid)
-{
-    return server::TakeExitRecord(ServicesFolder(), pid);
-}
-
-void ForgetUnusedExitRecords()
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ServicesFolder(), ec))
-    {
-        const auto& file = entry.path();
-        if (file.extension() != ".exit")
-            continue;
-        DWORD pid = 0;
-        auto stem = file.stem().string();
-        auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), pid);
-        if (error == std::errc() && end == stem.data() + stem.size() && !ServiceOfProcess(pid))
-            std::filesystem::remove(file, ec);
-    }
 }
 } // namespace winsim::services

@@ -3,6 +3,8 @@
 // stopped and no process holds a handle to it any more.
 #pragma once
 
+#include <functional>
+
 #include "services/config_store.h"
 #include "services/status_store.h"
 
@@ -11,15 +13,19 @@ namespace winsim::services
 // True for the types that run in a process of their own (drivers change state without one).
 bool RunsInProcess(DWORD type);
 
-// Makes the status that of a stopped service with these exit codes.
+// Makes the status that of a stopped service with these exit codes. `connected` stays: it
+// tells whether the service's process had connected before the service stopped.
 void MarkStopped(Status& status, DWORD win32Exit, DWORD serviceExit);
 
-// The service's status, after recording as stopped a service whose process has ended
-// without saying so (ERROR_PROCESS_ABORTED, with the process's exit code as the service's
-// exit code when it is known). Runs inside the caller's transaction.
+// The service's status. The machine server records how a service's process ended as it ends;
+// a process that is gone without that record (its server went, or the starter that held the
+// start claim ended) leaves the service stopped with ERROR_PROCESS_ABORTED and no exit code.
+// Runs inside the caller's transaction.
 Status CurrentStatus(const Config& config);
 
-// Deletes the service when it is marked for deletion, stopped and no live process holds a
-// handle to it. Runs inside the caller's transaction.
+// Deletes the service when it is marked for deletion, stopped and no running process holds a
+// handle to it; `running` says which processes run (by default the machine server).
+// Runs inside the caller's transaction.
 void DeleteIfUnused(std::u16string_view name);
+void DeleteIfUnused(std::u16string_view name, const std::function<bool(DWORD pid)>& running);
 } // namespace winsim::services

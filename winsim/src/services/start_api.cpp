@@ -5,9 +5,10 @@
 // the start returns once the process has connected (StartServiceCtrlDispatcherW has taken
 // over the claim and started ServiceMain's thread); the service is then start pending, or
 // further on. It does not wait for the service to report running: callers poll the status,
-// as on Windows. A process that does not connect within ServicesPipeTimeout is ended and
-// the start fails with ERROR_SERVICE_REQUEST_TIMEOUT; one that ends before it connects
-// fails it with ERROR_PROCESS_ABORTED.
+// as on Windows. The starter waits on the launched process and on an event that the
+// process's dispatcher sets once it has connected. A process that does not connect within
+// ServicesPipeTimeout is ended and the start fails with ERROR_SERVICE_REQUEST_TIMEOUT; one
+// that ends before it connects fails it with ERROR_PROCESS_ABORTED.
 #include <winsvc.h>
 
 #include "core/builtin_modules.h"
@@ -17,10 +18,11 @@
 #include "services/lifecycle.h"
 #include "services/process_watch.h"
 #include "services/sc_handles.h"
-#include "services/waiting.h"
 
 #include <processthreadsapi.h>
 #include <synchapi.h>
+
+#include <sys/random.h>
 
 using namespace winsim::services;
 namespace machine = winsim::machine;
@@ -57,7 +59,6 @@ DWORD Claim(const std::u16string& name, const std::u16string& arguments, Config&
     {
         status.state = SERVICE_START_PENDING;
         status.pid = GetCurrentProcessId(); // the starter holds the claim until the launch
-        status.processStart = ProcessStartTime(status.pid);
     }
     else
     {
@@ -67,46 +68,81 @@ DWORD Claim(const std::u16string& name, const std::u16string& arguments, Config&
     WriteStatus(config.name, status);
     SetStartArguments(config.name, arguments);
     DropPendingControl(config.name);
-    ForgetUnusedExitRecords();
     return ERROR_SUCCESS;
 }
 
-// Applies `change` to the status while the starter's claim (or its launched process) holds.
-template <class F> void UpdateClaim(const std::u16string& name, DWORD holder, F&& change)
+// Applies `change` to the status while the starter's claim (or its launched process) holds;
+// false when it no longer does (the process connected, or its end was recorded).
+template <class F> bool UpdateClaim(const std::u16string& name, DWORD holder, F&& change)
 {
     machine::Transaction transaction;
     Status status = ReadStatus(name);
-    if (status.state == SERVICE_START_PENDING && status.pid == holder && !status.connected)
+    bool held = status.state == SERVICE_START_PENDING && status.pid == holder && !status.connected;
+    if (held)
     {
         change(status);
         WriteStatus(name, status);
     }
     transaction.Commit();
+    return held;
 }
 
-// Waits for the launched process to connect; the start's result.
-DWORD AwaitConnected(const Config& config, Launched& launched)
+// The event that the service's dispatcher sets once it has connected, under a name nobody
+// else can know beforehand, so that no other program holds or sets it.
+struct ConnectSignal
 {
-    Status status;
-    bool settled = PollUntil(winsim::clock::DeadlineAfter(ServicesPipeTimeout()), [&] {
-        machine::Transaction transaction;
-        status = CurrentStatus(config);
-        transaction.Commit();
-        return status.state != SERVICE_START_PENDING || status.connected;
-    });
-    if (!settled)
+    std::u16string name;
+    winsim::UniqueHandle event;
+};
+
+DWORD MakeConnectSignal(ConnectSignal& signal)
+{
+    unsigned char random[16];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return ERROR_NOT_ENOUGH_MEMORY;
+    static const char16_t digits[] = u"0123456789abcdef";
+    signal.name = u"Global\\WinSimServiceConnect-";
+    for (unsigned char byte : random)
+        signal.name += {digits[byte >> 4], digits[byte & 15]};
+    signal.event.Reset(CreateEventW(nullptr, FALSE, FALSE, signal.name.c_str()));
+    if (!signal.event)
+        return GetLastError();
+    return GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+}
+
+// Waits until the launched process has connected or ended; the start's result.
+DWORD AwaitConnected(const Config& config, Launched& launched, HANDLE connected)
+{
+    const HANDLE ends[] = {launched.process.Get(), connected};
+    auto deadline = winsim::clock::DeadlineAfter(ServicesPipeTimeout());
+    for (;;)
     {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline.value_or(std::chrono::steady_clock::now()) - std::chrono::steady_clock::now());
+        DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count() * winsim::clock::Rate()) : 0;
+        bool timedOut = WaitForMultipleObjects(2, ends, FALSE, wait) == WAIT_TIMEOUT;
+        // A process that ended before the claim named it is unknown to the server's record of
+        // its end: its exit code comes from its handle.
+        DWORD exitCode = STILL_ACTIVE;
+        if (GetExitCodeProcess(launched.process.Get(), &exitCode) && exitCode != STILL_ACTIVE)
+            UpdateClaim(config.name, launched.pid, [&](Status& s) { MarkStopped(s, ERROR_PROCESS_ABORTED, exitCode); });
+        Status status;
+        {
+            machine::Transaction transaction;
+            status = CurrentStatus(config);
+            transaction.Commit();
+        }
+        if (status.state != SERVICE_START_PENDING || status.connected)
+            return status.connected ? ERROR_SUCCESS : status.win32ExitCode;
+        if (!timedOut)
+            continue; // a wake-up before the status shows why: look again
+        if (!UpdateClaim(config.name, launched.pid,
+                         [](Status& s) { MarkStopped(s, ERROR_SERVICE_REQUEST_TIMEOUT, 0); }))
+            continue; // it connected or ended meanwhile
         TerminateProcess(launched.process.Get(), ERROR_SERVICE_REQUEST_TIMEOUT);
-        UpdateClaim(config.name, launched.pid,
-                    [](Status& s) { MarkStopped(s, ERROR_SERVICE_REQUEST_TIMEOUT, 0); });
         WaitForSingleObject(launched.process.Get(), 5000);
-        TakeExitCode(launched.pid); // nobody asks for it: the status says why it stopped
         return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
-    // A service that stopped by itself had connected; one whose process ended first did not.
-    if (status.state == SERVICE_STOPPED && status.win32ExitCode == ERROR_PROCESS_ABORTED)
-        return ERROR_PROCESS_ABORTED;
-    return ERROR_SUCCESS;
 }
 } // namespace
 
@@ -129,17 +165,21 @@ BOOL StartServiceW(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCWSTR* lpServic
         if (!RunsInProcess(config.type))
             return ERROR_SUCCESS;
         Launched launched;
+        ConnectSignal signal;
         DWORD self = GetCurrentProcessId();
-        if (DWORD rc = LaunchServiceProcess(config.name, config.imagePath, launched))
+        DWORD rc = MakeConnectSignal(signal);
+        if (rc == ERROR_SUCCESS)
+            rc = LaunchServiceProcess(config.name, config.imagePath, signal.name, launched);
+        if (rc != ERROR_SUCCESS)
         {
             UpdateClaim(config.name, self, [rc](Status& s) { MarkStopped(s, rc, 0); });
             return rc;
         }
         UpdateClaim(config.name, self, [&](Status& s) {
             s.pid = launched.pid;
-            s.processStart = launched.startTime;
+            s.processStart = launched.createTime;
         });
-        return AwaitConnected(config, launched);
+        return AwaitConnected(config, launched, signal.event.Get());
     });
 }
 
