@@ -33,10 +33,14 @@ bool Recorded(const LockRange& range)
 }
 
 // Takes the host part of a range; ERROR_LOCK_VIOLATION when another handle holds a byte of it.
+// Any other lock refuses an exclusive host lock; a shared one (on a descriptor open for reading
+// only) is refused only by exclusive ones, so the others' shared locks are looked for first.
 DWORD TakeHostRange(int fd, bool writable, const LockRange& range)
 {
     off_t start, count;
-    if (HostRange(range, start, count) && (ofd::HeldByOther(fd, start, count) || !ofd::Lock(fd, writable, start, count)))
+    if (!HostRange(range, start, count))
+        return ERROR_SUCCESS;
+    if ((!writable && ofd::HeldByOther(fd, start, count)) || !ofd::Lock(fd, writable, start, count))
         return ERROR_LOCK_VIOLATION;
     return ERROR_SUCCESS;
 }
