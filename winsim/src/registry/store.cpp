@@ -221,11 +221,15 @@ std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sor
     return found;
 }
 
+thread_local bool t_foundPathsEnded = false;
+
 // The paths this thread found since the database last changed, so that opening a key again
 // costs no statement while nothing has committed since. Every commit, of any process, empties it.
 class FoundPaths
 {
 public:
+    ~FoundPaths() { t_foundPathsEnded = true; }
+
     const FoundKey* Find(const machine::CommittedMark& mark, const std::string& path)
     {
         if (!m_mark || *m_mark != mark)
@@ -252,7 +256,13 @@ private:
     std::unordered_map<std::string, FoundKey> m_found;
 };
 
-thread_local FoundPaths t_foundPaths;
+// This thread's paths; none for code that runs after the thread's own objects ended (a
+// process's static destructors), which finds every path anew.
+FoundPaths* ThisThreadsPaths()
+{
+    thread_local FoundPaths paths;
+    return t_foundPathsEnded ? nullptr : &paths;
+}
 } // namespace
 
 std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& names)
@@ -262,17 +272,18 @@ std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& 
     for (const auto& name : names)
         sortKeys.push_back(SortKey(name));
     auto mark = machine::CommittedState();
-    if (!mark)
+    FoundPaths* paths = mark ? ThisThreadsPaths() : nullptr;
+    if (!paths)
         return ReadPath(from, sortKeys);
     // Names never hold a backslash, so it separates them.
     std::string path = std::to_string(from);
     for (const auto& key : sortKeys)
         path.append("\\").append(key);
-    if (const FoundKey* known = t_foundPaths.Find(*mark, path))
+    if (const FoundKey* known = paths->Find(*mark, path))
         return *known;
     auto found = ReadPath(from, sortKeys);
     if (found)
-        t_foundPaths.Add(std::move(path), *found);
+        paths->Add(std::move(path), *found);
     return found;
 }
 
