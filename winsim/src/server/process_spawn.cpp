@@ -87,9 +87,11 @@ struct Fds
     }
 };
 
-// fork and exec; in the child only what is safe after fork in a single-threaded process. The
-// child's own pid goes into WINSIM_PID so that it can tell the values are its own. The
-// pid, or -1 with the errno of the failing step.
+// vfork and exec: the child borrows the server's memory until its exec, so that starting a
+// program copies no page tables and takes no copy-on-write faults, and does only plain system
+// calls meanwhile (it writes nothing the server reads but the report pipe). The child's own
+// pid goes into WINSIM_PID so that it can tell the values are its own. The pid, or -1 with the
+// errno of the failing step.
 pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vector<std::string>& env,
             const std::string& directory, const std::vector<int>& stdio, bool newGroup, int& error)
 {
@@ -111,7 +113,7 @@ pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vec
         return -1;
     }
     pid_t server = getpid();
-    pid_t pid = fork();
+    pid_t pid = vfork();
     if (pid == 0)
     {
         // The machine's processes end with their server, which holds their objects.
