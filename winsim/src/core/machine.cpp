@@ -1,8 +1,8 @@
 #include "core/machine.h"
 
 #include "core/space_reserve.h"
+#include "core/sqlite_library.h"
 
-#include <sqlite3.h>
 
 #include <winerror.h>
 
@@ -31,13 +31,13 @@ std::vector<void (*)()>& Migrations()
 
 [[noreturn]] void Throw(int rc, sqlite3* db, std::string message)
 {
-    throw DbError{rc, std::move(message), db ? sqlite3_system_errno(db) : 0};
+    throw DbError{rc, std::move(message), db ? sqlite::Api().system_errno(db) : 0};
 }
 
 void Check(int rc, sqlite3* db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        Throw(rc, db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        Throw(rc, db, db ? sqlite::Api().errmsg(db) : sqlite::Api().errstr(rc));
 }
 
 // A prepared statement the connection keeps for its SQL text.
@@ -60,9 +60,9 @@ struct Connection
     ~Connection()
     {
         for (auto& [sql, k] : kept)
-            sqlite3_finalize(k.stmt);
+            sqlite::Api().finalize(k.stmt);
         if (db)
-            sqlite3_close_v2(db);
+            sqlite::Api().close_v2(db);
     }
 };
 
@@ -110,10 +110,10 @@ void KeepReserve(sqlite3* db) noexcept
 {
     try
     {
-        if (reserve::Held() || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (reserve::Held() || sqlite::Api().exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return;
         reserve::Make();
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite::Api().exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     catch (...)
     {
@@ -125,9 +125,9 @@ void KeepReserve(sqlite3* db) noexcept
 // have to wait for another process's readers is left to a later one.
 void RefillReserve(sqlite3* db) noexcept
 {
-    sqlite3_busy_timeout(db, 0);
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite::Api().busy_timeout(db, 0);
+    sqlite::Api().wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite::Api().busy_timeout(db, kBusyTimeoutMs);
     KeepReserve(db);
 }
 } // namespace
@@ -188,22 +188,22 @@ sqlite3* Db()
         return Current().db;
     sqlite3* db = nullptr;
     auto file = (Prefix() / "machine.db").string();
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite::Api().open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK)
     {
-        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        DbError error{rc, message, db ? sqlite3_system_errno(db) : 0};
-        sqlite3_close_v2(db);
+        std::string message = db ? sqlite::Api().errmsg(db) : sqlite::Api().errstr(rc);
+        DbError error{rc, message, db ? sqlite::Api().system_errno(db) : 0};
+        sqlite::Api().close_v2(db);
         throw error;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite::Api().busy_timeout(db, kBusyTimeoutMs);
     // The log and its shared index stay when the last connection closes, the log emptied: a
     // machine on a full disk can still be opened and read, and its log takes no space it does
     // not hold.
     int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_exec(db,
+    sqlite::Api().file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite::Api().exec(db,
                  "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=0; PRAGMA synchronous=NORMAL; "
                  "PRAGMA foreign_keys=ON;",
                  nullptr, nullptr, nullptr);
@@ -211,11 +211,11 @@ sqlite3* Db()
     for (const char* ddl : Schemas())
     {
         char* err = nullptr;
-        rc = sqlite3_exec(db, ddl, nullptr, nullptr, &err);
+        rc = sqlite::Api().exec(db, ddl, nullptr, nullptr, &err);
         if (rc != SQLITE_OK)
         {
             std::string message = err ? err : "schema";
-            sqlite3_free(err);
+            sqlite::Api().free(err);
             Throw(rc, db, message);
         }
     }
@@ -229,11 +229,11 @@ void Exec(std::string_view sql)
 {
     std::string text(sql);
     char* err = nullptr;
-    int rc = sqlite3_exec(Db(), text.c_str(), nullptr, nullptr, &err);
+    int rc = sqlite::Api().exec(Db(), text.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK)
     {
-        std::string message = err ? err : sqlite3_errstr(rc);
-        sqlite3_free(err);
+        std::string message = err ? err : sqlite::Api().errstr(rc);
+        sqlite::Api().free(err);
         Throw(rc, Db(), message);
     }
 }
@@ -253,13 +253,13 @@ bool InWalMode(sqlite3* db)
     {
         sqlite3_stmt* st = nullptr;
         wal = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite::Api().prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite::Api().step(st) == SQLITE_ROW)
         {
-            const unsigned char* mode = sqlite3_column_text(st, 0);
+            const unsigned char* mode = sqlite::Api().column_text(st, 0);
             wal = mode && std::string_view(reinterpret_cast<const char*>(mode)) == "wal";
         }
-        sqlite3_finalize(st);
+        sqlite::Api().finalize(st);
     }
     return wal == 1;
 }
@@ -268,10 +268,10 @@ bool InWalMode(sqlite3* db)
 std::optional<CommittedMark> CommittedState()
 {
     sqlite3* db = Db();
-    if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE || !InWalMode(db))
+    if (!sqlite::Api().get_autocommit(db) || sqlite::Api().txn_state(db, "main") != SQLITE_TXN_NONE || !InWalMode(db))
         return std::nullopt;
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+    if (sqlite::Api().file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return std::nullopt;
     volatile void* region = nullptr;
@@ -312,7 +312,7 @@ Transaction::~Transaction()
 {
     --Current().depth;
     if (m_outer && !m_done)
-        sqlite3_exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite::Api().exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (m_drewReserve)
         RefillReserve(Current().db);
 }
@@ -350,7 +350,7 @@ ReadTransaction::~ReadTransaction()
         }
         catch (const DbError&)
         {
-            sqlite3_exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite::Api().exec(Current().db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
 }
@@ -366,7 +366,7 @@ Statement::Statement(std::string_view sql)
         *m_kept = true;
         return;
     }
-    Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr), db);
+    Check(sqlite::Api().prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr), db);
     if (it == Current().kept.end() && Current().kept.size() < kMaxKept)
     {
         Kept& k = Current().kept[std::string(sql)];
@@ -379,29 +379,29 @@ Statement::~Statement()
 {
     if (!m_kept)
     {
-        sqlite3_finalize(m_stmt);
+        sqlite::Api().finalize(m_stmt);
         return;
     }
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    sqlite::Api().reset(m_stmt);
+    sqlite::Api().clear_bindings(m_stmt);
     *m_kept = false;
 }
 
 Statement& Statement::Bind(int index, long long value)
 {
-    Check(sqlite3_bind_int64(m_stmt, index, value), Db());
+    Check(sqlite::Api().bind_int64(m_stmt, index, value), Db());
     return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view utf8)
 {
-    Check(sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT), Db());
+    Check(sqlite::Api().bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT), Db());
     return *this;
 }
 
 Statement& Statement::Bind(int index, std::u16string_view utf16)
 {
-    Check(sqlite3_bind_text16(m_stmt, index, utf16.data(), static_cast<int>(utf16.size() * 2), SQLITE_TRANSIENT),
+    Check(sqlite::Api().bind_text16(m_stmt, index, utf16.data(), static_cast<int>(utf16.size() * 2), SQLITE_TRANSIENT),
           Db());
     return *this;
 }
@@ -409,19 +409,19 @@ Statement& Statement::Bind(int index, std::u16string_view utf16)
 Statement& Statement::BindBlob(int index, const void* data, size_t size)
 {
     static const char kEmpty = 0;
-    Check(sqlite3_bind_blob(m_stmt, index, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT), Db());
+    Check(sqlite::Api().bind_blob(m_stmt, index, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT), Db());
     return *this;
 }
 
 Statement& Statement::BindNull(int index)
 {
-    Check(sqlite3_bind_null(m_stmt, index), Db());
+    Check(sqlite::Api().bind_null(m_stmt, index), Db());
     return *this;
 }
 
 bool Statement::Step()
 {
-    int rc = sqlite3_step(m_stmt);
+    int rc = sqlite::Api().step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -432,38 +432,38 @@ bool Statement::Step()
 
 void Statement::Reset()
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    sqlite::Api().reset(m_stmt);
+    sqlite::Api().clear_bindings(m_stmt);
 }
 
 long long Statement::Int(int column) const
 {
-    return sqlite3_column_int64(m_stmt, column);
+    return sqlite::Api().column_int64(m_stmt, column);
 }
 
 std::string Statement::Text(int column) const
 {
-    const unsigned char* p = sqlite3_column_text(m_stmt, column);
-    int n = sqlite3_column_bytes(m_stmt, column);
+    const unsigned char* p = sqlite::Api().column_text(m_stmt, column);
+    int n = sqlite::Api().column_bytes(m_stmt, column);
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
 std::u16string Statement::Text16(int column) const
 {
-    const void* p = sqlite3_column_text16(m_stmt, column);
-    int n = sqlite3_column_bytes16(m_stmt, column);
+    const void* p = sqlite::Api().column_text16(m_stmt, column);
+    int n = sqlite::Api().column_bytes16(m_stmt, column);
     return p ? std::u16string(static_cast<const char16_t*>(p), static_cast<size_t>(n) / 2) : std::u16string();
 }
 
 std::string Statement::Blob(int column) const
 {
-    const void* p = sqlite3_column_blob(m_stmt, column);
-    int n = sqlite3_column_bytes(m_stmt, column);
+    const void* p = sqlite::Api().column_blob(m_stmt, column);
+    int n = sqlite::Api().column_bytes(m_stmt, column);
     return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
 bool Statement::IsNull(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return sqlite::Api().column_type(m_stmt, column) == SQLITE_NULL;
 }
 } // namespace winsim::machine

@@ -17,23 +17,23 @@ namespace winsim::loader
 {
 namespace
 {
-std::vector<LibraryLoadedHook>& LibraryLoadedHooks()
+std::vector<LibraryLoadHook>& LibraryLoadHooks()
 {
-    static std::vector<LibraryLoadedHook> hooks;
+    static std::vector<LibraryLoadHook> hooks;
     return hooks;
 }
 } // namespace
 
-bool AddLibraryLoadedHook(LibraryLoadedHook hook)
+bool AddLibraryLoadHook(LibraryLoadHook hook)
 {
-    LibraryLoadedHooks().push_back(hook);
+    LibraryLoadHooks().push_back(hook);
     return true;
 }
 
-void RunLibraryLoadedHooks(std::u16string_view fileName, void* dl)
+void RunLibraryLoadHooks(std::u16string_view fileName)
 {
-    for (auto hook : LibraryLoadedHooks())
-        hook(fileName, dl);
+    for (auto hook : LibraryLoadHooks())
+        hook(fileName);
 }
 
 namespace
@@ -54,6 +54,8 @@ Module* LoadFile(const Location& where, DWORD& error)
         error = ERROR_BAD_EXE_FORMAT;
         return nullptr;
     }
+    const std::u16string fileName = where.path.substr(where.path.rfind(u'\\') + 1);
+    RunLibraryLoadHooks(fileName);
     void* dl = dlopen(where.host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl)
     {
@@ -63,13 +65,12 @@ Module* LoadFile(const Location& where, DWORD& error)
     auto module = std::make_unique<Module>();
     module->kind = Module::Kind::Library;
     module->path = where.path;
-    module->fileName = where.path.substr(where.path.rfind(u'\\') + 1);
+    module->fileName = fileName;
     module->dl = dl;
     module->file = *id;
     module->refs = 1;
     module->entry = reinterpret_cast<DllMainFunction>(OwnSymbol(dl, "DllMain"));
     Module& loaded = Insert(std::move(module));
-    RunLibraryLoadedHooks(loaded.fileName, dl);
     if (loaded.entry && !loaded.entry(HandleOf(loaded), DLL_PROCESS_ATTACH, nullptr))
     {
         // As on Windows: a failed attach is followed by the detach, then the unload.

@@ -46,12 +46,12 @@ inline HMODULE HandleOf(Module& module)
     return reinterpret_cast<HMODULE>(&module);
 }
 
-// Tells `hook` of every library file loaded, once dlopen'ed and before its DllMain runs, so
-// that a part of the machine can adapt a library it knows (the machine's SQLite learns its
-// paths). Register at start-up, through a static initialiser.
-using LibraryLoadedHook = void (*)(std::u16string_view fileName, void* dl);
-bool AddLibraryLoadedHook(LibraryLoadedHook hook);
-void RunLibraryLoadedHooks(std::u16string_view fileName, void* dl);
+// Tells `hook` of every library file about to be loaded, before it is dlopen'ed, so that a
+// part of the machine can prepare for a library it knows (the machine's SQLite is loaded
+// first and learns its paths). Register at start-up, through a static initialiser.
+using LibraryLoadHook = void (*)(std::u16string_view fileName);
+bool AddLibraryLoadHook(LibraryLoadHook hook);
+void RunLibraryLoadHooks(std::u16string_view fileName);
 
 // The loader lock.
 std::unique_lock<std::recursive_mutex> LockTable();

@@ -1,19 +1,19 @@
 // The product's "sqlite3.dll" is a copy of the host's SQLite under its Windows name; its
-// programs hand it Windows paths ("C:\Program Files\...\rxclevent.db"). When the library is
+// programs hand it Windows paths ("C:\Program Files\...\rxclevent.db"). Before the library is
 // loaded, SQLite's default file system learns to name files by the machine's paths: a
 // Windows path becomes its host path under the machine's drives, any other name is used as
 // before; every other file operation stays SQLite's own.
 //
 // The copy finds its file systems through the host's SQLite, which the layer itself uses and
-// which, loaded first, provides the copy's calls between its own exported functions (it is
-// not linked to bind them to itself); the copy's initialisation registers the host's file
+// which, loaded first into the global scope, provides the copy's calls between its own
+// exported functions (it is not linked to bind them to itself); the copy's initialisation registers the host's file
 // systems anew. So the host's default file system itself is taught the paths, which no
 // registration undoes, and both open and lock the machine's files through it.
+#include "core/machine.h"
 #include "core/paths.h"
+#include "core/sqlite_library.h"
 #include "core/text.h"
 #include "loader/module_table.h"
-
-#include <sqlite3.h>
 
 #include <cstring>
 #include <mutex>
@@ -45,13 +45,21 @@ int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
     return SQLITE_OK;
 }
 
-void OnLibraryLoaded(std::u16string_view fileName, void*)
+void OnLibraryLoad(std::u16string_view fileName)
 {
     if (!winsim::text::EqualNoCase(fileName, u"sqlite3.dll"))
         return;
     static std::once_flag once;
     std::call_once(once, [] {
-        sqlite3_vfs* vfs = ::sqlite3_vfs_find(nullptr);
+        sqlite3_vfs* vfs = nullptr;
+        try
+        {
+            vfs = winsim::sqlite::Api().vfs_find(nullptr);
+        }
+        catch (const winsim::machine::DbError&)
+        {
+            return; // no host SQLite: the copy keeps file systems of its own
+        }
         if (!vfs || vfs->xFullPathname == &FullPathname)
             return;
         g_hostFullPathname = vfs->xFullPathname;
@@ -59,5 +67,5 @@ void OnLibraryLoaded(std::u16string_view fileName, void*)
     });
 }
 
-const bool kWatching = winsim::loader::AddLibraryLoadedHook(&OnLibraryLoaded);
+const bool kWatching = winsim::loader::AddLibraryLoadHook(&OnLibraryLoad);
 } // namespace

@@ -1,0 +1,41 @@
+#include "core/sqlite_library.h"
+
+#include "core/machine.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace winsim::sqlite
+{
+namespace
+{
+Library Load()
+{
+    // The file the layer was built against, by its full path so that no search is needed;
+    // else its name, wherever the system keeps it.
+    void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_GLOBAL);
+    if (!dl)
+        dl = dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_GLOBAL);
+    if (!dl)
+    {
+        const char* why = dlerror();
+        throw machine::DbError{SQLITE_CANTOPEN, std::string("cannot load SQLite: ") + (why ? why : WINSIM_SQLITE_NAME)};
+    }
+    Library lib;
+#define WINSIM_SQLITE_RESOLVE(name)                                                                \
+    lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(dl, "sqlite3_" #name));                  \
+    if (!lib.name)                                                                                 \
+        throw machine::DbError{SQLITE_CANTOPEN, "the loaded SQLite has no sqlite3_" #name};
+    WINSIM_SQLITE_FUNCTIONS(WINSIM_SQLITE_RESOLVE)
+#undef WINSIM_SQLITE_RESOLVE
+    return lib;
+}
+} // namespace
+
+const Library& Api()
+{
+    static const Library lib = Load();
+    return lib;
+}
+} // namespace winsim::sqlite

@@ -1,0 +1,29 @@
+// SQLite, loaded on the first use of the machine's database instead of at the start of every
+// program that links the layer: most programs of the machine never open machine.db
+// themselves, and binding SQLite was most of what a start cost beyond a plain program's.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace winsim::sqlite
+{
+// The functions the layer calls, each under its name without the "sqlite3_" prefix.
+#define WINSIM_SQLITE_FUNCTIONS(X)                                                                 \
+    X(bind_blob) X(bind_int64) X(bind_null) X(bind_text) X(bind_text16) X(busy_timeout)            \
+    X(clear_bindings) X(close_v2) X(column_blob) X(column_bytes) X(column_bytes16)                 \
+    X(column_int64) X(column_text) X(column_text16) X(column_type) X(errmsg) X(errstr) X(exec)     \
+    X(file_control) X(finalize) X(free) X(get_autocommit) X(open_v2) X(prepare_v2) X(reset)        \
+    X(step) X(system_errno) X(txn_state) X(vfs_find) X(wal_checkpoint_v2)
+
+struct Library
+{
+#define WINSIM_SQLITE_POINTER(name) decltype(&::sqlite3_##name) name = nullptr;
+    WINSIM_SQLITE_FUNCTIONS(WINSIM_SQLITE_POINTER)
+#undef WINSIM_SQLITE_POINTER
+};
+
+// The library, loaded on the first call into the global scope (so that a copy of it that a
+// program loads later binds to it, as it would have bound to a library loaded at start);
+// throws machine::DbError when it cannot be loaded.
+const Library& Api();
+} // namespace winsim::sqlite
