@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -44,37 +43,6 @@ std::vector<std::string> IdentityEnvironment(const ProcessIdentity& who, uint32_
     if (!who.token.empty())
         add("WINSIM_TOKEN", who.token);
     return env;
-}
-
-// The host folder of the layer's own library, which every program of the machine links with.
-std::string LayerFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&FileTimeNow), &info) || !info.dli_fname)
-        return {};
-    std::error_code ec;
-    auto library = std::filesystem::canonical(info.dli_fname, ec);
-    return ec ? std::string() : library.parent_path().string();
-}
-
-// Puts the layer's folder first on the new process's LD_LIBRARY_PATH, so that a program
-// installed into the machine's drive, away from where it was built, still loads the layer.
-void AddLayerToLibraryPath(std::vector<std::string>& env)
-{
-    static const std::string folder = LayerFolder();
-    if (folder.empty())
-        return;
-    constexpr std::string_view kName = "LD_LIBRARY_PATH=";
-    auto entry = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(kName); });
-    if (entry == env.end())
-    {
-        env.push_back(std::string(kName) + folder);
-        return;
-    }
-    std::string_view paths = std::string_view(*entry).substr(kName.size());
-    if (paths == folder || paths.starts_with(folder + ":"))
-        return;
-    *entry = std::string(kName) + folder + (paths.empty() ? "" : ":") + std::string(paths);
 }
 
 struct Fds
@@ -188,7 +156,6 @@ void Server::On(Connection& c, const CreateProcessRequest& request)
     std::vector<std::string> env = request.env;
     for (auto& e : IdentityEnvironment(process->record.identity, request.show))
         env.push_back(std::move(e));
-    AddLayerToLibraryPath(env);
     int error = 0;
     pid_t pid = Start(request.program, argv, env, request.directory, received.fds, request.newGroup, error);
     if (pid < 0)
