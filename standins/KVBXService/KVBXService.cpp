@@ -20,28 +20,7 @@ namespace
 constexpr const char16_t* kServiceCoreKey = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ServiceCore";
 
 // A kernel handle closed on every path.
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = nullptr) : m_handle(handle) {}
-    ~Handle()
-    {
-        if (m_handle)
-            ::CloseHandle(m_handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void Reset(HANDLE handle)
-    {
-        if (m_handle)
-            ::CloseHandle(m_handle);
-        m_handle = handle;
-    }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
+using Handle = winsim::UniqueHandle;
 
 // "Rein", 0 when missing.
 DWORD ReadRein()

@@ -11,6 +11,7 @@
 #include <minwinbase.h>
 #include <sddl.h>
 #include <winsvc.h>
+#include <winsim/unique_handle.h>
 
 #include <cstdio>
 #include <map>
@@ -22,28 +23,7 @@ namespace winsim::tool::sc
 {
 namespace
 {
-class Handle
-{
-public:
-    explicit Handle(SC_HANDLE h = nullptr) : m_h(h) {}
-    ~Handle()
-    {
-        if (m_h)
-            CloseServiceHandle(m_h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    SC_HANDLE Get() const { return m_h; }
-    void Reset(SC_HANDLE h)
-    {
-        if (m_h)
-            CloseServiceHandle(m_h);
-        m_h = h;
-    }
-
-private:
-    SC_HANDLE m_h;
-};
+using Handle = winsim::UniqueScHandle;
 
 std::u16string Wide(const std::string& s)
 {

@@ -8,6 +8,7 @@
 #include "testlib.h"
 
 #include <gtest/gtest.h>
+#include <winsim/unique_handle.h>
 
 #include <algorithm>
 #include <cstring>
@@ -35,15 +36,10 @@ public:
         std::filesystem::copy_file(std::filesystem::path(KVDBG_RECORDER_DIR) / "KvDbgRecorder.dll",
                                    testlib::MachineFile(folder, "KvDbg64.dll"),
                                    std::filesystem::copy_options::overwrite_existing);
-        m_module = LoadLibraryW((m_folder + u"\\KvDbg64.dll").c_str());
+        m_module.Reset(LoadLibraryW((m_folder + u"\\KvDbg64.dll").c_str()));
         auto* state = reinterpret_cast<RecorderState* (*)()>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "Recorder_State")));
+            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "Recorder_State")));
         m_state = state ? state() : nullptr;
-    }
-    ~Recorder()
-    {
-        if (m_module)
-            FreeLibrary(m_module);
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -53,7 +49,7 @@ public:
 
 private:
     std::u16string m_folder;
-    HMODULE m_module = nullptr;
+    winsim::UniqueModule m_module;
     RecorderState* m_state = nullptr;
 };
 

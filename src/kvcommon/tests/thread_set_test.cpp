@@ -3,6 +3,7 @@
 #include "KvComn_ThreadIocp.h"
 
 #include <gtest/gtest.h>
+#include <winsim/unique_handle.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,8 +51,8 @@ unsigned WINAPI WaitForEvent(void* event)
 // An unnamed manual-reset event owned for one test.
 struct TestEvent
 {
-    HANDLE handle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~TestEvent() { ::CloseHandle(handle); }
+    winsim::UniqueHandle owner{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE handle = owner.Get();
 };
 
 // A thread set that is always closed at the end of a test.

@@ -1,6 +1,7 @@
 #include "SecurityUtility.h"
 
 #include <gtest/gtest.h>
+#include <winsim/unique_handle.h>
 
 #include <cstddef>
 #include <cstring>
@@ -35,12 +36,12 @@ DWORD PrivilegeState(HANDLE token, const char16_t* name)
 // The process token, open for adjusting, closed at the end of the test.
 struct ProcessToken
 {
+    winsim::UniqueHandle owner;
     HANDLE handle = nullptr;
-    ProcessToken() { ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &handle); }
-    ~ProcessToken()
+    ProcessToken()
     {
-        if (handle)
-            ::CloseHandle(handle);
+        ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, owner.Out());
+        handle = owner.Get();
     }
 };
 

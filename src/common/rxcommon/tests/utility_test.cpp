@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sddl.h>
+#include <winsim/unique_handle.h>
 
 #include <string>
 #include <vector>
@@ -128,29 +129,27 @@ class FilterManagerDacl
 public:
     explicit FilterManagerDacl(const char16_t* sddl)
     {
-        m_hManager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        m_hService = OpenServiceW(m_hManager, u"fltmgr", READ_CONTROL | WRITE_DAC);
+        m_manager.Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+        m_service.Reset(OpenServiceW(m_manager.Get(), u"fltmgr", READ_CONTROL | WRITE_DAC));
         DWORD needed = 0;
-        QueryServiceObjectSecurity(m_hService, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+        QueryServiceObjectSecurity(m_service.Get(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
         m_saved.resize(needed);
-        QueryServiceObjectSecurity(m_hService, DACL_SECURITY_INFORMATION, m_saved.data(), needed, &needed);
+        QueryServiceObjectSecurity(m_service.Get(), DACL_SECURITY_INFORMATION, m_saved.data(), needed, &needed);
         PSECURITY_DESCRIPTOR replaced = nullptr;
         ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &replaced, nullptr);
-        SetServiceObjectSecurity(m_hService, DACL_SECURITY_INFORMATION, replaced);
+        SetServiceObjectSecurity(m_service.Get(), DACL_SECURITY_INFORMATION, replaced);
         LocalFree(replaced);
     }
     ~FilterManagerDacl()
     {
-        SetServiceObjectSecurity(m_hService, DACL_SECURITY_INFORMATION, m_saved.data());
-        CloseServiceHandle(m_hService);
-        CloseServiceHandle(m_hManager);
+        SetServiceObjectSecurity(m_service.Get(), DACL_SECURITY_INFORMATION, m_saved.data());
     }
     FilterManagerDacl(const FilterManagerDacl&) = delete;
     FilterManagerDacl& operator=(const FilterManagerDacl&) = delete;
 
 private:
-    SC_HANDLE m_hManager = nullptr;
-    SC_HANDLE m_hService = nullptr;
+    winsim::UniqueScHandle m_manager; // closed after the service
+    winsim::UniqueScHandle m_service;
     std::vector<BYTE> m_saved;
 };
 
