@@ -83,4 +83,47 @@ inline std::string Utf16Bytes(const std::u16string& text)
 {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
+
+// Short forms on a path: the key is created (Put...) or opened (the others) for the one call
+// and closed after it.
+inline LSTATUS PutBytes(HKEY root, const std::u16string& path, const std::u16string& name, DWORD type,
+                        const std::string& bytes)
+{
+    Key key;
+    LSTATUS rc = Create(root, path, key, KEY_SET_VALUE);
+    return rc != ERROR_SUCCESS ? rc : SetBytes(key.Get(), name, type, bytes);
+}
+
+inline LSTATUS PutDword(HKEY root, const std::u16string& path, const std::u16string& name, DWORD value)
+{
+    return PutBytes(root, path, name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+// A text with its terminating null, REG_SZ unless told.
+inline LSTATUS PutString(HKEY root, const std::u16string& path, const std::u16string& name,
+                         const std::u16string& text, DWORD type = REG_SZ)
+{
+    return PutBytes(root, path, name, type, Utf16Bytes(text + u'\0'));
+}
+
+// The value's bytes and type, as Get gives them; the code of the open or the query in rc.
+inline std::string GetAt(HKEY root, const std::u16string& path, const std::u16string& name, DWORD* type = nullptr,
+                         LSTATUS* rc = nullptr)
+{
+    Key key;
+    LSTATUS r = Open(root, path, key, KEY_QUERY_VALUE);
+    if (r != ERROR_SUCCESS)
+    {
+        if (rc)
+            *rc = r;
+        return std::string();
+    }
+    return Get(key.Get(), name, type, rc);
+}
+
+inline bool Exists(HKEY root, const std::u16string& path)
+{
+    Key key;
+    return Open(root, path, key, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+}
 } // namespace regtest

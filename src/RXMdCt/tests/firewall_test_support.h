@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include "registry_test_support.h"
+
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,81 +28,56 @@ inline void SetList(const std::u16string& key, const char16_t* name, const std::
     for (const auto& text : texts)
         data += text + u'\0';
     data += u'\0';
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExW(opened, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                   static_cast<DWORD>(data.size() * sizeof(char16_t)));
-    RegCloseKey(opened);
+    regtest::PutBytes(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, regtest::Utf16Bytes(data));
 }
 
 inline void SetDword(const std::u16string& key, const char16_t* name, DWORD value)
 {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(opened);
+    regtest::PutDword(HKEY_LOCAL_MACHINE, key, name, value);
 }
 
 inline void SetText(const std::u16string& key, const char16_t* name, const std::u16string& text,
                     DWORD type = REG_SZ)
 {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExW(opened, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(opened);
+    regtest::PutString(HKEY_LOCAL_MACHINE, key, name, text, type);
 }
 
 inline void DeleteValue(const std::u16string& key, const char16_t* name)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueW(opened, name);
-    RegCloseKey(opened);
+    regtest::Key opened;
+    if (regtest::Open(HKEY_LOCAL_MACHINE, key, opened, KEY_SET_VALUE) == ERROR_SUCCESS)
+        RegDeleteValueW(opened.Get(), name);
 }
 
 // A DWORD value of HKLM; nothing when it is missing.
 inline std::optional<DWORD> Dword(const std::u16string& key, const char16_t* name)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+    DWORD type = 0;
+    LSTATUS rc = ERROR_SUCCESS;
+    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || bytes.size() != sizeof(DWORD))
         return std::nullopt;
-    DWORD value = 0, type = 0, size = sizeof value;
-    const LONG status = RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(opened);
-    return status == ERROR_SUCCESS && type == REG_DWORD ? std::optional<DWORD>(value) : std::nullopt;
+    DWORD value = 0;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
 }
 
-// A text value of HKLM; nothing when it is missing.
+// A text value of HKLM, up to its first null; nothing when it is missing.
 inline std::optional<std::u16string> Text(const std::u16string& key, const char16_t* name)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+    DWORD type = 0;
+    LSTATUS rc = ERROR_SUCCESS;
+    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::nullopt;
-    std::u16string value(1024, u'\0');
-    DWORD type = 0, size = static_cast<DWORD>(value.size() * sizeof(char16_t));
-    const LONG status = RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
-    RegCloseKey(opened);
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::nullopt;
-    value.resize(std::char_traits<char16_t>::length(value.c_str()));
-    return value;
+    std::u16string value(bytes.size() / sizeof(char16_t), u'\0');
+    std::memcpy(value.data(), bytes.data(), value.size() * sizeof(char16_t));
+    return value.substr(0, value.find(u'\0'));
 }
 
 inline bool KeyExists(const std::u16string& key)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(opened);
-    return true;
+    return regtest::Exists(HKEY_LOCAL_MACHINE, key);
 }
 
 // The journal's entries so far: the mark from which a test reads its own.

@@ -1,6 +1,8 @@
 // The static registry helpers: results and error outputs, recursive delete and copy.
 #include "KvComn_Reg.h"
 
+#include "registry_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,44 +13,21 @@ namespace Reg = KvCommon::Storage::Reg;
 
 void Set(const std::u16string& path, const std::u16string& name, DWORD type, const std::string& bytes)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              0);
-    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             static_cast<DWORD>(bytes.size())),
-              0);
-    RegCloseKey(key);
+    ASSERT_EQ(regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
 }
 
 bool Exists(const std::u16string& path)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    return regtest::Exists(HKEY_LOCAL_MACHINE, path);
 }
 
 // Type and bytes of a value; type 0xFFFFFFFF when it is missing.
 std::pair<DWORD, std::string> Read(const std::u16string& path, const std::u16string& name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {0xFFFFFFFF, {}};
-    DWORD type = 0, size = 0;
-    std::string data;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS)
-    {
-        data.resize(size);
-        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-    }
-    else
-    {
-        type = 0xFFFFFFFF;
-    }
-    RegCloseKey(key);
-    return {type, data};
+    DWORD type = 0;
+    LSTATUS rc = ERROR_SUCCESS;
+    std::string data = regtest::GetAt(HKEY_LOCAL_MACHINE, path, name, &type, &rc);
+    return {rc == ERROR_SUCCESS ? type : 0xFFFFFFFF, data};
 }
 
 std::string Wide(const std::u16string& s)

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <winsim/unique_handle.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,23 +13,7 @@
 namespace standin::testing
 {
 // A service or manager handle closed on every path.
-class ScHandle
-{
-public:
-    explicit ScHandle(SC_HANDLE handle) : m_handle(handle) {}
-    ~ScHandle()
-    {
-        if (m_handle)
-            ::CloseServiceHandle(m_handle);
-    }
-    ScHandle(const ScHandle&) = delete;
-    ScHandle& operator=(const ScHandle&) = delete;
-    SC_HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    SC_HANDLE m_handle;
-};
+using ScHandle = winsim::UniqueScHandle;
 
 // The named service opened for `access`; empty when it cannot be.
 inline ScHandle OpenNamedService(const char16_t* serviceName, DWORD access)
@@ -66,18 +52,22 @@ inline bool InstallService(const char16_t* serviceName, const std::string& fileN
     return service || ::GetLastError() == ERROR_SERVICE_EXISTS;
 }
 
+// One DWORD value of HKLM, its key created when missing.
+inline void SetDword(const char16_t* path, const char16_t* name, DWORD value)
+{
+    winsim::UniqueKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(), nullptr) ==
+        ERROR_SUCCESS)
+        ::RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
 // One DWORD of the stand-in's behaviour (HKLM\Software\WinSim\Standins\<file name>).
 inline void SetBehaviour(const std::string& fileName, const char16_t* name, DWORD value)
 {
     std::u16string key = u"Software\\WinSim\\Standins\\";
     for (char c : fileName)
         key += static_cast<char16_t>(c);
-    HKEY opened = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
-                          nullptr) != ERROR_SUCCESS)
-        return;
-    ::RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    ::RegCloseKey(opened);
+    SetDword(key.c_str(), name, value);
 }
 
 // Runs the machine's clock `rate` times faster (every Sleep and wait time-out shrinks), but
@@ -85,21 +75,8 @@ inline void SetBehaviour(const std::string& fileName, const char16_t* name, DWOR
 // fail its start.
 inline void FastClock(DWORD rate)
 {
-    const DWORD pipeTimeout = 600000;
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                          nullptr) == ERROR_SUCCESS)
-    {
-        ::RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
-        ::RegCloseKey(key);
-    }
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", 0, nullptr, 0, KEY_SET_VALUE,
-                          nullptr, &key, nullptr) == ERROR_SUCCESS)
-    {
-        ::RegSetValueExW(key, u"ServicesPipeTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pipeTimeout),
-                         sizeof pipeTimeout);
-        ::RegCloseKey(key);
-    }
+    SetDword(u"Software\\WinSim", u"ClockRate", rate);
+    SetDword(u"SYSTEM\\CurrentControlSet\\Control", u"ServicesPipeTimeout", 600000);
 }
 
 // The service's state, 0 when it cannot be read.

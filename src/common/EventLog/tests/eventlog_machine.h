@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "core/machine_init.h"
+#include "registry_test_support.h"
 #include "services/config_store.h"
 #include "services/status_store.h"
 
@@ -29,37 +30,29 @@ inline void InitMachine()
 
 inline void SetDword(const std::u16string& path, const char16_t* name, DWORD value)
 {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+    regtest::PutDword(HKEY_LOCAL_MACHINE, path, name, value);
 }
 
 inline void SetString(const std::u16string& path, const char16_t* name, const std::u16string& value)
 {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * 2));
-    RegCloseKey(key);
+    regtest::PutString(HKEY_LOCAL_MACHINE, path, name, value);
 }
 
 // The names of a key's values in the order they were created, each with its type.
 inline std::vector<std::pair<std::u16string, DWORD>> ValuesOf(const std::u16string& path)
 {
     std::vector<std::pair<std::u16string, DWORD>> out;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    regtest::Key key;
+    if (regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
         return out;
     for (DWORD i = 0;; ++i)
     {
         char16_t name[256];
         DWORD length = 256, type = 0;
-        if (RegEnumValueW(key, i, name, &length, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumValueW(key.Get(), i, name, &length, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         out.emplace_back(std::u16string(name, length), type);
     }
-    RegCloseKey(key);
     return out;
 }
 
