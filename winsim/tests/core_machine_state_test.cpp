@@ -55,7 +55,8 @@ TEST(MachineState, NoMarkWhileThisThreadMaySeeAnOlderState)
         EXPECT_FALSE(machine::CommittedState()) << "inside a read transaction";
     }
     sqlite3_stmt* halfway = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(machine::Db(), "SELECT name FROM sqlite_master", -1, &halfway, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(machine::Db(), "SELECT name FROM sqlite_master", -1, &halfway, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(halfway), SQLITE_ROW);
     EXPECT_FALSE(machine::CommittedState()) << "a statement part-way through holds its snapshot";
     sqlite3_finalize(halfway);

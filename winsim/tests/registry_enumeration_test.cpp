@@ -277,4 +277,34 @@ TEST(RegistryEnumeration, NamesOfAnyUnitsComeBackExactly)
         EXPECT_EQ(RegDeleteValueW(parent.Get(), name.c_str()), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\EnumUnits\\Parent"), ERROR_SUCCESS);
 }
+// Walks read ahead a bounded amount: values larger than that still come whole, each at its
+// index, and the walk ends only after the last.
+TEST(RegistryEnumeration, LargeValuesAreWalkedWholeToTheEnd)
+{
+    Key key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\EnumLarge", key), ERROR_SUCCESS);
+    std::vector<std::string> written;
+    for (int i = 0; i < 5; ++i)
+    {
+        written.push_back(std::string(40000 + i * 20000, static_cast<char>('a' + i)));
+        ASSERT_EQ(SetBytes(key.Get(), Numbered(u"v", i), REG_BINARY, written.back()), ERROR_SUCCESS);
+    }
+    std::vector<std::string> walked;
+    for (DWORD index = 0;; ++index)
+    {
+        WCHAR name[16];
+        DWORD size = 16, type = 0, dataSize = 200000;
+        std::string data(dataSize, '\0');
+        LSTATUS rc = RegEnumValueW(key.Get(), index, name, &size, nullptr, &type,
+                                   reinterpret_cast<BYTE*>(data.data()), &dataSize);
+        if (rc != ERROR_SUCCESS)
+        {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        EXPECT_EQ(std::u16string(name, size), Numbered(u"v", static_cast<int>(index)));
+        walked.push_back(data.substr(0, dataSize));
+    }
+    EXPECT_EQ(walked, written);
+}
 } // namespace

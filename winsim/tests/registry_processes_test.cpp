@@ -70,9 +70,9 @@ TEST(RegistryProcesses, TwoWritersLoseNothing)
     EXPECT_EQ(SubkeyNames(key.Get()).size(), 2u * kValuesPerProcess);
 }
 
-// Opens answered before answer anew once another connection (another process, or here a
-// thread with a connection of its own) has changed the key.
-TEST(RegistryProcesses, OpensSeeWhatAnotherConnectionChanged)
+// Opens and walks answered before answer anew once another connection (another process, or
+// here a thread with a connection of its own) has changed the key.
+TEST(RegistryProcesses, OpensAndWalksSeeWhatAnotherConnectionChanged)
 {
     const std::u16string path = u"Software\\Processes\\Seen";
     auto elsewhere = [](auto change)
@@ -106,5 +106,34 @@ TEST(RegistryProcesses, OpensSeeWhatAnotherConnectionChanged)
     Key made;
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, made, KEY_READ), ERROR_SUCCESS);
     EXPECT_EQ(Get(made.Get(), u"Round"), std::string("\x02\0\0\0", 4)) << "the new key, not the deleted one";
+
+    // A walk whose next entries were read with the ones before: "f" would follow "d".
+    for (const char16_t* name : {u"b", u"d", u"f", u"h"})
+    {
+        Key child;
+        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path + u"\\" + name, child), ERROR_SUCCESS);
+    }
+    auto at = [&](DWORD index) -> std::u16string
+    {
+        WCHAR name[8];
+        DWORD size = 8;
+        LSTATUS rc = RegEnumKeyExW(made.Get(), index, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return u"(end)";
+        EXPECT_EQ(rc, ERROR_SUCCESS);
+        return std::u16string(name, size);
+    };
+    EXPECT_EQ(at(0), u"b");
+    EXPECT_EQ(at(1), u"d");
+    elsewhere(
+        [&]
+        {
+            Key added;
+            ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path + u"\\c", added), ERROR_SUCCESS);
+            ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (path + u"\\h").c_str()), ERROR_SUCCESS);
+        });
+    EXPECT_EQ(at(2), u"d");
+    EXPECT_EQ(at(3), u"f");
+    EXPECT_EQ(at(4), u"(end)");
 }
 } // namespace

@@ -7,7 +7,6 @@
 #include "registry/keys.h"
 
 #include <cstring>
-#include <mutex>
 
 using namespace winsim::registry;
 
@@ -30,61 +29,23 @@ void Put(LPDWORD out, DWORD value)
         *out = value;
 }
 
-// The entry at `index` through the handle's cursor (see EnumCursor). `find` reads the key's
-// stamp and the entry, from the position to seek after or, with null, counting from the first
-// entry. The seek assumes the key unchanged since the cursor was set; when the stamp read with
-// it says otherwise, the step counts again. ERROR_SUCCESS, ERROR_NO_MORE_ITEMS or
-// ERROR_KEY_DELETED.
-template <class Position, class Entry, class Find>
-DWORD EnumStep(const OpenKey& key, EnumCursor<Position> EnumCursors::*which, DWORD index,
-               std::optional<Entry>& entry, Find find)
-{
-    EnumCursor<Position> cursor;
-    {
-        std::lock_guard<std::mutex> hold(key.cursors->lock);
-        cursor = (*key.cursors).*which;
-    }
-    Position found{};
-    const Position* from = cursor.SeekFrom(key.id, cursor.stamp, index);
-    auto step = find(from, found);
-    if (from && step.stamp && *step.stamp != cursor.stamp)
-        step = find(nullptr, found);
-    if (!step.stamp)
-        return ERROR_KEY_DELETED;
-    entry = std::move(step.entry);
-    if (!entry)
-        return ERROR_NO_MORE_ITEMS;
-    auto next = cursor.Next(key.id, *step.stamp, index, std::move(found));
-    std::lock_guard<std::mutex> hold(key.cursors->lock);
-    (*key.cursors).*which = std::move(next);
-    return ERROR_SUCCESS;
-}
-
 DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR className, LPDWORD classSize,
               PFILETIME written)
 {
     OpenKey key;
     if (DWORD rc = Resolve(hKey, KEY_ENUMERATE_SUB_KEYS, key))
         return rc;
-    std::optional<Subkey> child;
-    DWORD rc = EnumStep(key, &EnumCursors::subkeys, index, child,
-                        [&](const std::string* after, std::string& position)
-                        {
-                            auto step = SubkeyStep(key.id, index, after);
-                            if (step.entry)
-                                position = step.entry->sortKey;
-                            return step;
-                        });
-    if (rc)
+    Subkey child;
+    if (DWORD rc = key.cursors->subkeys.Step(key.id, index, child, SubkeySteps))
         return rc;
-    if (className && *classSize < child->className.size() + 1)
+    if (className && *classSize < child.className.size() + 1)
         return ERROR_MORE_DATA;
-    if (DWORD copied = CopyName(child->name, name, nameSize))
+    if (DWORD copied = CopyName(child.name, name, nameSize))
         return copied;
     if (className)
-        CopyName(child->className, className, classSize);
+        CopyName(child.className, className, classSize);
     if (written)
-        *written = child->written;
+        *written = child.written;
     return ERROR_SUCCESS;
 }
 
@@ -96,28 +57,20 @@ DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD t
     OpenKey key;
     if (DWORD rc = Resolve(hKey, KEY_QUERY_VALUE, key))
         return rc;
-    std::optional<Value> value;
-    DWORD rc = EnumStep(key, &EnumCursors::values, index, value,
-                        [&](const long long* afterId, long long& position)
-                        {
-                            auto step = ValueStep(key.id, index, afterId);
-                            if (step.entry)
-                                position = step.entry->id;
-                            return step;
-                        });
-    if (rc)
+    Value value;
+    if (DWORD rc = key.cursors->values.Step(key.id, index, value, ValueSteps))
         return rc;
-    if (DWORD copied = CopyName(value->name, name, nameSize))
+    if (DWORD copied = CopyName(value.name, name, nameSize))
         return copied;
-    Put(type, value->type);
-    auto size = static_cast<DWORD>(value->data.size());
+    Put(type, value.type);
+    auto size = static_cast<DWORD>(value.data.size());
     if (data && *dataSize < size)
     {
         *dataSize = size;
         return ERROR_MORE_DATA;
     }
     if (data)
-        std::memcpy(data, value->data.data(), size);
+        std::memcpy(data, value.data.data(), size);
     Put(dataSize, size);
     return ERROR_SUCCESS;
 }
@@ -155,8 +108,10 @@ DWORD QueryInfo(HKEY hKey, const InfoOutputs& out)
     Put(out.maxValueLen, info.maxValueLen);
     if (out.sdSize)
     {
-        *out.sdSize = static_cast<DWORD>(
-            winsim::security::StoredBlob(winsim::security::StoredDescriptor(Descriptor(key.id).value_or(std::string()))).size());
+        *out.sdSize =
+            static_cast<DWORD>(winsim::security::StoredBlob(winsim::security::StoredDescriptor(
+                                                                Descriptor(key.id).value_or(std::string())))
+                                   .size());
     }
     if (out.written)
         *out.written = info.written;

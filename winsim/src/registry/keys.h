@@ -4,12 +4,12 @@
 #pragma once
 
 #include "core/machine.h"
+#include "registry/enum_cursor.h"
 #include "registry/store.h"
 
 #include <windef.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,48 +17,6 @@
 
 namespace winsim::registry
 {
-// Where the last enumeration step through a handle stood: while the key is unchanged (its
-// write stamp), the next index, or the same one again, continues from there with one seek
-// instead of counting from the first entry. `Position` is an entry's place in the order.
-template <class Position> struct EnumCursor
-{
-    KeyId key = 0;
-    long long stamp = -1; // -1: nothing remembered
-    DWORD index = 0;
-    Position at{};                  // the entry at `index`
-    std::optional<Position> before; // the entry at index - 1, when known
-
-    // The position to seek after for `wanted`, or null when the step must count from the start.
-    const Position* SeekFrom(KeyId k, long long s, DWORD wanted) const
-    {
-        if (k != key || s != stamp)
-            return nullptr;
-        if (wanted == index + 1)
-            return &at;
-        if (wanted == index && before)
-            return &*before;
-        return nullptr;
-    }
-
-    // The cursor after a step that found the entry `found` at `wanted`.
-    EnumCursor Next(KeyId k, long long s, DWORD wanted, Position found) const
-    {
-        EnumCursor next{k, s, wanted, std::move(found), std::nullopt};
-        if (k == key && s == stamp && wanted == index + 1)
-            next.before = at;
-        else if (k == key && s == stamp && wanted == index)
-            next.before = before;
-        return next;
-    }
-};
-
-struct EnumCursors
-{
-    std::mutex lock;
-    EnumCursor<std::string> subkeys; // by sort key
-    EnumCursor<long long> values;    // by value id
-};
-
 // An open key resolved from an HKEY.
 struct OpenKey
 {

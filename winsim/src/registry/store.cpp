@@ -350,36 +350,74 @@ void RemoveKey(KeyId key)
         Touch(*parent);
 }
 
-Step<Subkey> SubkeyStep(KeyId key, DWORD index, const std::string* after)
+namespace
+{
+// Steps read ahead hold no more entry bytes than this, beyond the first entry.
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+// The rows of an enumeration statement: the key's stamp in column 0 of each, the entry's
+// columns after it, null in column 4 on the one row of a key without entries there.
+template <class Entry, class Make, class Weigh>
+Steps<Entry> ReadSteps(Statement& st, size_t count, Make make, Weigh weigh)
+{
+    Steps<Entry> steps;
+    if (!st.Step())
+        return steps;
+    steps.stamp = st.Int(0);
+    if (st.IsNull(4))
+    {
+        steps.last = true;
+        return steps;
+    }
+    size_t bytes = 0;
+    for (;;)
+    {
+        steps.entries.push_back(make(st));
+        bytes += weigh(steps.entries.back());
+        if (steps.entries.size() >= count || bytes > kReadAheadBytes)
+            return steps;
+        if (!st.Step())
+        {
+            steps.last = true;
+            return steps;
+        }
+    }
+}
+} // namespace
+
+Steps<Subkey> SubkeySteps(KeyId key, DWORD index, const std::string* after, size_t count)
 {
     // The key's row always comes back, the subkey's columns null when there is none.
     std::optional<Statement> st;
     if (after)
     {
-        st.emplace("SELECT k.written, c.name, c.class, c.written, c.upper FROM reg_key k LEFT JOIN"
-                   " (SELECT name, class, written, upper FROM reg_key WHERE parent = ?1 AND upper > ?2"
-                   " ORDER BY upper LIMIT 1) c WHERE k.id = ?1");
-        st->Bind(1, key).Bind(2, std::string_view(*after));
+        st.emplace("SELECT k.written, c.name, c.class, c.written, c.upper FROM reg_key k"
+                   " LEFT JOIN reg_key c ON c.parent = k.id AND c.upper > ?2 WHERE k.id = ?1"
+                   " ORDER BY c.upper LIMIT ?3");
+        st->Bind(2, std::string_view(*after));
     }
     else
     {
         st.emplace("SELECT k.written, c.name, c.class, c.written, c.upper FROM reg_key k LEFT JOIN"
                    " (SELECT name, class, written, upper FROM reg_key WHERE parent = ?1"
-                   " ORDER BY upper LIMIT 1 OFFSET ?2) c WHERE k.id = ?1");
-        st->Bind(1, key).Bind(2, static_cast<long long>(index));
+                   " ORDER BY upper LIMIT ?3 OFFSET ?2) c WHERE k.id = ?1");
+        st->Bind(2, static_cast<long long>(index));
     }
-    Step<Subkey> step;
-    if (!st->Step())
-        return step;
-    step.stamp = st->Int(0);
-    if (!st->IsNull(4))
-        step.entry = Subkey{Read(*st, 1), Read(*st, 2), ToFileTime(st->Int(3)), st->Text(4)};
-    return step;
+    st->Bind(1, key).Bind(3, static_cast<long long>(count));
+    return ReadSteps<Subkey>(
+        *st, count,
+        [](const Statement& row) {
+            return Subkey{Read(row, 1), Read(row, 2), ToFileTime(row.Int(3)), row.Text(4)};
+        },
+        [](const Subkey& subkey) { return subkey.name.size() * 2 + subkey.className.size() * 2; });
 }
 
 std::optional<Subkey> ChildAt(KeyId key, DWORD index)
 {
-    return SubkeyStep(key, index, nullptr).entry;
+    auto steps = SubkeySteps(key, index, nullptr, 1);
+    if (steps.entries.empty())
+        return std::nullopt;
+    return std::move(steps.entries.front());
 }
 
 std::optional<std::string> Descriptor(KeyId key)
@@ -435,30 +473,30 @@ bool RemoveValue(KeyId key, std::u16string_view name)
     return removed;
 }
 
-Step<Value> ValueStep(KeyId key, DWORD index, const long long* afterId)
+Steps<Value> ValueSteps(KeyId key, DWORD index, const long long* afterId, size_t count)
 {
     std::optional<Statement> st;
     if (afterId)
     {
-        st.emplace("SELECT k.written, v.name, v.type, v.data, v.id FROM reg_key k LEFT JOIN"
-                   " (SELECT name, type, data, id FROM reg_value WHERE key = ?1 AND id > ?2"
-                   " ORDER BY id LIMIT 1) v WHERE k.id = ?1");
-        st->Bind(1, key).Bind(2, *afterId);
+        st.emplace("SELECT k.written, v.name, v.type, v.data, v.id FROM reg_key k"
+                   " LEFT JOIN reg_value v ON v.key = k.id AND v.id > ?2 WHERE k.id = ?1"
+                   " ORDER BY v.id LIMIT ?3");
+        st->Bind(2, *afterId);
     }
     else
     {
         st.emplace("SELECT k.written, v.name, v.type, v.data, v.id FROM reg_key k LEFT JOIN"
                    " (SELECT name, type, data, id FROM reg_value WHERE key = ?1"
-                   " ORDER BY id LIMIT 1 OFFSET ?2) v WHERE k.id = ?1");
-        st->Bind(1, key).Bind(2, static_cast<long long>(index));
+                   " ORDER BY id LIMIT ?3 OFFSET ?2) v WHERE k.id = ?1");
+        st->Bind(2, static_cast<long long>(index));
     }
-    Step<Value> step;
-    if (!st->Step())
-        return step;
-    step.stamp = st->Int(0);
-    if (!st->IsNull(4))
-        step.entry = Value{Read(*st, 1), static_cast<DWORD>(st->Int(2)), st->Blob(3), st->Int(4)};
-    return step;
+    st->Bind(1, key).Bind(3, static_cast<long long>(count));
+    return ReadSteps<Value>(
+        *st, count,
+        [](const Statement& row) {
+            return Value{Read(row, 1), static_cast<DWORD>(row.Int(2)), row.Blob(3), row.Int(4)};
+        },
+        [](const Value& value) { return value.name.size() * 2 + value.data.size(); });
 }
 
 KeyInfo Info(KeyId key)

@@ -72,17 +72,19 @@ size_t Depth(KeyId key);
 // Removes a key without subkeys, with its values.
 void RemoveKey(KeyId key);
 
-// One enumeration step: the key's write stamp (see Touch; nullopt when the key does not
-// exist) and the entry at the index, read together in one statement.
-template <class Entry> struct Step
+// Enumeration steps: the key's write stamp (see Touch; nullopt when the key does not exist)
+// and its entries from an index on, read together in one statement.
+template <class Entry> struct Steps
 {
     std::optional<long long> stamp;
-    std::optional<Entry> entry;
+    std::vector<Entry> entries;
+    bool last = false; // the entries end with the key's last one
 };
 
-// The index-th subkey in the order of their upper-cased names. With `after`, the sort key of
-// the subkey just before it, one seek finds it, whatever the index.
-Step<Subkey> SubkeyStep(KeyId key, DWORD index, const std::string* after);
+// Subkeys in the order of their upper-cased names from `index` on: at most `count`, and no
+// more than a few tens of kilobytes. With `after`, the sort key of the subkey just before
+// `index`, one seek finds them, whatever the index.
+Steps<Subkey> SubkeySteps(KeyId key, DWORD index, const std::string* after, size_t count);
 std::optional<Subkey> ChildAt(KeyId key, DWORD index);
 
 // The key's descriptor (empty: none), or nullopt when the key does not exist.
@@ -94,9 +96,19 @@ std::optional<Value> FindValue(KeyId key, std::u16string_view name, bool& keyFou
 // Creates the value, or replaces its type and bytes where it stands.
 void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data);
 bool RemoveValue(KeyId key, std::u16string_view name);
-// The index-th value in creation order; with `afterId`, the id of the value just before it,
-// one seek finds it.
-Step<Value> ValueStep(KeyId key, DWORD index, const long long* afterId);
+// Values in creation order from `index` on, as SubkeySteps; `afterId` is the id of the value
+// just before `index`.
+Steps<Value> ValueSteps(KeyId key, DWORD index, const long long* afterId, size_t count);
+
+// An entry's place in its order, which a step can seek after.
+inline const std::string& PositionOf(const Subkey& subkey)
+{
+    return subkey.sortKey;
+}
+inline long long PositionOf(const Value& value)
+{
+    return value.id;
+}
 
 KeyInfo Info(KeyId key);
 // Records a change of the key's values or subkeys now. The key's write time only moves
