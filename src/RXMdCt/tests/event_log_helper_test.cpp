@@ -6,6 +6,7 @@
 #include "core/machine_init.h"
 #include "security/token.h"
 #include "core/text.h"
+#include "registry_test_support.h"
 #include "standin_install.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,8 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
     winsim::init::RunAll(winsim::init::Options());
     // The product's message library in its folder, so that the event reads with its texts.
     standin::testing::Install("RXEvtMsg.dll");
-    HKEY product = nullptr;
-    const std::u16string folder = standin::testing::kProductFolder;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &product, nullptr);
-    RegSetValueExW(product, u"InstalledFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * 2));
-    RegCloseKey(product);
+    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder",
+                       standin::testing::kProductFolder);
 
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     ASSERT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kSuccess);
@@ -58,12 +54,7 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 TEST(EventLogHelper, ADisabledEventLogWritesNothing)
 {
     winsim::init::RunAll(winsim::init::Options());
-    HKEY key = nullptr;
-    DWORD off = 0;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog", 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExW(key, u"Enable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    RegCloseKey(key);
+    regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog", u"Enable", 0);
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     EXPECT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kNothingDone);
     EXPECT_EQ(WinsimEvents(), "");

@@ -5,6 +5,7 @@
 
 #include <lm.h>
 
+#include "registry_test_support.h"
 #include "test_accounts.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ template <typename Call> DWORD Raised(Call call)
 
 void SetUserText(const std::u16string& user, const std::u16string& name, const std::u16string& value)
 {
-    HKEY key = nullptr;
-    std::u16string path = u"Software\\WinSim\\Users\\" + user;
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * 2));
-    ::RegCloseKey(key);
+    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\" + user, name, value);
 }
 
 TEST(SecurityAccount, UserLookupsAndQueries)
@@ -157,18 +153,15 @@ TEST(SecurityAccount, GroupLookups)
 
 TEST(SecurityAccount, NetworkFunctionMissing)
 {
-    HKEY key = nullptr;
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr);
+    regtest::Key key;
+    regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key);
     std::u16string missing = std::u16string(u"netapi32.dll!NetUserGetInfo") + u'\0' + u'\0';
-    ::RegSetValueExW(key, u"MissingExports", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(missing.data()),
-                     static_cast<DWORD>(missing.size() * 2));
+    regtest::SetBytes(key.Get(), u"MissingExports", REG_MULTI_SZ, regtest::Utf16Bytes(missing));
     UserAccount user;
     DWORD error = 0;
     EXPECT_FALSE(user.Lookup(u"User", nullptr, &error));
     EXPECT_EQ(error, DWORD(ERROR_PROC_NOT_FOUND));
-    ::RegDeleteValueW(key, u"MissingExports");
-    ::RegCloseKey(key);
+    ::RegDeleteValueW(key.Get(), u"MissingExports");
 }
 
 TEST(SecurityAccount, AccountIdOwnsItsIdentifier)

@@ -4,6 +4,7 @@
 #include <sddl.h>
 
 #include "test_accounts.h"
+#include <winsim/unique_handle.h>
 
 #include <gtest/gtest.h>
 
@@ -107,15 +108,14 @@ TEST(SecurityAttributes, RegistryKeyAttributesLetUsersReadOnly)
 {
     sectest::AddUser(u"AttrPlain", u"S-1-5-21-1170312840-2704553190-4067325212-1201", {u"Users"});
     SecurityAttributes sa(KvCommon::AccessControl::ObjectType::RegistryKey, false);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &sa, &key,
-                                nullptr),
+    winsim::UniqueKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &sa,
+                                key.Out(), nullptr),
               ERROR_SUCCESS);
-    ::RegCloseKey(key);
+    key.Close();
     sectest::ActAs plain(u"AttrPlain");
     ASSERT_TRUE(plain.Ok());
-    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-    ::RegCloseKey(key);
-    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_SET_VALUE, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_QUERY_VALUE, key.Out()), ERROR_SUCCESS);
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_SET_VALUE, key.Out()), ERROR_ACCESS_DENIED);
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "KvComn_Registry.h"
 #include "KvComn_SecurityAttributes.h"
 
+#include "registry_test_support.h"
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ using storage_test::CodeOf;
 // A value set through the plain API.
 void Set(const char16_t* path, const char16_t* name, DWORD type, const std::string& bytes)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              0);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             static_cast<DWORD>(bytes.size())),
-              0);
-    RegCloseKey(key);
+    ASSERT_EQ(regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
 }
 
 std::string Wide(const std::u16string& s)
@@ -150,13 +145,12 @@ std::string DaclBytes(PSECURITY_DESCRIPTOR sd)
 
 std::string KeyDacl(const char16_t* path)
 {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, READ_CONTROL, &key), 0);
+    regtest::Key key;
+    EXPECT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, path, key, READ_CONTROL), 0);
     DWORD size = 0;
-    RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+    RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, nullptr, &size);
     std::vector<BYTE> sd(size);
-    EXPECT_EQ(RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, sd.data(), &size), 0);
-    RegCloseKey(key);
+    EXPECT_EQ(RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, sd.data(), &size), 0);
     return DaclBytes(sd.data());
 }
 

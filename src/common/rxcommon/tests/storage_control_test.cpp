@@ -2,6 +2,7 @@
 // subtrees.
 #include "RX_ResultCodes.h"
 #include "RX_StorageControl.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,13 @@ const DWORD kRead = 1, kWrite = 2, kDelete = 3, kQuery = 4;
 
 void MakeKey(const std::u16string& path)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
-        0);
-    RegCloseKey(key);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_READ), 0);
 }
 
 bool Exists(const std::u16string& path)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    return regtest::Exists(HKEY_LOCAL_MACHINE, path);
 }
 
 TEST(StorageControl, StateMachine)
