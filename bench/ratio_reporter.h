@@ -26,8 +26,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions, the median of a run's repetitions stands for it.
         for (const auto& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        {
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "median")
+                m_medians[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
 
     void Finalize() override
@@ -35,14 +41,24 @@ public:
         ConsoleReporter::Finalize();
         for (const auto& r : m_ratios)
         {
-            auto n = m_times.find(r.numerator), d = m_times.find(r.denominator);
-            if (n != m_times.end() && d != m_times.end() && d->second > 0)
-                std::printf("%s: %.2f\n", r.label.c_str(), n->second / d->second);
+            double n = Time(r.numerator), d = Time(r.denominator);
+            if (n > 0 && d > 0)
+                std::printf("%s: %.2f\n", r.label.c_str(), n / d);
         }
     }
 
 private:
+    // The run's time per iteration: its median when it was repeated; 0 when it did not run.
+    double Time(const std::string& name) const
+    {
+        for (const auto* times : {&m_medians, &m_times})
+            if (auto found = times->find(name); found != times->end())
+                return found->second;
+        return 0;
+    }
+
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_medians;
 };
 } // namespace bench
