@@ -10,6 +10,8 @@
 //   kernel_probe create-mutex NAME    creates the mutex NAME; returns the error CreateMutexW left
 //   kernel_probe args ...             writes its command line and arguments, one a line
 //   kernel_probe whoami               writes its pid, parent pid, session and image
+//   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
+//                                     static destructor and writes "at exit: ok" when both worked
 #include <windows.h>
 
 #include <cstdio>
@@ -17,6 +19,28 @@
 
 namespace
 {
+// Made before wmain, so that it ends after every object the layer makes on first use.
+struct RegistryAtExit
+{
+    std::basic_string<WCHAR> key;
+    ~RegistryAtExit()
+    {
+        if (!key.empty())
+            std::printf("at exit: %s\n", Touch(key.c_str()) ? "ok" : "failed");
+    }
+    static bool Touch(const WCHAR* key)
+    {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(opened);
+        WCHAR name[256];
+        DWORD length = 256;
+        return RegEnumKeyExW(HKEY_LOCAL_MACHINE, 0, name, &length, nullptr, nullptr, nullptr, nullptr) ==
+               ERROR_SUCCESS;
+    }
+} g_registryAtExit;
+
 std::string Narrow(const WCHAR* s)
 {
     int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
@@ -73,6 +97,13 @@ int wmain(int argc, WCHAR** argv)
         std::printf("%s\n", Narrow(GetCommandLineW()).c_str());
         for (int i = 0; i < argc; ++i)
             std::printf("[%s]\n", Narrow(argv[i]).c_str());
+        return 0;
+    }
+    if (verb == "registry-at-exit" && argc == 3)
+    {
+        if (!RegistryAtExit::Touch(argv[2]))
+            return 3;
+        g_registryAtExit.key = argv[2];
         return 0;
     }
     if (verb == "whoami")

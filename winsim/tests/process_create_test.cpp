@@ -22,29 +22,6 @@ using winsim::UniqueHandle;
 
 namespace
 {
-// Runs the probe with its standard output going to a pipe; what it wrote.
-std::string OutputOf(ProbeTest& test, UniqueHandle (ProbeTest::*start)(const std::u16string&, DWORD*),
-                     const std::u16string& arguments)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    fflush(stdout);
-    int saved = dup(1);
-    dup2(fds[1], 1);
-    UniqueHandle process = (test.*start)(arguments, nullptr);
-    dup2(saved, 1);
-    close(saved);
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    EXPECT_TRUE(process);
-    return out;
-}
-
 class ProcessCreate : public ProbeTest
 {
 public:
@@ -143,7 +120,7 @@ TEST_F(ProcessCreate, Failures)
 
 TEST_F(ProcessCreate, TheChildSeesTheCommandLineAndItsArguments)
 {
-    std::string out = OutputOf(*this, &ProcessCreate::Start, u"args \"two words\" back\\\\\"slash\\\"");
+    std::string out = OutputOf(u"args \"two words\" back\\\\\"slash\\\"");
     EXPECT_EQ(out, "\"C:\\Tests\\probe.exe\" args \"two words\" back\\\\\"slash\\\"\n"
                    "[C:\\Tests\\probe.exe]\n[args]\n[two words]\n[back\\slash\"]\n");
 }

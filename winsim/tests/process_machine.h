@@ -10,8 +10,11 @@
 #include "kernel/unique_handle.h"
 #include "probe.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace process_test
 {
@@ -51,6 +54,29 @@ protected:
         if (pid)
             *pid = info.dwProcessId;
         return winsim::UniqueHandle(info.hProcess);
+    }
+
+    // Runs the probe with its standard output going to a pipe; what it wrote, to its very end
+    // (the pipe closes only when the host process is gone, after its static destructors).
+    std::string OutputOf(const std::u16string& arguments)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        fflush(stdout);
+        int saved = dup(1);
+        dup2(fds[1], 1);
+        winsim::UniqueHandle process = Start(arguments);
+        dup2(saved, 1);
+        close(saved);
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+        EXPECT_TRUE(process);
+        return out;
     }
 
     // Waits for the process and gives its exit code.

@@ -146,13 +146,15 @@ bool HoldsMachine()
     return std::filesystem::is_regular_file(PrefixPath() / "machine.db", ec);
 }
 
+// Never destroyed: a program's static destructors may still reach the machine after it would
+// have gone.
 const std::filesystem::path& Prefix()
 {
-    static const std::filesystem::path prefix = [] {
-        auto p = PrefixPath();
+    static const std::filesystem::path& prefix = *[] {
+        auto* p = new std::filesystem::path(PrefixPath());
         std::error_code ec;
-        std::filesystem::create_directories(p / "drive_c", ec);
-        std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+        std::filesystem::create_directories(*p / "drive_c", ec);
+        std::filesystem::permissions(*p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
         return p;
     }();
     return prefix;

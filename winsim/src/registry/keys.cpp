@@ -11,6 +11,8 @@
 #include <winerror.h>
 #include <winreg.h>
 
+#include <array>
+
 namespace winsim::registry
 {
 namespace
@@ -27,12 +29,18 @@ private:
     KeyId m_id;
 };
 
-// The enumeration positions of the predefined roots, one per root for the whole process.
+// The enumeration positions of the predefined roots, one per root for the whole process. Never
+// destroyed: a process's static destructors may still walk a root after this would have gone.
 std::shared_ptr<EnumCursors> PredefinedCursors(HKEY handle)
 {
-    static const std::shared_ptr<EnumCursors> cursors[] = {
-        std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(),
-        std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>(), std::make_shared<EnumCursors>()};
+    using RootCursors = std::array<std::shared_ptr<EnumCursors>, 6>;
+    static const RootCursors& cursors = *[]
+    {
+        auto* all = new RootCursors;
+        for (auto& c : *all)
+            c = std::make_shared<EnumCursors>();
+        return all;
+    }();
     auto slot = reinterpret_cast<ULONG_PTR>(handle) - reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT);
     return cursors[slot % std::size(cursors)];
 }

@@ -171,12 +171,14 @@ namespace
 constexpr size_t kLevelsPerStatement = 16;
 
 // The statement that walks `levels` names down from ?1 in one join: ?2, ?3, ... are the
-// names' sort keys. Built once per number of levels, and kept prepared like every other.
+// names' sort keys. Built once per number of levels, and kept prepared like every other; never
+// destroyed, since a process's static destructors may still open keys after it would have gone.
 const std::string& PathStatement(size_t levels)
 {
-    static const auto texts = []
+    static const std::vector<std::string>& texts = *[]
     {
-        std::vector<std::string> all(kLevelsPerStatement + 1);
+        auto* made = new std::vector<std::string>(kLevelsPerStatement + 1);
+        std::vector<std::string>& all = *made;
         for (size_t n = 1; n <= kLevelsPerStatement; ++n)
         {
             std::string last = "k" + std::to_string(n);
@@ -187,7 +189,7 @@ const std::string& PathStatement(size_t levels)
                        std::to_string(i + 1);
             all[n] = sql + " WHERE k1.parent = ?1 AND k1.upper = ?2";
         }
-        return all;
+        return made;
     }();
     return texts[levels];
 }
