@@ -3,7 +3,6 @@
 #include "core/space_reserve.h"
 #include "core/sqlite_library.h"
 
-
 #include <winerror.h>
 
 #include <atomic>
@@ -190,8 +189,8 @@ sqlite3* Db()
         return Current().db;
     sqlite3* db = nullptr;
     auto file = (Prefix() / "machine.db").string();
-    int rc = sqlite::Api().open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite::Api().open_v2(file.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
     {
         std::string message = db ? sqlite::Api().errmsg(db) : sqlite::Api().errstr(rc);
@@ -206,9 +205,9 @@ sqlite3* Db()
     int persist = 1;
     sqlite::Api().file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite::Api().exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=0; PRAGMA synchronous=NORMAL; "
-                 "PRAGMA foreign_keys=ON;",
-                 nullptr, nullptr, nullptr);
+                       "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=0; PRAGMA synchronous=NORMAL; "
+                       "PRAGMA foreign_keys=ON;",
+                       nullptr, nullptr, nullptr);
     Current().db = db;
     for (const char* ddl : Schemas())
     {
