@@ -41,6 +41,20 @@ bool Journalled(const std::string& text)
     return false;
 }
 
+// Journalled by now or within a few seconds of the host's time: what a service does on its own
+// thread after a call has returned is seen when it happens, however loaded the host is.
+bool JournalledSoon(const std::string& text)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Journalled(text))
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 class ServiceControlTest : public ::testing::Test
 {
 protected:
@@ -143,6 +157,6 @@ TEST_F(ServiceControlTest, AServiceThatNeverStops)
     DWORD checks = 20, pause = 1000;
     EXPECT_EQ(ServiceControl::WaitServiceStop(checks, pause, kService), kFailed);
     EXPECT_EQ(ServiceState(kService), static_cast<DWORD>(SERVICE_RUNNING));
-    EXPECT_TRUE(Journalled("exit event, Rein=1 ignored"));
+    EXPECT_TRUE(JournalledSoon("exit event, Rein=1 ignored"));
 }
 } // namespace
