@@ -4,6 +4,7 @@
 #include "RX_ResultCodes.h"
 #include "UploadDataRecord.h"
 #include "standin_install.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,7 @@ void InstallProduct(const std::u16string& registered)
     std::filesystem::create_directories(ProductFolder());
     std::filesystem::copy_file(info.dli_fname, ProductFolder() / "sqlite3.dll",
                                std::filesystem::copy_options::skip_existing);
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-    RegSetValueExW(key, u"InstalledFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(registered.c_str()),
-                   static_cast<DWORD>((registered.size() + 1) * 2));
-    RegCloseKey(key);
+    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder", registered);
 }
 
 // What the sqlite3 shell prints for the query on the product's database.

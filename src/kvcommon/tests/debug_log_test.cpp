@@ -6,6 +6,7 @@
 
 #include "kvdbg_recorder.h"
 #include "testlib.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 #include <winsim/unique_handle.h>
@@ -74,14 +75,10 @@ Value Text(const char16_t* name, const std::u16string& text)
 void Configure(const std::u16string& location, const std::vector<Value>& values)
 {
     const std::u16string path = std::u16string(kLocation) + u"\\" + location + u"\\InteractiveSession";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              0);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_SET_VALUE), 0);
     for (const auto& v : values)
-        ASSERT_EQ(RegSetValueExW(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
-                                 static_cast<DWORD>(v.bytes.size())),
-                  0);
-    RegCloseKey(key);
+        ASSERT_EQ(regtest::SetBytes(key.Get(), v.name, v.type, v.bytes), 0);
 }
 
 std::u16string LocationPath(const std::u16string& location)

@@ -1,4 +1,5 @@
 #include "KvComn_Platform.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -87,15 +88,13 @@ TEST(PlatformOsType, RunningMachineIsWindows10OnX64)
 // Sets (or, with 0, deletes) a fault switch of the machine.
 void SetFault(const char16_t* name, DWORD value)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    regtest::Key key;
+    if (regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key) != ERROR_SUCCESS)
         return;
     if (value)
-        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        regtest::SetDword(key.Get(), name, value);
     else
-        RegDeleteValueW(key, name);
-    RegCloseKey(key);
+        RegDeleteValueW(key.Get(), name);
 }
 
 // In a process of its own, since the version data is read once per process: with the fault

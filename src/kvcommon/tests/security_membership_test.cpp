@@ -3,6 +3,7 @@
 #include "KvComn_SecurityAttributes.h"
 
 #include "test_accounts.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,9 @@ using KvCommon::AccessControl::CheckTokenMembership;
 
 void SetMissingExports(const std::u16string& entry)
 {
-    HKEY key = nullptr;
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr);
     std::u16string multi = entry + u'\0' + u'\0';
-    ::RegSetValueExW(key, u"MissingExports", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi.data()),
-                     static_cast<DWORD>(multi.size() * 2));
-    ::RegCloseKey(key);
+    regtest::PutBytes(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", u"MissingExports", REG_MULTI_SZ,
+                      regtest::Utf16Bytes(multi));
 }
 
 TEST(SecurityMembership, EffectiveTokenWithAndWithoutCreateWellKnownSid)

@@ -1,4 +1,5 @@
 #include "KvComn_Service.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -91,13 +92,7 @@ TEST(ServiceAccess, WaitForStatusOnAFastClock)
 {
     // The machine's clock runs 10 times faster: each pause of 1000 ms takes 100 ms, far
     // above what one status query costs even on a loaded host.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    DWORD rate = 10;
-    RegSetValueExW(key, u"ClockRate", 0, REG_DWORD, reinterpret_cast<BYTE*>(&rate), sizeof(rate));
-    RegCloseKey(key);
+    ASSERT_EQ(regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim", u"ClockRate", 10), ERROR_SUCCESS);
     AddDriver(u"KvSvcWait", true);
 
     Base service;

@@ -5,6 +5,7 @@
 #include <wtsapi32.h>
 
 #include "test_accounts.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,11 @@ using namespace KvCommon::TerminalService;
 void SetSetting(const std::u16string& subkey, const std::u16string& name, DWORD type, const std::u16string& text,
                 DWORD number)
 {
-    HKEY key = nullptr;
     std::u16string path = u"Software\\WinSim\\" + subkey;
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (type == REG_DWORD)
-        ::RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+        regtest::PutDword(HKEY_LOCAL_MACHINE, path, name, number);
     else
-        ::RegSetValueExW(key, name.c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                         static_cast<DWORD>(text.size() * 2));
-    ::RegCloseKey(key);
+        regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, REG_MULTI_SZ, regtest::Utf16Bytes(text));
 }
 
 void SetServiceDown(bool down)

@@ -1,5 +1,6 @@
 #include "KvComn_CreationNames.h"
 #include "KvComn_Synchronize.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,7 @@ TEST(SynchronizeNames, BeforeWindows2000NamesStandUnchanged)
     EXPECT_EXIT(
         {
             const char16_t* path = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-            HKEY key = nullptr;
-            RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-            const char16_t version[] = u"4.0";
-            RegSetValueExW(key, u"CurrentVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
-            RegCloseKey(key);
+            regtest::PutString(HKEY_LOCAL_MACHINE, path, u"CurrentVersion", u"4.0");
             CreationNames names(u"RX_MUTEX");
             const bool unchanged = names.GetGlobalName() == u"RX_MUTEX" && names.GetLocalName() == u"RX_MUTEX";
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);

@@ -3,6 +3,7 @@
 #include "KvComn_DebugLog.h"
 
 #include "testlib.h"
+#include "winsim/unique_handle.h"
 
 #include <windows.h>
 
@@ -33,10 +34,9 @@ std::u16string InstallLibrary()
 
 void SetValue(HKEY root, const std::u16string& path, const char16_t* name, DWORD type, const void* data, DWORD size)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), 0);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), 0);
-    RegCloseKey(key);
+    winsim::UniqueKey key;
+    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(), nullptr), 0);
+    ASSERT_EQ(RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size), 0);
 }
 
 void SetDword(const std::u16string& path, const char16_t* name, DWORD value)

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "winsim/unique_handle.h"
+
 #include <string>
 
 class ScopedFault
@@ -16,13 +18,12 @@ public:
 private:
     void Set(DWORD value)
     {
-        HKEY key = nullptr;
+        winsim::UniqueKey key;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_SET_VALUE,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+                            nullptr, key.Out(), nullptr) != ERROR_SUCCESS)
             return;
-        RegSetValueExW(key, m_name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+        RegSetValueExW(key.Get(), m_name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof value);
-        RegCloseKey(key);
     }
     std::u16string m_name;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "winsim/unique_handle.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -147,11 +149,11 @@ TEST(AtlSecurity, TokenPrivileges)
 
 TEST(AtlSecurity, NamedRegistryKeyDacl)
 {
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AtlNamed", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
+                              key.Out(), nullptr),
               ERROR_SUCCESS);
-    RegCloseKey(key);
+    key.Reset();
     CDacl dacl;
     dacl.AddAllowedAce(Sids::Admins(), KEY_ALL_ACCESS, CONTAINER_INHERIT_ACE);
     dacl.AddAllowedAce(Sids::Users(), KEY_READ);

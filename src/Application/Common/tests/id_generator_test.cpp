@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "winsim/unique_handle.h"
+
 #include <thread>
 
 namespace
@@ -42,12 +44,11 @@ bool IsHex(const std::u16string& text)
 
 void SetFault(DWORD code)
 {
-    HKEY key = nullptr;
+    winsim::UniqueKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
+                              key.Out(), nullptr),
               0);
-    RegSetValueExW(key, u"CoCreateGuid", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&code), sizeof code);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), u"CoCreateGuid", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&code), sizeof code);
 }
 
 TEST(IdGenerator, LengthsAttemptsAndConflicts)

@@ -10,6 +10,7 @@
 #include "security/token.h"
 #include "standin_install.h"
 #include "sysinfo/version_profile.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,11 @@ TEST_F(EventProviderTest, BeforeVistaTheLogGetsItsMaxSizeAndTheSourceIsListed)
 {
     winsim::sysinfo::WriteMachineVersion(*winsim::sysinfo::FindProfile("xp"));
     ASSERT_EQ(m_provider->Initialize(), kSuccess);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductLog.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, kProductLog, key, KEY_READ), ERROR_SUCCESS);
     DWORD maxSize = 0, size = sizeof maxSize;
-    EXPECT_EQ(RegQueryValueExW(key, u"MaxSize", nullptr, nullptr, reinterpret_cast<BYTE*>(&maxSize), &size),
+    EXPECT_EQ(RegQueryValueExW(key.Get(), u"MaxSize", nullptr, nullptr, reinterpret_cast<BYTE*>(&maxSize), &size),
               ERROR_SUCCESS);
-    RegCloseKey(key);
     EXPECT_EQ(maxSize, 0x80000u);
     // The layer's event-log service listed the source as its key was created.
     auto values = ValuesOf(kProductLog);

@@ -10,6 +10,7 @@
 #include "probe.h"
 #include "process/spawn.h"
 #include "test_accounts.h"
+#include "registry_test_support.h"
 
 #include <sddl.h>
 
@@ -39,12 +40,8 @@ protected:
     // The file system answers the directory's queries with the status.
     static void AnswerWith(const std::u16string& directory, DWORD status)
     {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus", 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
+        ASSERT_EQ(regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus", directory, status),
                   ERROR_SUCCESS);
-        RegSetValueExW(key, directory.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), sizeof status);
-        RegCloseKey(key);
     }
 
     static HRESULT Check(const std::u16string& path, bool& caseSensitive)

@@ -2,6 +2,7 @@
 // a FILETIME.
 #include "Guid.h"
 #include "TimeUtility.h"
+#include "registry_test_support.h"
 
 #include <windows.h>
 
@@ -22,11 +23,10 @@ ULONGLONG QueryQword(const char16_t* path, const char16_t* name)
     ULONGLONG value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key), 0);
-    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), 0);
+    regtest::Key key;
+    EXPECT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_QUERY_VALUE), 0);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), 0);
     EXPECT_EQ(type, static_cast<DWORD>(REG_QWORD));
-    RegCloseKey(key);
     return value;
 }
 

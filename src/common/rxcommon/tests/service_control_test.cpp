@@ -5,10 +5,12 @@
 
 #include "core/journal.h"
 #include "standin_install.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -24,13 +26,13 @@ constexpr const char16_t* kServiceCore = u"Software\\Korvalenti\\Brindlex\\2\\RX
 // "Rein", or -1 when it is missing.
 long long Rein()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServiceCore, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    LSTATUS status = ERROR_SUCCESS;
+    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, kServiceCore, u"Rein", nullptr, &status);
+    DWORD value = 0;
+    if (status != ERROR_SUCCESS || bytes.size() != sizeof value)
         return -1;
-    DWORD value = 0, size = sizeof value;
-    const LONG status = RegQueryValueExW(key, u"Rein", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? value : -1;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
 }
 
 bool Journalled(const std::string& text)

@@ -3,6 +3,7 @@
 #include "FltMgrUtil.h"
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -71,21 +72,12 @@ TEST(Utility, MajorVersionStrings)
 
 void SetInstalledFolder(const char16_t* folder)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    regtest::Key key;
+    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", key), ERROR_SUCCESS);
     if (folder)
-    {
-        const std::u16string text(folder);
-        RegSetValueExW(key, u"InstalledFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
-    }
+        regtest::SetString(key.Get(), u"InstalledFolder", folder);
     else
-    {
-        RegDeleteValueW(key, u"InstalledFolder");
-    }
-    RegCloseKey(key);
+        RegDeleteValueW(key.Get(), u"InstalledFolder");
 }
 
 TEST(Utility, InstalledFolderAsStoredOrEmpty)

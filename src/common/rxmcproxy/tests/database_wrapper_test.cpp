@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "winsim/unique_handle.h"
+
 namespace
 {
 using namespace RX::Result;
@@ -15,11 +17,10 @@ const std::u16string kDatabase = u"C:\\Program Files\\Korvalenti\\Brindlex\\wrap
 
 void SetRegistryText(const char16_t* path, const char16_t* name, const std::u16string& value)
 {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    winsim::UniqueKey key;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
+    RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * 2));
-    RegCloseKey(key);
 }
 
 // The first column of a one-row statement on the connection, as text.
