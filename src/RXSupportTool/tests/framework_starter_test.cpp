@@ -131,8 +131,7 @@ TEST_F(FrameworkStarter, NothingIsExcludedWhereTheConditionsDoNotHold)
     EXPECT_EQ(pSrvCtl->ExcludeProcess(), kFailed) << "the exclusion failed";
     FailExports({});
     standin::testing::EndService(kServer);
-    for (int i = 0; i < 500 && standin::testing::ServiceState(kServer) != SERVICE_STOPPED; ++i)
-        ::Sleep(10);
+    standin::testing::WaitForState(kServer, SERVICE_STOPPED);
     EXPECT_EQ(pSrvCtl->ExcludeProcess(), kNotApplicable) << "the engine's service does not run";
     EXPECT_EQ(ExceptionList(), std::vector<DWORD>{});
     EXPECT_EQ(CalledExports(mark).size(), 9u) << "one exclusion attempted, and torn down";

@@ -31,9 +31,7 @@ inline std::u16string InstallWithServer()
         if (service)
             ::StartServiceW(service.Get(), 0, nullptr);
     }
-    for (int i = 0; i < 500 && ServiceState(kServer) != SERVICE_RUNNING; ++i)
-        ::Sleep(10);
-    return ServiceState(kServer) == SERVICE_RUNNING ? path : std::u16string();
+    return WaitForState(kServer, SERVICE_RUNNING) ? path : std::u16string();
 }
 
 // The exports that "Fail" lists (none for an empty list).

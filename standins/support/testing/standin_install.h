@@ -6,9 +6,11 @@
 
 #include <winsim/unique_handle.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace standin::testing
 {
@@ -85,6 +87,20 @@ inline DWORD ServiceState(const char16_t* serviceName)
     ScHandle service = OpenNamedService(serviceName, SERVICE_QUERY_STATUS);
     SERVICE_STATUS status{};
     return service && ::QueryServiceStatus(service.Get(), &status) ? status.dwCurrentState : 0;
+}
+
+// Waits in the host's time, since the machine's clock may run fast, until the service is in
+// `state`; false when it did not get there within ten seconds.
+inline bool WaitForState(const char16_t* serviceName, DWORD state)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ServiceState(serviceName) != state)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // Ends the service's process when it still runs (a stand-in told to ignore stops, say), so
