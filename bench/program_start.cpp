@@ -58,8 +58,8 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    bench::RatioReporter reporter({{"layer program start / trivial C++ program start", "LayerProgram/iterations:30/repeats:10/real_time_median",
-                                    "PlainProgram/iterations:30/repeats:10/real_time_median"}});
+    bench::RatioReporter reporter({{"layer program start / trivial C++ program start", "LayerProgram/iterations:30/repeats:10/real_time",
+                                    "PlainProgram/iterations:30/repeats:10/real_time"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
