@@ -37,6 +37,11 @@ int ServiceProgram::Run(Work work)
         m_behaviour.Journal("dispatcher failed: " + std::to_string(error));
         return static_cast<int>(error);
     }
+    if (m_behaviour.Flag(u"StayAfterStop"))
+    {
+        m_behaviour.Journal("staying after the stop");
+        ::Sleep(INFINITE);
+    }
     return 0;
 }
 

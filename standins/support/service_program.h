@@ -6,6 +6,8 @@
 //                           of starting
 //   IgnoreStop           1: takes stop controls but never acts on them
 //   StopPendingSeconds   N: stays stop pending for N seconds before it stops
+//   StayAfterStop        1: its process stays after the service has stopped, until it is
+//                           ended (a service program that hangs on its way out)
 //
 //     int main() { return standin::ServiceProgram("kvcomm.exe").Run(standin::ServiceProgram::UntilStopped); }
 #pragma once

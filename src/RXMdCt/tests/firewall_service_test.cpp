@@ -164,12 +164,12 @@ TEST_F(FirewallService, StopEndsTheServiceAndItsProgram)
     SetText(kPfwKey, u"InstallPath", u"");
     EXPECT_EQ(Hex(stop()), Hex(RX::Result::kSuccess)) << "no install path, nothing ended";
 
-    // A running service is stopped through the library (its process may still be leaving when
-    // the path is searched, and is then ended there).
+    // A running service is stopped through the library, and its program, which stays after the
+    // service has stopped, is ended by its path.
     SetText(kPfwKey, u"InstallPath", u"C:\\Program Files\\Korvalenti\\Brindlex");
+    standin::testing::SetBehaviour("KvPfw.exe", u"StayAfterStop", 1);
     ASSERT_TRUE(StartFirewallService());
-    const HRESULT hrStopped = stop();
-    EXPECT_TRUE(hrStopped == RX::Result::kNothingFound || hrStopped == RX::Result::kSuccess) << Hex(hrStopped);
+    EXPECT_EQ(Hex(stop()), Hex(RX::Result::kSuccess));
     EXPECT_EQ(standin::testing::ServiceState(u"KvPfw"), static_cast<DWORD>(SERVICE_STOPPED));
 
     // A service the library does not see is ended by its path.
