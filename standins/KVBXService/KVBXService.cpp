@@ -76,9 +76,13 @@ void Run(standin::ServiceProgram& service)
     {
         if (!running.Get() && mutexDelay == 0)
         {
+            // Journalled before the mutex is made: once it is seen, the exit event may be
+            // pulsed, and a pulse reaches only a thread that already waits, so nothing slow
+            // stands between the mutex and the wait.
+            behaviour.Journal("creating the running mutex");
             running.Reset(::CreateMutexW(nullptr, TRUE, u"Global\\RX_MUTEX_RUNNING_SRV_CORE"));
-            behaviour.Journal(running.Get() ? "running mutex created"
-                                            : "cannot create the running mutex: " + std::to_string(::GetLastError()));
+            if (!running.Get())
+                behaviour.Journal("cannot create the running mutex: " + std::to_string(::GetLastError()));
         }
         const HANDLE waits[] = {service.StopRequested(), exitEvent.Get()};
         const DWORD count = exitEvent.Get() ? 2 : 1;
