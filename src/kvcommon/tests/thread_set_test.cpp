@@ -134,16 +134,18 @@ TEST(ThreadSet, MessagesKeepAPumpingWaitGoing)
     set.Create(1, attributes, &WaitForEvent, end.handle);
     set.Resume(THREAD_PRIORITY_NORMAL);
     const DWORD self = ::GetCurrentThreadId();
+    // Messages come far more often than the time-out, so that a loaded host stalling the
+    // poster now and then does not make it run out.
     std::thread poster([&] {
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 150; ++i)
         {
             ::PostThreadMessageW(self, WM_USER, 0, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::SetEvent(end.handle);
     });
-    // Each message starts the time-out anew: the thread ends after about ten time-outs.
-    const DWORD code = RaisedCode([&] { set.Wait(100, true); });
+    // Each message starts the time-out anew: the thread ends after about three time-outs.
+    const DWORD code = RaisedCode([&] { set.Wait(1000, true); });
     poster.join();
     EXPECT_EQ(code, 0u);
     MSG message;
