@@ -39,7 +39,7 @@ server::Recorded RecordProcessEnd(const server::ServiceExit& exit)
         {
             MarkStopped(status, ERROR_PROCESS_ABORTED, exit.exitCode);
             WriteStatus(exit.service, status);
-            DeleteIfUnused(exit.service, [&](DWORD pid) { return exit.running(pid); });
+            DeleteIfUnused(exit.service, exit.running);
         }
         transaction.Commit();
         return server::Recorded::Done;
