@@ -76,10 +76,16 @@ TEST(RegistryValues, QuerySizeProtocol)
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(large[8], 0xEE);
 
-    // Missing values and bad arguments.
-    size = 0;
+    // Missing values: a size-only query reports 0 bytes, a query with a buffer leaves the size.
+    size = 99;
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, nullptr, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
+    size = sizeof large;
+    EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, nullptr, large, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, sizeof large);
+
+    // Bad arguments.
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, nullptr, large, nullptr),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
@@ -132,6 +138,15 @@ TEST(RegistryValues, EnumerationSizeProtocol)
     nameSize = 8;
     EXPECT_EQ(RegEnumValueW(key.Get(), 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
+
+    // Both buffers too small: 234 with the type and the size the data needs.
+    ASSERT_EQ(SetString(key.Get(), u"Test", u"foobar"), ERROR_SUCCESS);
+    nameSize = 2;
+    dataSize = 2;
+    type = 0;
+    EXPECT_EQ(RegEnumValueW(key.Get(), 1, name, &nameSize, nullptr, &type, data, &dataSize), ERROR_MORE_DATA);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(dataSize, 14u);
 }
 
 TEST(RegistryValues, InfoOfAKey)

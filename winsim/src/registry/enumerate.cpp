@@ -50,7 +50,7 @@ DWORD EnumKey(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPWSTR clas
 }
 
 // A data buffer too small still gets the name, its length and the type, with the size the
-// data needs; a name buffer too small gets nothing.
+// data needs; a name buffer too small gets only the type and that size.
 DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD type, LPBYTE data,
                 LPDWORD dataSize)
 {
@@ -60,10 +60,13 @@ DWORD EnumValue(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD t
     Value value;
     if (DWORD rc = key.cursors->values.Step(key.id, index, value, ValueSteps))
         return rc;
-    if (DWORD copied = CopyName(value.name, name, nameSize))
-        return copied;
     Put(type, value.type);
     auto size = static_cast<DWORD>(value.data.size());
+    if (DWORD copied = CopyName(value.name, name, nameSize))
+    {
+        Put(dataSize, size);
+        return copied;
+    }
     if (data && *dataSize < size)
     {
         *dataSize = size;

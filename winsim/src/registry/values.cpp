@@ -24,7 +24,12 @@ DWORD QueryValue(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpType, LPBYTE lpData, 
     if (!keyFound)
         return ERROR_KEY_DELETED;
     if (!value)
+    {
+        // A size-only query of a missing value reports no data.
+        if (!lpData && lpcbData)
+            *lpcbData = 0;
         return ERROR_FILE_NOT_FOUND;
+    }
     auto size = static_cast<DWORD>(value->data.size());
     // The type and size come back also when the buffer is too small.
     if (lpType)
