@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -22,6 +23,25 @@ TEST(NlsMultibyte, SizingProtocol)
     char narrow[8] = {};
     EXPECT_EQ(WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, narrow, 8, nullptr, nullptr), 8);
     EXPECT_STREQ(narrow, text);
+
+    // Any length below -1 means a terminated string, as -1 does.
+    char ten[10] = {};
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"foobar", -2002, ten, 10, nullptr, nullptr), 7);
+    EXPECT_STREQ(ten, "foobar");
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "foobar", -2, wide, 8), 7);
+    EXPECT_EQ(std::u16string(wide), u"foobar");
+}
+
+TEST(NlsMultibyte, OutputMayOverlapTheInput)
+{
+    // Narrow text in the upper half of a buffer widened into its start, and back.
+    WCHAR wide[16] = {};
+    char* bytes = reinterpret_cast<char*>(wide);
+    std::memcpy(bytes + 8, "foobar", 7);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes + 8, -1, wide, 16), 7);
+    EXPECT_EQ(std::u16string(wide), u"foobar");
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, bytes + 1, 31, nullptr, nullptr), 7);
+    EXPECT_STREQ(bytes + 1, "foobar");
 }
 
 TEST(NlsMultibyte, InvalidSequencesBecomeReplacement)
@@ -75,6 +95,12 @@ TEST(NlsMultibyte, ErrorCodes)
          ERROR_INVALID_PARAMETER},
         {"best-fit flag for UTF-8", [] { return WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, u"a", -1, narrow, 4, nullptr, nullptr); },
          ERROR_INVALID_FLAGS},
+        {"output at the input's own address",
+         [] { return MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(wide), 2, wide, 4); },
+         ERROR_INVALID_PARAMETER},
+        {"wide output at the input's own address",
+         [] { return WideCharToMultiByte(CP_UTF8, 0, wide, 1, reinterpret_cast<char*>(wide), 4, nullptr, nullptr); },
+         ERROR_INVALID_PARAMETER},
         {"zero-length wide input", [] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 0, narrow, 4, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
     };

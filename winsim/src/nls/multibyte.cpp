@@ -46,7 +46,7 @@ template <class Char> int Deliver(const std::basic_string<Char>& converted, Char
     return length;
 }
 
-// The input as a view: a length of -1 takes the terminator too.
+// The input as a view: any negative length means a terminated string, terminator included.
 template <class Char> std::basic_string_view<Char> Input(const Char* text, int length)
 {
     if (length >= 0)
@@ -54,25 +54,25 @@ template <class Char> std::basic_string_view<Char> Input(const Char* text, int l
     return {text, std::char_traits<Char>::length(text) + 1};
 }
 
-bool Overlaps(const void* in, size_t inBytes, const void* out, size_t outBytes)
+// The output may overlap the input (the text is converted before it is written) but may not
+// start where the input does.
+bool SameBuffer(const void* in, const void* out)
 {
-    auto a = reinterpret_cast<uintptr_t>(in);
-    auto b = reinterpret_cast<uintptr_t>(out);
-    return a < b + outBytes && b < a + inBytes;
+    return in == out;
 }
 } // namespace
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar)
 {
-    if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+    if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 ||
         (cchWideChar > 0 && !lpWideCharStr) || !IsKnownCodePage(CodePage))
         return Fail(ERROR_INVALID_PARAMETER);
     if (!FlagsAllowed(CodePage, dwFlags, MB_ERR_INVALID_CHARS, MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS) ||
         ((dwFlags & MB_PRECOMPOSED) && (dwFlags & MB_COMPOSITE)))
         return Fail(ERROR_INVALID_FLAGS);
     std::string_view input = Input(lpMultiByteStr, cbMultiByte);
-    if (cchWideChar > 0 && Overlaps(input.data(), input.size(), lpWideCharStr, cchWideChar * sizeof(WCHAR)))
+    if (cchWideChar > 0 && SameBuffer(input.data(), lpWideCharStr))
         return Fail(ERROR_INVALID_PARAMETER);
     std::u16string converted = winsim::text::FromUtf8(input);
     // Valid UTF-8 is exactly what converts back to the same bytes.
@@ -84,7 +84,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar)
 {
-    if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+    if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 ||
         (cbMultiByte > 0 && !lpMultiByteStr) || !IsKnownCodePage(CodePage) ||
         (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar)))
         return Fail(ERROR_INVALID_PARAMETER);
@@ -92,7 +92,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                       WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS))
         return Fail(ERROR_INVALID_FLAGS);
     std::u16string_view input = Input(lpWideCharStr, cchWideChar);
-    if (cbMultiByte > 0 && Overlaps(input.data(), input.size() * sizeof(WCHAR), lpMultiByteStr, cbMultiByte))
+    if (cbMultiByte > 0 && SameBuffer(input.data(), lpMultiByteStr))
         return Fail(ERROR_INVALID_PARAMETER);
     std::string converted = winsim::text::ToUtf8(input);
     // Valid UTF-16 (no lone surrogate) is exactly what converts back to the same units.
