@@ -12,7 +12,7 @@ namespace e2e
 {
 struct RunResult
 {
-    int status = -1;     // the host exit status (the low byte of a simulated exit code)
+    int status = -1;     // the host exit status (for a simulated exit code: its low byte, 255 for a lost one)
     std::string output;  // stdout and stderr together
 };
 

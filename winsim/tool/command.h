@@ -6,6 +6,7 @@
 // status; it writes errors to stderr as one clear line each.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ bool Register(const char* name, Handler handler, const char* usage);
 
 // Prints "winsim: <message>" to stderr and returns 1, for `return Fail("...")`.
 int Fail(const std::string& message);
+
+// The exit status that stands for a Windows code (an exit code, a Win32 error): 0 only for 0,
+// else the code's low byte, or kLostCodeStatus when that byte is 0, so that no failure reads
+// as success to the shell.
+constexpr int kLostCodeStatus = 255;
+int ExitStatus(uint32_t code);
 } // namespace winsim::tool
 
 #define WINSIM_TOOL_COMMAND(name, handler, usage)                                                  \

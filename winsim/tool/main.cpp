@@ -46,6 +46,13 @@ int Fail(const std::string& message)
     std::fprintf(stderr, "winsim: %s\n", message.c_str());
     return 1;
 }
+
+int ExitStatus(uint32_t code)
+{
+    if (code == 0)
+        return 0;
+    return (code & 0xFF) != 0 ? static_cast<int>(code & 0xFF) : kLostCodeStatus;
+}
 } // namespace winsim::tool
 
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 // `winsim run [--session N] [--user NAME] PROGRAM [ARGS...]`: runs a program of the machine as
 // a simulated process (by default as the machine's first user in the console session 1),
 // waits for it, prints "exit code 0xXXXXXXXX" with its full exit code and exits with the
-// code's low byte. Ending the tool (SIGINT, SIGTERM) terminates the program.
+// status that stands for the code (ExitStatus: never 0 for a code that is not 0). Ending the tool (SIGINT, SIGTERM) terminates the program.
 #include "command.h"
 
 #include "core/command_line.h"
@@ -104,7 +104,7 @@ int RunProgram(const std::vector<std::string>& args)
         return Fail("run: lost the program: Windows error " + std::to_string(GetLastError()));
     std::printf("exit code 0x%08X\n", static_cast<unsigned>(code));
     std::fflush(stdout);
-    return static_cast<int>(code & 0xFF);
+    return winsim::tool::ExitStatus(code);
 }
 } // namespace
 

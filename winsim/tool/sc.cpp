@@ -1,7 +1,7 @@
 // `winsim sc query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...`: the machine's
 // services in the syntax and output of Windows sc.exe. Options are written "name= value"
 // (also "name=value"); a failure prints "[SC] <call> FAILED <code>:" with Windows' message
-// and ends with the error code as the exit status (its low byte, as the host keeps it).
+// and ends with the status that stands for the error code (ExitStatus).
 #include "command.h"
 #include "sc_text.h"
 
@@ -38,13 +38,13 @@ std::string Narrow(const WCHAR* s)
 int Failed(const char* call, DWORD error)
 {
     std::printf("[SC] %s FAILED %lu:\n\n%s\n\n", call, static_cast<unsigned long>(error), ErrorMessage(error).c_str());
-    return static_cast<int>(error);
+    return ExitStatus(error);
 }
 
 int Usage(const char* usage)
 {
     std::printf("DESCRIPTION:\n        %s\nUSAGE:\n        winsim sc %s\n", "Manages the machine's services.", usage);
-    return static_cast<int>(ERROR_INVALID_PARAMETER);
+    return ExitStatus(ERROR_INVALID_PARAMETER);
 }
 
 // The "name= value" options after the service's name; false for a malformed list.

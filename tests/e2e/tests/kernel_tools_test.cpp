@@ -58,7 +58,7 @@ protected:
 };
 } // namespace
 
-TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByte)
+TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByteNeverZeroForAFailure)
 {
     // `winsim run` takes only a session the machine has.
     ASSERT_EQ(Winsim({"init"}).status, 0);
@@ -75,6 +75,10 @@ TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByte)
         {{"run", "C:\\Tests\\probe.exe", "exit", "0"}, "exit code 0x00000000", 0},
         {{"run", "C:\\Tests\\probe.exe", "exit", "1FF"}, "exit code 0x000001FF", 0xFF},
         {{"run", "C:\\Tests\\probe.exe", "exitprocess", "8004021C"}, "exit code 0x8004021C", 0x1C},
+        // A code whose low byte is 0 is no success.
+        {{"run", "C:\\Tests\\probe.exe", "exitprocess", "100"}, "exit code 0x00000100", 255},
+        {{"run", "C:\\Tests\\probe.exe", "exitprocess", "80070100"}, "exit code 0x80070100", 255},
+        {{"run", "C:\\Tests\\probe.exe", "exitprocess", "C0000100"}, "exit code 0xC0000100", 255},
         {{"run", "--session", "2", "C:\\Tests\\probe.exe", "whoami"}, "exit code 0x00000000", 0},
     };
     for (const auto& c : cases)
