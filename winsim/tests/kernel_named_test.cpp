@@ -10,6 +10,7 @@
 #include "kernel/unique_handle.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,14 @@ namespace
 template <class F> void OnOtherThread(F f)
 {
     std::thread(f).join();
+}
+
+// "Global\" and then characters up to the length, kept for the call.
+const char16_t* LongName(size_t length)
+{
+    static std::u16string name;
+    name = u"Global\\" + std::u16string(length - 7, u'n');
+    return name.c_str();
 }
 } // namespace
 
@@ -59,6 +68,15 @@ TEST(KernelNamed, CreateOpenAndNamespaces)
          false, ERROR_ACCESS_DENIED},
         {"no access asked of a name nobody holds", [] { return OpenMutexW(0, FALSE, u"kernel-named-none"); }, false,
          ERROR_FILE_NOT_FOUND},
+        // A name past the limit fails as the call's error, however long (the caller goes on).
+        {"a create of a name past 260 characters", [] { return CreateMutexW(nullptr, FALSE, LongName(261)); }, false,
+         ERROR_FILENAME_EXCED_RANGE},
+        {"a mutex's name too long to send", [] { return CreateMutexW(nullptr, FALSE, LongName(200000)); }, false,
+         ERROR_FILENAME_EXCED_RANGE},
+        {"an event's name too long to send", [] { return CreateEventW(nullptr, TRUE, FALSE, LongName(200000)); },
+         false, ERROR_FILENAME_EXCED_RANGE},
+        {"an open of a name too long to send", [] { return OpenMutexW(SYNCHRONIZE, FALSE, LongName(200000)); },
+         false, ERROR_FILENAME_EXCED_RANGE},
         {"the SACL right without the security privilege",
          [] { return OpenMutexW(SYNCHRONIZE | ACCESS_SYSTEM_SECURITY, FALSE, u"Global\\kernel-named-a"); }, false,
          ERROR_PRIVILEGE_NOT_HELD},

@@ -118,6 +118,52 @@ TEST_F(ProcessCreate, Failures)
     }
 }
 
+// An environment the machine cannot pass on fails the call, and the caller goes on; one near
+// the limit (past what the host's sockets send by default) gets through.
+TEST_F(ProcessCreate, AnEnvironmentTooLargeFailsTheCallOnly)
+{
+    // A Unicode block of `variables` variables of 110,000 characters each.
+    auto block = [](int variables) {
+        std::u16string text;
+        for (int i = 0; i < variables; ++i)
+            text += u"BIG" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u"=" + std::u16string(110000, u'v') +
+                    u'\0';
+        return text + u'\0';
+    };
+    struct Case
+    {
+        const char* name;
+        int variables;
+        DWORD error;
+    } cases[] = {
+        {"three variables (330 KB)", 3, ERROR_NOT_ENOUGH_MEMORY},
+        {"two variables (220 KB)", 2, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases)
+    {
+        std::u16string environment = block(c.variables);
+        std::u16string line = std::u16string(u"\"") + process_test::kProbe + u"\" exit 0";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        SetLastError(12345);
+        BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                      environment.data(), nullptr, &startup, &info);
+        EXPECT_EQ(started != FALSE, c.error == ERROR_SUCCESS) << c.name;
+        if (!started)
+        {
+            EXPECT_EQ(GetLastError(), c.error) << c.name;
+            continue;
+        }
+        UniqueHandle process(info.hProcess);
+        CloseHandle(info.hThread);
+        EXPECT_EQ(ExitCodeOf(process), 0u) << c.name;
+    }
+    UniqueHandle after = Start(u"exit 7");
+    ASSERT_TRUE(after) << "the caller still reaches the machine: " << m_error;
+    EXPECT_EQ(ExitCodeOf(after), 7u);
+}
+
 TEST_F(ProcessCreate, TheChildSeesTheCommandLineAndItsArguments)
 {
     std::string out = OutputOf(u"args \"two words\" back\\\\\"slash\\\"");

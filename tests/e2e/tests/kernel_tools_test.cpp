@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -93,6 +94,27 @@ TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByteNeverZeroForAF
     auto missing = Winsim({"run", "C:\\Tests\\missing.exe"});
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.output.find("Windows error 2"), std::string::npos) << missing.output;
+}
+
+// What the machine cannot pass to a program fails the start with Windows' error; the tool
+// says so and nothing claims that the machine's server has gone.
+TEST_F(KernelTools, RunRefusesACommandLineOrEnvironmentTooLargeAndTheMachineGoesOn)
+{
+    auto longArgument = Winsim({"run", "C:\\Tests\\probe.exe", std::string(80000, 'a')});
+    EXPECT_NE(longArgument.status, 0);
+    EXPECT_NE(longArgument.output.find("Windows error 206"), std::string::npos) << longArgument.output.substr(0, 300);
+
+    for (const char* name : {"RX_BIG_A", "RX_BIG_B", "RX_BIG_C"})
+        setenv(name, std::string(100000, 'v').c_str(), 1);
+    auto largeEnvironment = Winsim({"run", "C:\\Tests\\probe.exe", "exit", "0"});
+    for (const char* name : {"RX_BIG_A", "RX_BIG_B", "RX_BIG_C"})
+        unsetenv(name);
+    EXPECT_NE(largeEnvironment.status, 0);
+    EXPECT_NE(largeEnvironment.output.find("Windows error 8"), std::string::npos) << largeEnvironment.output;
+
+    for (const auto& run : {longArgument, largeEnvironment})
+        EXPECT_EQ(run.output.find("server has gone"), std::string::npos) << run.output.substr(0, 300);
+    EXPECT_EQ(Winsim({"run", "C:\\Tests\\probe.exe", "exit", "0"}).status, 0);
 }
 
 TEST_F(KernelTools, HeldMutexMakesASecondCreateSee183UntilTheHolderEnds)

@@ -29,22 +29,33 @@ public:
     static ServerConnection* ForThread(DWORD& error);
 
     // One request and its reply: the call's Windows error code, RPC_S_SERVER_UNAVAILABLE when
-    // the connection broke, ERROR_INVALID_DATA for a reply that does not fit its layout.
+    // the connection broke, ERROR_INVALID_DATA for a reply that does not fit its layout, or
+    // the error of Post.
     template <class Request>
     DWORD Call(const Request& request, typename Request::Reply& reply, std::span<const int> fds = {})
     {
-        if (!Send(request, fds))
-            return RPC_S_SERVER_UNAVAILABLE;
+        if (DWORD error = Post(request, fds); error != ERROR_SUCCESS)
+            return error;
         DWORD error = RPC_S_SERVER_UNAVAILABLE;
         TryReceive(reply, true, error, !server::IsWhileEnding<Request>());
         return error;
     }
     template <class Request> bool Send(const Request& request, std::span<const int> fds = {})
     {
-        if (server::SendMessage(m_fd, server::Encode(request).Data(), fds))
-            return true;
+        return Post(request, fds) == ERROR_SUCCESS;
+    }
+    // Sends the request: ERROR_SUCCESS; ERROR_NOT_ENOUGH_MEMORY, sending nothing, for a request
+    // larger than the largest message (the connection stays sound: the caller goes on);
+    // RPC_S_SERVER_UNAVAILABLE when the connection broke.
+    template <class Request> DWORD Post(const Request& request, std::span<const int> fds = {})
+    {
+        server::Writer message = server::Encode(request);
+        if (message.Data().size() > server::kMaxMessage)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (server::SendMessage(m_fd, message.Data(), fds))
+            return ERROR_SUCCESS;
         Broken(!server::IsWhileEnding<Request>());
-        return false;
+        return RPC_S_SERVER_UNAVAILABLE;
     }
     // The reply when it has come (or, `block`, once it comes): true with its error code in
     // `error`; false when not `block` and none is there yet. `ends`: see Broken.

@@ -49,9 +49,12 @@ HANDLE InsertProxy(NamedKind kind, uint32_t serverHandle, ACCESS_MASK access)
     return handles::Insert(std::move(proxy), access);
 }
 
-// The server's answer to a create or open request, for the calling thread.
+// The server's answer to a create or open request, for the calling thread. A name past the
+// limit fails here, before a request too large to send could be made of it.
 template <class Request> DWORD Ask(const Request& request, server::ObjectReply& reply)
 {
+    if (request.name.size() > server::kMaxObjectName)
+        return ERROR_FILENAME_EXCED_RANGE;
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
     if (!connection)

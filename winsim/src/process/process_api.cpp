@@ -24,8 +24,6 @@ using winsim::kernel::RemoteProcess;
 
 namespace
 {
-constexpr size_t kMaxCommandLine = 32767;
-
 // The first thread of a process started here: waiting for it waits for the process.
 class ChildThread : public winsim::Waitable
 {
@@ -80,9 +78,6 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     *lpProcessInformation = PROCESS_INFORMATION{};
     if (dwCreationFlags & CREATE_SUSPENDED)
         return Fail(ERROR_NOT_SUPPORTED);
-    // A command line holds at most 32,767 characters with its terminating null.
-    if (lpCommandLine && std::char_traits<char16_t>::length(lpCommandLine) >= kMaxCommandLine)
-        return Fail(ERROR_FILENAME_EXCED_RANGE);
     winsim::process::SpawnRequest request;
     request.applicationName = lpApplicationName ? lpApplicationName : u"";
     request.commandLine = lpCommandLine ? lpCommandLine : u"";

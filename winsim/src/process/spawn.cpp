@@ -26,6 +26,9 @@ namespace winsim::process
 {
 namespace
 {
+// A command line holds at most 32,767 characters with its terminating null.
+constexpr size_t kMaxCommandLine = 32767;
+
 bool IsOwnVariable(std::string_view entry)
 {
     return entry.rfind("WINSIM_", 0) == 0 && entry.rfind("WINSIM_SERVER=", 0) != 0;
@@ -104,6 +107,8 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     std::u16string commandLine = request.commandLine;
     if (commandLine.empty())
         commandLine = JoinCommandLine({request.applicationName});
+    if (commandLine.size() >= kMaxCommandLine)
+        return ERROR_FILENAME_EXCED_RANGE;
     Program program;
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
         return error;

@@ -44,6 +44,8 @@ struct Spawned
 };
 
 // ERROR_SUCCESS, or the error of CreateProcessW (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-// ERROR_DIRECTORY, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ...).
+// ERROR_DIRECTORY, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ERROR_FILENAME_EXCED_RANGE for a
+// command line of 32,767 characters and more, ERROR_NOT_ENOUGH_MEMORY for an environment and
+// command line together larger than the machine passes to a new process, ...).
 WINSIM_INTERNAL DWORD Spawn(const SpawnRequest& request, Spawned& spawned);
 } // namespace winsim::process

@@ -14,7 +14,6 @@ namespace
 {
 constexpr std::u16string_view kGlobal = u"Global\\";
 constexpr std::u16string_view kLocal = u"Local\\";
-constexpr size_t kMaxName = 260;
 
 bool StartsWith(const std::u16string& s, std::u16string_view prefix)
 {
@@ -32,7 +31,7 @@ std::u16string SessionRoot(uint32_t session)
 
 DWORD Server::NameKey(const Connection& c, const std::u16string& name, std::u16string& key) const
 {
-    if (name.size() > kMaxName)
+    if (name.size() > kMaxObjectName)
         return ERROR_FILENAME_EXCED_RANGE;
     std::u16string root, rest;
     if (StartsWith(name, kGlobal))

@@ -12,6 +12,13 @@ namespace
 constexpr size_t kMaxFds = 8;
 } // namespace
 
+void FitLargestMessage(int fd)
+{
+    // The host doubles what it is given, within its own maximum.
+    int size = static_cast<int>(kMaxMessage);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
 bool SendMessage(int fd, std::string_view data, std::span<const int> fds)
 {
     if (data.size() > kMaxMessage || fds.size() > kMaxFds)

@@ -184,6 +184,10 @@ template <HasFields T> void Get(Reader& in, T& v)
     v.Fields([&](auto&... field) { (Get(in, field), ...); });
 }
 
+// Lets the socket send messages up to kMaxMessage (the host's default send buffer takes
+// less than that in one datagram).
+WINSIM_INTERNAL void FitLargestMessage(int fd);
+
 // One message over the socket, with file descriptors attached (SCM_RIGHTS). False when the
 // peer is gone or the message does not fit.
 WINSIM_INTERNAL bool SendMessage(int fd, std::string_view data, std::span<const int> fds = {});

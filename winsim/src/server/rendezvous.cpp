@@ -2,6 +2,7 @@
 
 #include "core/machine.h"
 #include "core/unique_fd.h"
+#include "server/protocol.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,7 @@ int SocketAt(bool listening)
     }
     else
     {
+        FitLargestMessage(fd);
         do
             rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         while (rc != 0 && errno == EINTR);

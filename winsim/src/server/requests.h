@@ -67,6 +67,10 @@ enum class Kind : uint32_t
     Process = 3,
 };
 
+// The longest name of a kernel object, in characters (longer ones fail with
+// ERROR_FILENAME_EXCED_RANGE).
+constexpr size_t kMaxObjectName = 260;
+
 // Replies shared by several requests.
 struct NoReply
 {

@@ -138,6 +138,7 @@ void Server::Accept()
         return; // only the machine's owner may speak to its server
     if (!Watch(fd.Get()))
         return;
+    FitLargestMessage(fd.Get());
     auto c = std::make_unique<Connection>();
     c->peerPid = peer.pid;
     int key = fd.Get();
