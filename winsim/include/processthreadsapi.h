@@ -53,8 +53,18 @@ DWORD ResumeThread(HANDLE hThread);
 BOOL SetThreadPriority(HANDLE hThread, int nPriority);
 int GetThreadPriority(HANDLE hThread);
 DWORD GetThreadId(HANDLE Thread);
-// Only a thread that has not started yet can be terminated here: it never runs and ends with
-// the given exit code. A running thread cannot be stopped from outside (ERROR_NOT_SUPPORTED).
+// Ends a thread with the given exit code (the handle needs THREAD_TERMINATE). A thread that
+// has not started never runs. A thread blocked in a wait (the wait functions, Sleep,
+// GetMessageW, GetQueuedCompletionStatus) ends there without taking what it waited for; one
+// running elsewhere ends at its next such wait, or when its routine returns; the calling
+// thread ends at once. As it ends, the mutexes it owns are abandoned (their next waiter gets
+// WAIT_ABANDONED) and its handle is signalled with the code. Like Windows, it runs none of
+// the thread's own clean-up: destructors, critical sections it holds and memory stay as they
+// are. Unlike Windows, a thread that computes without waiting is not stopped until it waits,
+// a thread blocked in a call other than those waits (EnterCriticalSection, a file read) is
+// not woken, the thread's stack is kept until the process ends, and ending the process's
+// last thread does not end the process. For another thread it returns at once, before that
+// thread has ended: wait for its handle to know it has.
 BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode);
 // STILL_ACTIVE while the thread runs (or has not started).
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);

@@ -1,14 +1,18 @@
-// Threads of the layer: suspended start, priorities, termination before start, exit codes.
+// Threads of the layer: suspended start, priorities, termination, exit codes.
 #include <gtest/gtest.h>
 
 #include <errhandlingapi.h>
+#include <handleapi.h>
+#include <ioapiset.h>
 #include <process.h>
 #include <processthreadsapi.h>
 #include <synchapi.h>
+#include <winuser.h>
 
 #include "kernel/unique_handle.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using winsim::UniqueHandle;
@@ -71,10 +75,117 @@ TEST(KernelThread, TerminateBeforeStartNeverRunsTheThread)
     EXPECT_EQ(code, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     ResumeThread(thread.Get());
     EXPECT_FALSE(run.ran);
+}
 
-    EXPECT_FALSE(TerminateThread(GetCurrentThread(), 1)) << "a running thread cannot be stopped";
-    EXPECT_EQ(GetExitCodeThread(GetCurrentThread(), &code), TRUE);
-    EXPECT_EQ(code, STILL_ACTIVE);
+// What a thread blocked in a wait waits on; the thread's routine never gets past the wait.
+struct Blocked
+{
+    HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE remote = CreateEventW(nullptr, FALSE, FALSE, u"Local\\kernel-thread-terminate");
+    HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Global\\kernel-thread-terminate");
+    void (*wait)(Blocked&) = nullptr;
+    std::atomic<bool> waiting{false}, passed{false};
+    ~Blocked()
+    {
+        for (HANDLE h : {local, remote, port, mutex})
+            CloseHandle(h);
+    }
+};
+
+DWORD WINAPI BlockedBody(void* p)
+{
+    auto* b = static_cast<Blocked*>(p);
+    WaitForSingleObject(b->mutex, INFINITE); // owned until the thread ends
+    b->waiting = true;
+    b->wait(*b);
+    b->passed = true;
+    return 1;
+}
+
+TEST(KernelThread, TerminateEndsAThreadBlockedInEachWait)
+{
+    struct Case
+    {
+        const char* name;
+        void (*wait)(Blocked&);
+    } cases[] = {
+        {"an event of this process", [](Blocked& b) { WaitForSingleObject(b.local, INFINITE); }},
+        {"an event of the server", [](Blocked& b) { WaitForSingleObject(b.remote, INFINITE); }},
+        {"a wait with a time-out", [](Blocked& b) { WaitForSingleObject(b.remote, 600000); }},
+        {"either kind", [](Blocked& b) {
+             HANDLE both[] = {b.local, b.remote};
+             WaitForMultipleObjects(2, both, FALSE, INFINITE);
+         }},
+        {"Sleep", [](Blocked&) { Sleep(INFINITE); }},
+        {"a completion port", [](Blocked& b) {
+             DWORD bytes;
+             ULONG_PTR key;
+             LPOVERLAPPED overlapped;
+             GetQueuedCompletionStatus(b.port, &bytes, &key, &overlapped, INFINITE);
+         }},
+        {"the message queue", [](Blocked&) {
+             MSG m;
+             GetMessageW(&m, nullptr, 0, 0);
+         }},
+        {"a thread that ends itself", [](Blocked&) { TerminateThread(GetCurrentThread(), ERROR_OPERATION_ABORTED); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Blocked b;
+        b.wait = c.wait;
+        UniqueHandle thread(CreateThread(nullptr, 0, &BlockedBody, &b, 0, nullptr));
+        ASSERT_TRUE(thread);
+        while (!b.waiting)
+            Sleep(1);
+        Sleep(20); // into the wait
+
+        ASSERT_TRUE(TerminateThread(thread.Get(), ERROR_OPERATION_ABORTED));
+        ASSERT_EQ(WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ASSERT_TRUE(GetExitCodeThread(thread.Get(), &code));
+        EXPECT_EQ(code, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+        EXPECT_FALSE(b.passed);
+        EXPECT_EQ(WaitForSingleObject(b.mutex, 0), WAIT_ABANDONED);
+        EXPECT_TRUE(ReleaseMutex(b.mutex));
+        // The ended wait took nothing: what it waited for goes to the next waiter.
+        SetEvent(b.local);
+        SetEvent(b.remote);
+        PostQueuedCompletionStatus(b.port, 0, 1, nullptr);
+        EXPECT_EQ(WaitForSingleObject(b.local, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(b.remote, 0), WAIT_OBJECT_0);
+        DWORD bytes;
+        ULONG_PTR key = 0;
+        LPOVERLAPPED overlapped;
+        EXPECT_TRUE(GetQueuedCompletionStatus(b.port, &bytes, &key, &overlapped, 0));
+        EXPECT_TRUE(TerminateThread(thread.Get(), 2)) << "an ended thread";
+        ASSERT_TRUE(GetExitCodeThread(thread.Get(), &code));
+        EXPECT_EQ(code, static_cast<DWORD>(ERROR_OPERATION_ABORTED)) << "keeps its first code";
+    }
+}
+
+TEST(KernelThread, ThreadAskedToEndOutsideAWaitEndsAtItsNextWait)
+{
+    static std::atomic<bool> terminated{false}, passed{false};
+    UniqueHandle thread(CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            while (!terminated)
+                std::this_thread::yield(); // computing, not waiting
+            Sleep(1);
+            passed = true;
+            return 1;
+        },
+        nullptr, 0, nullptr));
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(TerminateThread(thread.Get(), 0x1234));
+    terminated = true;
+    ASSERT_EQ(WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread.Get(), &code));
+    EXPECT_EQ(code, 0x1234u);
+    EXPECT_FALSE(passed);
 }
 
 TEST(KernelThread, PriorityValues)

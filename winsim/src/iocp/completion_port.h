@@ -41,6 +41,9 @@ public:
     void Close();
 
 private:
+    // Wakes every waiter to test its state again.
+    void WakeAll();
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Packet> m_packets;

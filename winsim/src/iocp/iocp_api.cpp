@@ -5,6 +5,7 @@
 
 #include "core/builtin_modules.h"
 #include "iocp/completion_port.h"
+#include "kernel/thread.h"
 
 #include <algorithm>
 #include <thread>
@@ -65,7 +66,10 @@ BOOL GetQueuedCompletionStatus(HANDLE CompletionPort, LPDWORD lpNumberOfBytesTra
         return FALSE;
     // The port itself is no longer held here: closing its handle ends it and wakes this wait.
     Packet packet;
-    switch (queue->Take(dwMilliseconds, packet))
+    PacketQueue::Taken taken = queue->Take(dwMilliseconds, packet);
+    queue.reset(); // a thread terminated in the wait holds on to nothing
+    winsim::kernel::EndIfTerminated();
+    switch (taken)
     {
     case PacketQueue::Taken::Packet:
         *lpNumberOfBytesTransferred = packet.bytes;

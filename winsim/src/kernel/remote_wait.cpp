@@ -101,15 +101,14 @@ DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, b
     bool immediate = clock::Passed(deadline);
     if (!wait.Start(split.remote, all, immediate))
         return FailWith(wait.Error(), WAIT_FAILED);
-    // Nothing but the server's answer can end a wait for the server's objects alone (the
-    // thread's wake signal serves waits for this process's objects), so a wait without a
-    // deadline reads the answer as it comes; one with a deadline sleeps first, then reads it.
-    while (!((immediate || !deadline) && wait.Poll(true)))
+    // The server's answer ends a wait for the server's objects alone, or its deadline, or a
+    // TerminateThread (through the thread's wake signal), which cancels it as a time-out does.
+    while (!(immediate && wait.Poll(true)))
     {
         bool woken = WakeSignal::Current().WaitUntil(deadline, connection.Fd());
         if (wait.Poll(false))
             break;
-        if (!woken && clock::Passed(deadline))
+        if ((!woken && clock::Passed(deadline)) || TerminationRequested())
         {
             wait.Cancel();
             break;
@@ -138,7 +137,7 @@ DWORD WaitAnyMixed(client::ServerConnection& connection, const Split& split, con
         lock.lock();
         bool released = local.Released();
         lock.unlock();
-        if (released || clock::Passed(deadline))
+        if (released || clock::Passed(deadline) || TerminationRequested())
             break;
         WakeSignal::Current().WaitUntil(deadline, connection.Fd());
     }
@@ -211,6 +210,8 @@ DWORD WaitMixed(const std::vector<std::shared_ptr<Waitable>>& objects, bool all,
             split.localIndex.push_back(i);
         }
     }
+    if (TerminationRequested())
+        return WAIT_TIMEOUT; // takes nothing for a thread about to end
     if (split.remote.empty())
         return WaitLocal(split.local, all, deadline);
     DWORD error = ERROR_SUCCESS;

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <unistd.h>
+
 namespace winsim::kernel
 {
 namespace
@@ -86,7 +88,7 @@ Thread::Thread() : m_id(NewThreadId()), m_state(State::Running)
 DWORD Thread::Resume(DWORD& error)
 {
     std::lock_guard<std::mutex> guard(WaitLock());
-    if (m_state != State::Suspended || m_suspendCount == 0)
+    if (m_state != State::Suspended || m_suspendCount == 0 || Terminating())
         return 0;
     DWORD previous = m_suspendCount--;
     if (m_suspendCount > 0)
@@ -129,15 +131,25 @@ void* Thread::Start(void* self)
     return nullptr;
 }
 
-bool Thread::TerminateUnstarted(DWORD exitCode)
+void Thread::Terminate(DWORD exitCode)
 {
+    bool unstarted = false;
     {
         std::lock_guard<std::mutex> guard(WaitLock());
-        if (m_state != State::Suspended)
-            return m_state == State::Ended;
+        if (m_state == State::Ended || Terminating())
+            return;
+        m_terminateCode = exitCode;
+        m_terminating.store(true, std::memory_order_release);
+        unstarted = m_state == State::Suspended;
     }
-    End(exitCode);
-    return true;
+    if (unstarted)
+    {
+        End(exitCode);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_wakeLock);
+    if (m_wake)
+        m_wake(m_wakeArgument);
 }
 
 void Thread::End(DWORD exitCode)
@@ -148,7 +160,7 @@ void Thread::End(DWORD exitCode)
         if (m_state == State::Ended)
             return;
         m_state = State::Ended;
-        m_exitCode = exitCode;
+        m_exitCode = Terminating() ? m_terminateCode : exitCode;
         WakeWaiters();
         self = std::move(m_self);
     }
@@ -171,6 +183,36 @@ void Thread::SetPriority(int priority)
 {
     std::lock_guard<std::mutex> guard(WaitLock());
     m_priority = priority;
+}
+
+TerminationWake::TerminationWake(void (*wake)(void*), void* argument) : m_thread(CurrentThreadObject())
+{
+    std::lock_guard<std::mutex> guard(m_thread->m_wakeLock);
+    m_thread->m_wake = wake;
+    m_thread->m_wakeArgument = argument;
+}
+
+TerminationWake::~TerminationWake()
+{
+    std::lock_guard<std::mutex> guard(m_thread->m_wakeLock);
+    m_thread->m_wake = nullptr;
+    m_thread->m_wakeArgument = nullptr;
+}
+
+bool TerminationRequested()
+{
+    return t_current.thread && t_current.thread->Terminating();
+}
+
+void EndIfTerminated()
+{
+    if (!TerminationRequested())
+        return;
+    client::EndThreadConnection(); // what the thread owns is abandoned before it is seen ended
+    t_current.thread->End(0);
+    // The thread runs no more code of its own: it stays parked until the process ends.
+    for (;;)
+        pause();
 }
 
 DWORD CurrentThreadId()

@@ -4,6 +4,7 @@
 #include <processthreadsapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/fail.h"
 #include "core/handles.h"
 #include "kernel/thread.h"
 
@@ -124,14 +125,15 @@ DWORD GetThreadId(HANDLE Thread)
 
 BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode)
 {
-    auto thread = ThreadOf(hThread);
+    ACCESS_MASK access = 0;
+    auto thread = winsim::handles::LookupAs<Thread>(hThread, &access);
     if (!thread)
-        return FALSE;
-    if (!thread->TerminateUnstarted(dwExitCode))
-    {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
+        return winsim::Fail(ERROR_INVALID_HANDLE);
+    if (!(access & THREAD_TERMINATE))
+        return winsim::Fail(ERROR_ACCESS_DENIED);
+    thread->Terminate(dwExitCode);
+    if (thread == winsim::kernel::CurrentThreadObject())
+        winsim::kernel::EndIfTerminated();
     return TRUE;
 }
 

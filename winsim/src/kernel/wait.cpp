@@ -69,6 +69,8 @@ void Waiter::Unregister()
 
 DWORD WaitLocal(const std::vector<Waitable*>& objects, bool all, const clock::Deadline& deadline)
 {
+    if (TerminationRequested())
+        return WAIT_TIMEOUT;
     std::unique_lock<std::mutex> lock(WaitLock());
     Waiter waiter(objects, all, CurrentThreadId());
     if (waiter.TryRelease())
@@ -76,7 +78,7 @@ DWORD WaitLocal(const std::vector<Waitable*>& objects, bool all, const clock::De
     if (clock::Passed(deadline))
         return WAIT_TIMEOUT;
     waiter.Register();
-    while (!waiter.Released() && !clock::Passed(deadline))
+    while (!waiter.Released() && !clock::Passed(deadline) && !TerminationRequested())
     {
         lock.unlock();
         WakeSignal::Current().WaitUntil(deadline);
@@ -108,6 +110,9 @@ DWORD WaitForHandles(const HANDLE* handles, DWORD count, bool all, DWORD millise
     if (extra)
         objects.push_back(std::move(extra));
     auto deadline = clock::DeadlineAfter(milliseconds);
-    return WaitMixed(objects, all, deadline);
+    DWORD result = WaitMixed(objects, all, deadline);
+    objects.clear(); // a thread terminated in the wait holds on to nothing
+    EndIfTerminated();
+    return result;
 }
 } // namespace winsim::kernel

@@ -5,7 +5,9 @@
 #include "core/fail.h"
 #include "core/handles.h"
 #include "kernel/clock.h"
+#include "kernel/thread.h"
 #include "kernel/wait.h"
+#include "kernel/wake.h"
 
 #include <thread>
 
@@ -26,17 +28,16 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
 
 void Sleep(DWORD dwMilliseconds)
 {
-    if (dwMilliseconds == INFINITE)
-    {
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(24));
-    }
     if (dwMilliseconds == 0)
     {
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(winsim::clock::HostDuration(dwMilliseconds));
+    // On the thread's wake signal, so that TerminateThread ends a sleeping thread.
+    auto deadline = winsim::clock::DeadlineAfter(dwMilliseconds);
+    while (!winsim::clock::Passed(deadline) && !winsim::kernel::TerminationRequested())
+        winsim::kernel::WakeSignal::Current().WaitUntil(deadline);
+    winsim::kernel::EndIfTerminated();
 }
 
 WINSIM_EXPORT("kernel32.dll", WaitForSingleObject);

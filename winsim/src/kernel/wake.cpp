@@ -1,5 +1,7 @@
 #include "kernel/wake.h"
 
+#include "kernel/thread.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -27,6 +29,10 @@ void WakeSignal::Signal()
 
 bool WakeSignal::WaitUntil(const clock::Deadline& deadline, int otherFd)
 {
+    // TerminateThread wakes the thread through its signal too.
+    TerminationWake termination([](void* signal) { static_cast<WakeSignal*>(signal)->Signal(); }, this);
+    if (TerminationRequested())
+        return true;
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {otherFd, POLLIN, 0}};
     nfds_t count = otherFd >= 0 ? 2 : 1;
     for (;;)

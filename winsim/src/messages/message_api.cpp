@@ -4,6 +4,7 @@
 #include <winuser.h>
 
 #include "core/builtin_modules.h"
+#include "kernel/thread.h"
 #include "kernel/wait.h"
 #include "messages/queue.h"
 
@@ -53,7 +54,10 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     }
     auto queue = CurrentQueue();
     while (!queue->Peek(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
+    {
         winsim::kernel::WaitLocal({queue.get()}, false, std::nullopt);
+        winsim::kernel::EndIfTerminated();
+    }
     return lpMsg->message == WM_QUIT ? FALSE : TRUE;
 }
 
