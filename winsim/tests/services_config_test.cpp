@@ -170,7 +170,9 @@ TEST(ServicesConfig, AStaleOrWrongHandleIsInvalidBeforeAnyOtherArgument)
     Sc manager(Manager());
     SC_HANDLE stale = CreateOwn(manager.Get(), u"StaleSvc", u"C:\\stale.exe");
     ASSERT_TRUE(stale);
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     ASSERT_TRUE(CloseServiceHandle(stale));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "success leaves the last error";
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const std::pair<const char*, SC_HANDLE> handles[] = {
         {"closed", stale}, {"a manager", manager.Get()}, {"an event", reinterpret_cast<SC_HANDLE>(event)}};

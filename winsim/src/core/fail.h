@@ -19,9 +19,10 @@ inline BOOL Fail(DWORD error)
     return FailWith<BOOL>(error, FALSE);
 }
 
+// Success leaves the last error as it was, as Windows functions do: a caller may still read
+// the error of an earlier call.
 inline BOOL Succeed()
 {
-    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 } // namespace winsim

@@ -54,8 +54,8 @@ DWORD OpenChecked(const std::u16string& name, DWORD desired, SC_HANDLE& result);
 const GENERIC_MAPPING& ManagerMapping();
 const GENERIC_MAPPING& ServiceMapping();
 
-// Runs one request: its Windows error becomes the thread's last error and the result is
-// TRUE for ERROR_SUCCESS. A machine-database failure becomes ERROR_SERVICE_DATABASE_LOCKED
+// Runs one request: TRUE for ERROR_SUCCESS, which leaves the thread's last error as it was;
+// any other Windows error becomes the last error. A machine-database failure becomes ERROR_SERVICE_DATABASE_LOCKED
 // (recorded in the journal) and an allocation failure ERROR_NOT_ENOUGH_MEMORY; no exception
 // leaves the request.
 DWORD RunGuarded(const char* request, DWORD (*body)(void*), void* context) noexcept;
@@ -63,7 +63,8 @@ template <class F> BOOL Request(const char* request, F&& body) noexcept
 {
     DWORD rc = RunGuarded(
         request, [](void* f) -> DWORD { return (*static_cast<F*>(f))(); }, &body);
-    SetLastError(rc);
+    if (rc != ERROR_SUCCESS)
+        SetLastError(rc);
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
 }
 } // namespace winsim::services
