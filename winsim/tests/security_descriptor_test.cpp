@@ -110,7 +110,20 @@ TEST(SecurityDescriptor, SddlText)
         {u"D:", u"D:", 0},
         {u"S:(AU;SAFA;GA;;;WD)", u"S:(AU;SAFA;GA;;;WD)", 0},
         {u"O:wDG:sy", u"O:WDG:SY", 0},
-        {u"D: P (A; CI ; KA ;;; BA ) (D;;GA;;;WD)", u"D:P(A;CI;KA;;;BA)(D;;GA;;;WD)", 0},
+        {u"D: P (A;CI;KA;;;BA) (D;;GA;;;WD)", u"D:P(A;CI;KA;;;BA)(D;;GA;;;WD)", 0},
+        {u"O:SYG:S-1-5-21-93476-23408-4576D:(A;NP;GAGXGWGR;;;SU)(A;IOID;CCDC;;;SU)"
+         u"(D;OICI;0xffffffff;;;S-1-5-21-93476-23408-4576)S:(AU;OICINPIOIDSAFA;CCDCLCSWRPRC;;;SU)"
+         u"(AU;NPSA;0x12019f;;;SU)",
+         u"O:SYG:S-1-5-21-93476-23408-4576D:(A;NP;GAGRGWGX;;;SU)(A;IOID;CCDC;;;SU)"
+         u"(D;OICI;0xffffffff;;;S-1-5-21-93476-23408-4576)S:(AU;OICINPIOIDSAFA;CCDCLCSWRPRC;;;SU)"
+         u"(AU;NPSA;0x12019f;;;SU)",
+         0},
+        {u"S:(ML;;NWNR;;;S-1-16-12288)", u"S:(ML;;NWNR;;;HI)", 0},
+        {u"O:S-1-5-32-544D:(A;;FA;;;WD)", u"O:BAD:(A;;FA;;;WD)", 0},
+        {u"O:S-1-0x5-32-544G:LA", u"O:BAG:LA", 0},
+        {u"D:(D ;;GA;;;WD)", u"", ERROR_INVALID_ACL},
+        {u"D:(D;;GA ;;;WD)", u"", ERROR_INVALID_ACL},
+        {u"D:(A; CI;KA;;;BA)", u"", ERROR_INVALID_ACL},
         {u"D:(A;;65536;;;WD)", u"D:(A;;SD;;;WD)", 0},
         {u"D:(A;;020000000000;;;WD)", u"D:(A;;GR;;;WD)", 0},
         {u"D:(A;;0X10000;;;WD)", u"D:(A;;SD;;;WD)", 0},

@@ -2,6 +2,7 @@
 #include "security_test_support.h"
 
 #include "core/text.h"
+#include "security/accounts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,12 @@ std::u16string RoundTrip(const std::u16string& text, DWORD* error)
     return result;
 }
 
+// The text of one of the machine's own accounts (its domain and the RID).
+std::u16string MachineAccount(DWORD rid)
+{
+    return Text(winsim::security::MachineSid().data()) + u"-" + winsim::text::FromUtf8(std::to_string(rid));
+}
+
 TEST(SecuritySid, TextForms)
 {
     struct Case
@@ -36,6 +43,9 @@ TEST(SecuritySid, TextForms)
         std::u16string expected; // empty: refused with ERROR_INVALID_SID
     };
     const Case cases[] = {
+        {u"LA", MachineAccount(DOMAIN_USER_RID_ADMIN)},
+        {u"lg", MachineAccount(DOMAIN_USER_RID_GUEST)},
+        {u"LAX", u""},
         {u"S-1-0-0", u"S-1-0-0"},
         {u"S-1-5-32-544", u"S-1-5-32-544"},
         {u"s-1-5-21-1-2-3-1000", u"S-1-5-21-1-2-3-1000"},
@@ -124,6 +134,95 @@ TEST(SecuritySid, WellKnownSidSizeProtocol)
     EXPECT_EQ(size, 16u);
     EXPECT_FALSE(CreateWellKnownSid(WinBuiltinUsersSid, nullptr, small, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    // The size the first call gave, with still no buffer: a bad parameter, not a small buffer.
+    size = 0;
+    EXPECT_FALSE(CreateWellKnownSid(WinInteractiveSid, nullptr, nullptr, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, 12u);
+    EXPECT_FALSE(CreateWellKnownSid(WinInteractiveSid, nullptr, nullptr, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(SecuritySid, SucceedingCallsLeaveTheLastError)
+{
+    static PSID sid = nullptr;
+    static PSECURITY_DESCRIPTOR sd = nullptr;
+    struct Case
+    {
+        const char* name;
+        BOOL (*call)();
+    } cases[] = {
+        {"AllocateAndInitializeSid",
+         [] {
+             SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+             return AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &sid);
+         }},
+        {"ConvertStringSecurityDescriptorToSecurityDescriptorW",
+         [] { return ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:(A;;GA;;;SY)", SDDL_REVISION_1, &sd, nullptr); }},
+        {"IsValidSecurityDescriptor", [] { return IsValidSecurityDescriptor(sd); }},
+        {"CopySid",
+         [] {
+             BYTE copy[SECURITY_MAX_SID_SIZE];
+             return CopySid(sizeof copy, copy, sid);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        EXPECT_TRUE(c.call()) << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << c.name;
+    }
+    FreeSid(sid);
+    LocalFree(sd);
+}
+
+TEST(SecuritySid, AccountNamesGiveTheSidsTheirLookUpNames)
+{
+    struct Case
+    {
+        std::u16string name;
+        std::u16string sid; // empty: ERROR_NONE_MAPPED
+        std::u16string domain;
+    };
+    const std::u16string machine = winsim::security::ComputerName();
+    const Case cases[] = {
+        {u"Everyone", u"S-1-1-0", u""},
+        {u"everyone", u"S-1-1-0", u""},
+        {u"Authenticated Users", u"S-1-5-11", u"NT AUTHORITY"},
+        {u"NT AUTHORITY\\Authenticated Users", u"S-1-5-11", u"NT AUTHORITY"},
+        {u"CREATOR OWNER", u"S-1-3-0", u""},
+        {u"NT AUTHORITY\\SYSTEM", u"S-1-5-18", u"NT AUTHORITY"},
+        {u"SYSTEM", u"S-1-5-18", u"NT AUTHORITY"},
+        {u"NT AUTHORITY\\LOCAL SERVICE", u"S-1-5-19", u"NT AUTHORITY"},
+        {u"BUILTIN\\Users", u"S-1-5-32-545", u"BUILTIN"},
+        {u"Administrators", u"S-1-5-32-544", u"BUILTIN"},
+        {machine + u"\\User", MachineAccount(1000), machine},
+        {u"User", MachineAccount(1000), machine},
+        {u"ELSEWHERE\\Users", u"", u""},
+        {u"ELSEWHERE\\User", u"", u""},
+        {u"NT AUTHORITY\\Users", u"", u""},
+        {u"BUILTIN\\Everyone", u"", u""},
+        {u"BUILTIN\\", u"", u""},
+        {u"Nobody", u"", u""},
+    };
+    for (const auto& c : cases)
+    {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        WCHAR domain[64];
+        DWORD sidSize = sizeof sid, domainSize = 64;
+        SID_NAME_USE use;
+        BOOL ok = LookupAccountNameW(nullptr, c.name.c_str(), sid, &sidSize, domain, &domainSize, &use);
+        if (c.sid.empty())
+        {
+            EXPECT_FALSE(ok) << ToUtf8(c.name);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED)) << ToUtf8(c.name);
+            continue;
+        }
+        ASSERT_TRUE(ok) << ToUtf8(c.name);
+        EXPECT_EQ(ToUtf8(Text(sid)), ToUtf8(c.sid)) << ToUtf8(c.name);
+        EXPECT_EQ(ToUtf8(domain), ToUtf8(c.domain)) << ToUtf8(c.name);
+    }
 }
 
 TEST(SecuritySid, AllocateCompareCopyAndFree)

@@ -25,6 +25,13 @@ TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
     ASSERT_EQ(Winsim({"acl", "C:\\Data", "/remove", "bob"}).status, 0);
     EXPECT_EQ(Winsim({"acl", "C:\\Data"}).output.find("bob"), std::string::npos);
 
+    // Well-known names, bare or with their domain, as the look-up of their SIDs gives them.
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/grant", "Everyone:R"}).status, 0);
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/grant", "NT AUTHORITY\\Authenticated Users:RX"}).status, 0);
+    shown = Winsim({"acl", "C:\\Data"});
+    EXPECT_NE(shown.output.find("Everyone:(R)\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("NT AUTHORITY\\Authenticated Users:(RX)\n"), std::string::npos) << shown.output;
+
     struct Refused
     {
         std::vector<std::string> args;
@@ -32,6 +39,7 @@ TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
     } refused[] = {
         {{"acl", "C:\\Missing"}, "cannot find"},
         {{"acl", "C:\\Data", "/grant", "nobody:F"}, "No mapping"},
+        {{"acl", "C:\\Data", "/grant", "ELSEWHERE\\bob:F"}, "No mapping"},
         {{"acl", "C:\\Data", "/grant", "bob:(Q)"}, "invalid permission"},
         {{"acl", "C:\\Data", "/setsddl", "D:(X;;;"}, "acl: C:\\Data"},
     };

@@ -27,6 +27,33 @@ bool CopyName(const std::u16string& text, LPWSTR out, LPDWORD size)
     *size = static_cast<DWORD>(text.size());
     return true;
 }
+
+// The SID of "name" or "DOMAIN\name", with the name and domain NameOfSid gives it; a name is
+// looked for among the well-known names, then the machine's users, then its groups, and a
+// domain given must be the one the account belongs to.
+std::optional<SidBytes> AccountSid(std::u16string_view account, std::u16string& domain, SID_NAME_USE& use)
+{
+    std::optional<std::u16string_view> given;
+    if (auto slash = account.find(u'\\'); slash != std::u16string_view::npos)
+    {
+        given = account.substr(0, slash);
+        account.remove_prefix(slash + 1);
+    }
+    if (account.empty())
+        return std::nullopt;
+    auto sid = WellKnownSidOfName(account);
+    if (!sid)
+        if (auto user = FindUser(account))
+            sid = user->sid;
+    if (!sid)
+        if (auto group = FindGroup(account))
+            sid = group->sid;
+    std::u16string name;
+    if (!sid || !NameOfSid(sid->data(), name, domain, use) ||
+        (given && !winsim::text::EqualNoCase(*given, domain)))
+        return std::nullopt;
+    return sid;
+}
 } // namespace
 
 BOOL LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWORD cchName, LPWSTR ReferencedDomainName,
@@ -56,19 +83,12 @@ BOOL LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, L
 {
     if (!lpAccountName || !cbSid || !cchReferencedDomainName || !peUse)
         return Fail(ERROR_INVALID_PARAMETER);
-    std::u16string_view name(lpAccountName);
-    if (auto slash = name.find(u'\\'); slash != std::u16string_view::npos)
-        name.remove_prefix(slash + 1);
-    SidBytes sid;
-    if (auto user = FindUser(name); user && !name.empty())
-        sid = user->sid;
-    else if (auto group = FindGroup(name))
-        sid = group->sid;
-    else
-        return Fail(ERROR_NONE_MAPPED);
-    std::u16string found, domain;
+    std::u16string domain;
     SID_NAME_USE use = SidTypeUser;
-    NameOfSid(sid.data(), found, domain, use);
+    auto found = AccountSid(lpAccountName, domain, use);
+    if (!found)
+        return Fail(ERROR_NONE_MAPPED);
+    const SidBytes& sid = *found;
     DWORD domainSize = *cchReferencedDomainName;
     bool domainFits = CopyName(domain, ReferencedDomainName, &domainSize);
     *cchReferencedDomainName = domainSize;

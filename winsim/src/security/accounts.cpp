@@ -272,6 +272,14 @@ std::optional<GroupAccount> FindGroupBySid(const void* sid)
     return std::nullopt;
 }
 
+std::optional<SidBytes> WellKnownSidOfName(std::u16string_view name)
+{
+    for (const auto& w : kWellKnownNames)
+        if (text::EqualNoCase(name, w.name))
+            return MakeSid(w.authority, {w.sub});
+    return std::nullopt;
+}
+
 bool NameOfSid(const void* sid, std::u16string& name, std::u16string& domain, SID_NAME_USE& use)
 {
     for (const auto& w : kWellKnownNames)

@@ -63,10 +63,12 @@ std::vector<std::u16string> UserNames();
 std::optional<GroupAccount> FindGroup(std::u16string_view name, DWORD type = 0);
 std::optional<GroupAccount> FindGroupBySid(const void* sid);
 // The machine's domain SID, S-1-5-21-a-b-c.
-SidBytes MachineSid();
-std::u16string ComputerName();
+WINSIM_INTERNAL SidBytes MachineSid();
+WINSIM_INTERNAL std::u16string ComputerName();
 // The name and domain of any SID the machine knows (accounts and well-known SIDs).
 bool NameOfSid(const void* sid, std::u16string& name, std::u16string& domain, SID_NAME_USE& use);
+// The SID of a well-known name NameOfSid gives ("Everyone", "SYSTEM", ...; any case).
+std::optional<SidBytes> WellKnownSidOfName(std::u16string_view name);
 
 // While alive on a thread, the layer's own reads and writes of the machine's settings pass
 // every access check: building a token reads the user settings through the registry, whose

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace winsim::security::sddl
 {
@@ -35,10 +36,18 @@ constexpr Code kRights[] = {
     {u"WO", WRITE_OWNER},
 };
 
+// The rights of a mandatory label, written instead of the single rights in its entries.
+constexpr Code kLabelRights[] = {
+    {u"NW", SYSTEM_MANDATORY_LABEL_NO_WRITE_UP},
+    {u"NR", SYSTEM_MANDATORY_LABEL_NO_READ_UP},
+    {u"NX", SYSTEM_MANDATORY_LABEL_NO_EXECUTE_UP},
+};
+
 constexpr Code kAceTypes[] = {
     {u"A", ACCESS_ALLOWED_ACE_TYPE},         {u"D", ACCESS_DENIED_ACE_TYPE},
     {u"AU", SYSTEM_AUDIT_ACE_TYPE},          {u"OA", ACCESS_ALLOWED_OBJECT_ACE_TYPE},
     {u"OD", ACCESS_DENIED_OBJECT_ACE_TYPE},  {u"OU", SYSTEM_AUDIT_OBJECT_ACE_TYPE},
+    {u"ML", SYSTEM_MANDATORY_LABEL_ACE_TYPE},
 };
 
 constexpr Code kAceFlags[] = {
@@ -78,7 +87,8 @@ void SkipBlanks(std::u16string_view text, size_t& pos)
         ++pos;
 }
 
-// The field of an entry up to the next ';' or ')', without the blanks around it.
+// The field of an entry up to the next ';' or ')'. Blanks are no part of any field, so an
+// entry with a blank in it is refused.
 std::u16string_view Field(std::u16string_view text, size_t& pos)
 {
     size_t end = pos;
@@ -86,10 +96,6 @@ std::u16string_view Field(std::u16string_view text, size_t& pos)
         ++end;
     auto field = text.substr(pos, end - pos);
     pos = end;
-    while (!field.empty() && IsBlank(field.front()))
-        field.remove_prefix(1);
-    while (!field.empty() && IsBlank(field.back()))
-        field.remove_suffix(1);
     return field;
 }
 
@@ -166,7 +172,8 @@ bool ReadMask(std::u16string_view field, DWORD& mask)
         if (at + 2 > field.size())
             return false;
         auto code = field.substr(at, 2);
-        bool found = ReadCodes(code, kRights, std::size(kRights), value);
+        bool found = ReadCodes(code, kRights, std::size(kRights), value) ||
+                     ReadCodes(code, kLabelRights, std::size(kLabelRights), value);
         for (const auto& n : kNamedMasks)
             if (code == n.text)
                 value = n.value, found = true;
@@ -178,14 +185,15 @@ bool ReadMask(std::u16string_view field, DWORD& mask)
     return true;
 }
 
-std::u16string MaskText(DWORD mask)
+std::u16string MaskText(DWORD mask, BYTE aceType)
 {
+    bool label = aceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE;
     for (const auto& n : kNamedMasks)
-        if (mask == n.value)
+        if (mask == n.value && !label)
             return n.text;
     std::u16string text;
     DWORD left = mask;
-    for (const auto& r : kRights)
+    for (const auto& r : label ? std::span<const Code>(kLabelRights) : std::span<const Code>(kRights))
     {
         if (left & r.value)
         {
@@ -342,7 +350,7 @@ std::u16string ListText(const std::vector<BYTE>& acl, WORD control, bool dacl)
         for (const auto& f : kAceFlags)
             if (ace.flags & f.value)
                 text += f.text;
-        text += u";" + MaskText(ace.mask) + u";" + GuidText(ace.objectType) + u";" +
+        text += u";" + MaskText(ace.mask, ace.type) + u";" + GuidText(ace.objectType) + u";" +
                 GuidText(ace.inheritedObjectType) + u";" + SidText(ace.sid.data()) + u")";
     }
     return text;

@@ -3,6 +3,8 @@
 
 #include "core/builtin_modules.h"
 #include "core/fail.h"
+#include "core/text.h"
+#include "security/accounts.h"
 #include "security/sddl_text.h"
 
 #include <cstring>
@@ -39,10 +41,37 @@ SidBytes AliasSid(const Alias& a)
     return MakeSid(a.authority, {a.sub0});
 }
 
-bool IsSidTextChar(char16_t c)
+// The machine's own accounts that have an alias: its Administrator and its Guest.
+struct AccountAlias
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'-' ||
-           c == u'x' || c == u'X';
+    char16_t name[3];
+    DWORD rid;
+};
+constexpr AccountAlias kAccountAliases[] = {{u"LA", DOMAIN_USER_RID_ADMIN}, {u"LG", DOMAIN_USER_RID_GUEST}};
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Where "S-1-5-32-544" ends in text that goes on with the next part ("S-1-5-32-544D:..."):
+// the numbers are decimal, the authority may be "0x" and hexadecimal digits.
+size_t SidTextEnd(std::u16string_view text, size_t pos)
+{
+    size_t end = pos + 2;
+    for (int number = 0; end < text.size() && IsDigit(text[end]); ++number)
+    {
+        bool hex = number == 1 && end + 2 < text.size() && text[end] == u'0' &&
+                   (text[end + 1] == u'x' || text[end + 1] == u'X');
+        if (hex)
+            end += 2;
+        while (end < text.size() && (hex ? text::HexDigit(text[end]) >= 0 : IsDigit(text[end])))
+            ++end;
+        if (end + 1 >= text.size() || text[end] != u'-' || !IsDigit(text[end + 1]))
+            break;
+        ++end;
+    }
+    return end;
 }
 } // namespace
 
@@ -50,9 +79,7 @@ std::optional<SidBytes> ReadSid(std::u16string_view text, size_t& pos)
 {
     if (pos + 1 < text.size() && (text[pos] == u'S' || text[pos] == u's') && text[pos + 1] == u'-')
     {
-        size_t end = pos + 2;
-        while (end < text.size() && IsSidTextChar(text[end]))
-            ++end;
+        size_t end = SidTextEnd(text, pos);
         auto sid = ParseSid(text.substr(pos, end - pos));
         if (sid)
             pos = end;
@@ -70,6 +97,14 @@ std::optional<SidBytes> ReadSid(std::u16string_view text, size_t& pos)
             return AliasSid(a);
         }
     }
+    for (const auto& a : kAccountAliases)
+    {
+        if (upper(text[pos]) == a.name[0] && upper(text[pos + 1]) == a.name[1])
+        {
+            pos += 2;
+            return Append(MachineSid(), a.rid);
+        }
+    }
     return std::nullopt;
 }
 
@@ -81,6 +116,15 @@ std::u16string SidText(const void* sid)
         if (SameSid(known.data(), sid))
             return a.name;
     }
+    // Only a SID of the machine's domain (S-1-5-21-a-b-c-rid) can be one of its accounts.
+    auto* bytes = static_cast<const BYTE*>(sid);
+    DWORD first = 0;
+    if (bytes[1] == 5)
+        std::memcpy(&first, bytes + 8, sizeof first);
+    if (first == SECURITY_NT_NON_UNIQUE)
+        for (const auto& a : kAccountAliases)
+            if (SameSid(Append(MachineSid(), a.rid).data(), sid))
+                return a.name;
     return FormatSid(sid);
 }
 } // namespace winsim::security::sddl

@@ -141,11 +141,14 @@ BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID DomainSid, PS
     if (!sid)
         return Fail(ERROR_INVALID_PARAMETER);
     DWORD needed = static_cast<DWORD>(sid->size());
-    if (!pSid || *cbSid < needed)
+    if (*cbSid < needed)
     {
         *cbSid = needed;
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
+    // A size large enough with no buffer is a bad parameter, not a buffer too small.
+    if (!pSid)
+        return Fail(ERROR_INVALID_PARAMETER);
     std::memcpy(pSid, sid->data(), needed);
     *cbSid = needed;
     return Succeed();
