@@ -4,6 +4,8 @@
 #include "RX_ResultCodes.h"
 
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace Level = KvCommon::TraceLevel;
@@ -99,6 +101,24 @@ constexpr size_t kPolicyMatchCopied = 40;
 constexpr size_t kIntrusionCopied = 56;
 constexpr size_t kPolicyMatchExCopied = 64;
 constexpr size_t kNodeSize = 16; // the next node's offset, then the node's data offset
+// The fields of an extended policy-match body rewritten besides its list nodes: the three
+// offsets at 24, 32 and 40 and the list head at 48.
+constexpr size_t kExRewrittenFirst = 24;
+constexpr size_t kExRewrittenEnd = 56;
+
+bool Overlaps(size_t first, size_t length, size_t otherFirst, size_t otherLength)
+{
+    return first < otherFirst + otherLength && otherFirst < first + length;
+}
+
+// Whether a node at `node` overlaps one of the nodes at the positions given.
+bool OverlapsNode(const std::set<size_t>& nodes, size_t node)
+{
+    auto after = nodes.lower_bound(node);
+    if (after != nodes.end() && Overlaps(node, kNodeSize, *after, kNodeSize))
+        return true;
+    return after != nodes.begin() && Overlaps(node, kNodeSize, *std::prev(after), kNodeSize);
+}
 
 // The body length of an event type, 0 for a type the wrapper does not know.
 size_t EventBodyLength(DWORD eventType)
@@ -202,15 +222,19 @@ KVBM_STATUS CClientContext::GetPolicyMatchReportEx(ReportRecord* report, BYTE** 
     else
     {
         // Each node is read where it lies before anything is rewritten; the count cannot
-        // exceed the nodes the body could hold.
+        // exceed the nodes the body could hold. A node may not overlap an earlier one or the
+        // fields rewritten above, or writing it would overwrite an address already set.
         size_t node = 0;
         if (count > view.Size() / kNodeSize || !view.Inside(base, view.Read(48), kNodeSize, node))
             return Refuse(body);
         rewrites.AddAddress(48, view.Address(node));
+        std::set<size_t> nodes;
         for (ULONGLONG index = 0; index < count; ++index)
         {
-            if (!rewrites.Add(node + 8, base))
+            if (Overlaps(node, kNodeSize, kExRewrittenFirst, kExRewrittenEnd - kExRewrittenFirst) ||
+                OverlapsNode(nodes, node) || !rewrites.Add(node + 8, base))
                 return Refuse(body);
+            nodes.insert(node);
             if (index + 1 == count)
             {
                 rewrites.AddAddress(node, nullptr);

@@ -97,9 +97,10 @@ using WrapperReportCallbackFn = LONG(WrapperEventReport* report, PVOID userData,
                                      DWORD* action);
 
 // The unpackers of the report bodies. Each checks that the record is of its report type and
-// that every offset, count and list node of the body lies inside the record, rewrites the
-// body's offsets into addresses in place and gives the body's address: 0x20000000, or
-// 0xE0000009 for a null argument, another report type or a body that does not fit.
+// that every offset, count and list node of the body lies inside the record (and that no
+// list node overlaps another or a field rewritten), rewrites the body's offsets into
+// addresses in place and gives the body's address: 0x20000000, or 0xE0000009 for a null
+// argument, another report type or a body that does not fit.
 KVBM_STATUS GetReportInfo(ReportRecord* report, BYTE** body);
 KVBM_STATUS GetIntrusionReport(ReportRecord* report, BYTE** body);
 

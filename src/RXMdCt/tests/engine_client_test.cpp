@@ -298,6 +298,21 @@ Crafted PolicyMatchEx(DWORD category, ULONGLONG count, size_t nodes = 3)
     return r;
 }
 
+// A list whose second node lies over the rewritten fields: base 8, two nodes, the first at
+// body + 8 (over the node count) with its next at 0x1c, which puts the second at body + 36.
+Crafted OverlappingTheRewrittenFields()
+{
+    Crafted r(9, Ulvra::kReportPolicyMatchEx, 150);
+    r.Put(0, 8);
+    r.Put(8, 0x1c);
+    r.Put(16, 2);
+    r.Put(24, 0x68);
+    r.Put(32, 0x7c);
+    r.Put(40, 0x5f);
+    r.Put(48, 0);
+    return r;
+}
+
 TEST_F(EngineReports, EachCategoryAndReportTypeReachesTheCallbackAsItShould)
 {
     struct Case
@@ -410,6 +425,9 @@ TEST_F(EngineReports, AMalformedReportIsRefusedBeforeAnythingOfItChanges)
         {"extended: a node beyond the body", with(PolicyMatchEx(9, 3), 64 + 16, 4096)},
         {"extended: first node beyond the body", with(PolicyMatchEx(9, 1), 48, 4096)},
         {"extended: a node's data beyond the body", with(PolicyMatchEx(9, 3), 64 + 16 + 8, 4096)},
+        {"extended: a node over the rewritten fields", OverlappingTheRewrittenFields()},
+        {"extended: a node over half of the one before", with(PolicyMatchEx(9, 3), 64, 8)},
+        {"extended: a list that comes back to its first node", with(PolicyMatchEx(9, 3), 64 + 16, 0)},
     };
     for (auto& c : cases)
     {
