@@ -359,9 +359,13 @@ KVBM_STATUS CClientContext::CallbackReport(PVOID pRawEventReport, PVOID pUserDat
         KVTRACE(Level::Failure, u"*** CClientContext::CallbackReport() - pContext is NULL.");
         return kStatusBadArgument;
     }
-    // The engine learns when a report was refused.
-    return pContext->DoReport(pRawEventReport, static_cast<ReportRecord*>(pReport),
-                              static_cast<ReportFeedback*>(pFeedback));
+    // The engine is answered 0 for every report it hands over; a report that could not be
+    // handled is only logged.
+    KVBM_STATUS status = pContext->DoReport(pRawEventReport, static_cast<ReportRecord*>(pReport),
+                                            static_cast<ReportFeedback*>(pFeedback));
+    if (status < 0)
+        KVTRACE(Level::Failure, u"*** CClientContext::CallbackReport() - DoReport() failed. [0x%08x]", status);
+    return 0;
 }
 
 KVBM_STATUS CClientContext::DoReport(PVOID pRawEventReport, ReportRecord* pReport, ReportFeedback* pFeedback)

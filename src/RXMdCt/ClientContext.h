@@ -122,7 +122,8 @@ public:
     HRESULT AddExceptionProcess(DWORD dwProcessId);
     HRESULT RemoveExceptionProcess(DWORD dwProcessId);
 
-    // The report callback given to the engine; the user data is the context.
+    // The report callback given to the engine; the user data is the context. Answers 0
+    // whatever DoReport gave (its failures are logged), 0xE0000009 without a context.
     static KVBM_STATUS CallbackReport(PVOID pRawEventReport, PVOID pUserData, PVOID pReport, PVOID pFeedback);
     // Turns one raw report into the wrapper's records and hands them to the callback.
     KVBM_STATUS DoReport(PVOID pRawEventReport, ReportRecord* pReport, ReportFeedback* pFeedback);

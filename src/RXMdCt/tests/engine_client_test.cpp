@@ -115,12 +115,12 @@ TEST_F(EngineClient, TheSameProcessIdIsAddedAndRemoved)
                                                std::string("0x12210002, ") + pid + ") = 0x00000000"}));
 }
 
-// The engine's own reports, delivered while the exclusion's context is open, all handled;
-// with the transfer failing, each answered with its failure.
+// The engine's own reports, delivered while the exclusion's context is open: each answered
+// 0, also when the transfer fails and the report cannot be handled.
 TEST_F(EngineClient, TheEnginesReportsAreAnsweredWhileTheProcessIsExcluded)
 {
     standin::testing::SetBehaviour(kLibrary, u"Reports", 1);
-    for (const auto& [failing, status] : {std::pair{u"", "0x20000000"}, {u"TransferEventReportEx", "0xe0000001"}})
+    for (const auto& [failing, status] : {std::pair{u"", "0x00000000"}, {u"TransferEventReportEx", "0x00000000"}})
     {
         FailExports({failing});
         const long long mark = JournalMark();
@@ -245,9 +245,11 @@ protected:
         m_lib.m_pfnKVBM_Uninit();
         EngineClient::TearDown();
     }
+    // The status DoReport gives the report; the engine itself is answered 0 (see
+    // RefusalsAndFailuresAreAnsweredToTheEngine).
     Ulvra::KVBM_STATUS Deliver(Crafted& report)
     {
-        return Ulvra::CClientContext::CallbackReport(&report, &m_context, report.Record(), &report.feedback);
+        return m_context.DoReport(&report, report.Record(), &report.feedback);
     }
 
     Ulvra::ClientLib m_lib;
@@ -442,13 +444,24 @@ TEST_F(EngineReports, AMalformedReportIsRefusedBeforeAnythingOfItChanges)
 
 TEST_F(EngineReports, RefusalsAndFailuresAreAnsweredToTheEngine)
 {
+    auto callback = [&](Crafted& r, PVOID context) {
+        return Ulvra::CClientContext::CallbackReport(&r, context, r.Record(), &r.feedback);
+    };
+    // The engine gets 0 whatever DoReport gave: handled, refused or failed.
+    Crafted handled = PolicyMatch(8);
+    EXPECT_EQ(callback(handled, &m_context), 0);
+    EXPECT_EQ(m_seen.calls, 1);
+    Crafted malformed = PolicyMatch(8);
+    malformed.Put(24, 4096);
+    EXPECT_EQ(callback(malformed, &m_context), 0);
     Crafted noEvent = PolicyMatch(8);
     noEvent.transferStatus = static_cast<Ulvra::KVBM_STATUS>(0xE0000001);
+    EXPECT_EQ(callback(noEvent, &m_context), 0);
     EXPECT_EQ(Deliver(noEvent), static_cast<Ulvra::KVBM_STATUS>(0xE0000001));
+    m_seen = Seen{};
 
     Crafted report = PolicyMatch(8);
-    EXPECT_EQ(Ulvra::CClientContext::CallbackReport(&report, nullptr, report.Record(), &report.feedback),
-              Ulvra::kStatusBadArgument);
+    EXPECT_EQ(callback(report, nullptr), Ulvra::kStatusBadArgument) << "no context";
     EXPECT_EQ(m_context.DoReport(nullptr, report.Record(), &report.feedback), Ulvra::kStatusBadArgument);
     EXPECT_EQ(m_context.DoReport(&report, nullptr, &report.feedback), Ulvra::kStatusBadArgument);
     EXPECT_EQ(m_context.DoReport(&report, report.Record(), nullptr), Ulvra::kStatusBadArgument);
