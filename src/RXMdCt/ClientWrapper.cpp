@@ -14,12 +14,15 @@ namespace
 // The engine's connection events; nothing here needs them.
 void ServerConnectCallback(DWORD, PVOID, PVOID) {}
 
-// Contexts the engine would not close: it may still call them, so they live as long as the
-// process. Never destroyed, so that no exit path frees them under a thread of the engine.
-void KeepAlive(Ulvra::CClientContext* pContext)
+// What a context the engine would not close can still reach: the context itself, and the
+// wrapper whose library it calls. The engine may call the context at any time, so they live
+// as long as the process; never destroyed, so that no exit path frees them under a thread
+// of the engine.
+template <typename Kept>
+void KeepAlive(Kept* pKept)
 {
-    static auto* kept = new std::vector<Ulvra::CClientContext*>;
-    kept->push_back(pContext);
+    static auto* kept = new std::vector<Kept*>;
+    kept->push_back(pKept);
 }
 } // namespace
 
@@ -83,7 +86,13 @@ HRESULT CClientWrapper::Uninitialize()
         KVTRACE(Level::Failure, u"*** CClientWrapper::Uninitialize - m_cliLib.KVBM_Uninit() failed. [0x%08x]", status);
         hr = kFailed;
     }
-    if (!m_cliLib.Uninitialize())
+    if (m_bContextKept)
+    {
+        KVTRACE(Level::Fact,
+                u"*** CClientWrapper::Uninitialize - a context the engine did not close is kept, the library stays "
+                u"loaded.");
+    }
+    else if (!m_cliLib.Uninitialize())
     {
         KVTRACE(Level::Failure, u"*** CClientWrapper::Uninitialize - m_cliLib.Uninitialize() failed");
         hr = kFailed;
@@ -136,6 +145,7 @@ HRESULT CClientWrapper::ReleaseContext(Ulvra::CClientContext* pContext)
         KVTRACE(Level::Failure,
                 u"*** CClientWrapper::ReleaseContext - pContext->Delete() failed, the context is kept. [0x%08x]", hr);
         KeepAlive(pContext);
+        m_bContextKept = true;
     }
     else
     {
@@ -143,4 +153,12 @@ HRESULT CClientWrapper::ReleaseContext(Ulvra::CClientContext* pContext)
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CClientWrapper::ReleaseContext()...[0x%08x]", hr);
     return hr;
+}
+
+void CClientWrapper::Free(CClientWrapper* pWrapper)
+{
+    if (pWrapper && pWrapper->m_bContextKept)
+        KeepAlive(pWrapper);
+    else
+        delete pWrapper;
 }

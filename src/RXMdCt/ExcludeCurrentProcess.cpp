@@ -99,7 +99,7 @@ CExcludeCurrentProcess::~CExcludeCurrentProcess()
                         u"*** Ulvra::CExcludeCurrentProcess::~CExcludeCurrentProcess() - m_pWrapper->Uninitialize() "
                         u"failed. [0x%08x]",
                         hr);
-            delete m_pWrapper;
+            CClientWrapper::Free(m_pWrapper);
             m_pWrapper = nullptr;
         }
     }
@@ -123,7 +123,7 @@ void CExcludeCurrentProcess::Discard()
         if (m_pWrapper)
         {
             m_pWrapper->Uninitialize();
-            delete m_pWrapper;
+            CClientWrapper::Free(m_pWrapper);
             m_pWrapper = nullptr;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace e2e
 {
@@ -58,5 +60,20 @@ void ProductTest::DeleteValue(const std::string& key, const std::string& name)
 void ProductTest::SetFault(const std::string& name, bool on)
 {
     SetDword("HKLM\\Software\\WinSim\\Faults", name, on ? 1 : 0);
+}
+
+void ProductTest::EnableDebugLog()
+{
+    const std::string key = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
+    SetDword(key, "Enable", 1);
+    SetDword(key, "Level", 0xFFFFFFFF);
+}
+
+std::string ProductTest::DebugLog()
+{
+    std::ifstream in(m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "qzt_RXMdCt.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 } // namespace e2e

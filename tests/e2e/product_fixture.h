@@ -33,6 +33,10 @@ protected:
     void DeleteValue(const std::string& key, const std::string& name);
     // A machine fault of HKLM\Software\WinSim\Faults on or off.
     void SetFault(const std::string& name, bool on);
+    // Switches the program's debug log on for the interactive session, at every level, and
+    // reads what it wrote into the installation folder.
+    void EnableDebugLog();
+    std::string DebugLog();
 
     static constexpr const char* kProductFolder = "C:\\Program Files\\Korvalenti\\Brindlex\\";
 };

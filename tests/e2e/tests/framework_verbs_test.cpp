@@ -3,8 +3,8 @@
 // stop, the engine's exclusion as the stand-in client library journals it, and the exit codes.
 #include "../product_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -85,20 +85,11 @@ protected:
                 pids.push_back(match[1]);
         return pids;
     }
-    std::string DebugLog()
-    {
-        std::ifstream in(m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "qzt_RXMdCt.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 };
 
 TEST_F(FrameworkVerbs, StartStartsTheMainServiceAndExcludesTheProcessUntilItEnds)
 {
-    const std::string debugLog = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
-    SetDword(debugLog, "Enable", 1);
-    SetDword(debugLog, "Level", 0xFFFFFFFF);
+    EnableDebugLog();
     Start("KVBMServer");
     WaitRunning("KVBMServer");
     ExpectExit("/Start", 0x00040200);
@@ -178,9 +169,7 @@ TEST_F(FrameworkVerbs, StartFailsWhenTheEngineOrTheMainServiceDoNotComeUp)
 
 TEST_F(FrameworkVerbs, StopStopsBothServicesInOrderWhileTheProcessIsExcluded)
 {
-    const std::string debugLog = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
-    SetDword(debugLog, "Enable", 1);
-    SetDword(debugLog, "Level", 0xFFFFFFFF);
+    EnableDebugLog();
     StartAll({"KVBMServer", "kvcomm", "KVBXService"});
     ExpectExit("/Stop", 0x00040200);
     EXPECT_EQ(State("KVBXService"), 1);
@@ -237,3 +226,30 @@ TEST_F(FrameworkVerbs, StopEndsBeforeAnyStopRequestWhenTheExclusionFails)
     EXPECT_EQ(JournalText().find("exit event"), std::string::npos) << "no stop request";
 }
 } // namespace
+
+// The engine refuses to close the exclusion's context and to end the client, while it goes on
+// reporting to that context: the stop goes on, and every later report reaches a context whose
+// library is still loaded and bound.
+TEST_F(FrameworkVerbs, StopSurvivesAContextTheEngineWouldNotClose)
+{
+    EnableDebugLog();
+    StartAll({"KVBMServer", "kvcomm", "KVBXService"});
+    auto r = Winsim({"reg", "add", std::string(kStandins) + "kvbmcli.dll", "/v", "Fail", "/t", "REG_MULTI_SZ", "/d",
+                     "KVBM_DeInitializeContext\\0KVBM_Uninit", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    SetDword(std::string(kStandins) + "kvbmcli.dll", "Reports", 100); // reports until the process ends
+    ExpectExit("/Stop", 0x00040200);
+    EXPECT_EQ(State("KVBXService"), 1);
+
+    const auto lines = Journal("kvbmcli.dll");
+    auto refused = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("KVBM_DeInitializeContext(", 0) == 0 && line.find(") = 0xe0000001") != std::string::npos;
+    });
+    ASSERT_NE(refused, lines.end());
+    const auto reportsAfter = std::count_if(refused, lines.end(), [](const std::string& line) {
+        return line.rfind("report ", 0) == 0 && line.find("status=0x00000000") != std::string::npos;
+    });
+    EXPECT_GT(reportsAfter, 0) << "reports to the kept context, answered 0";
+    EXPECT_NE(DebugLog().find("a context the engine did not close is kept, the library stays loaded."),
+              std::string::npos);
+}
