@@ -143,6 +143,14 @@ HRESULT CRXSuppSrvCtl::UlvraSrvRunning(bool* pbRunning)
         SERVICE_STATUS status{};
         if (!KvCommon::Service::QueryStatus(kUlvraServiceName, status, &dwError))
         {
+            // A service that is not installed does not run (after an engine update that
+            // failed, say): nothing to be excluded from.
+            if (dwError == ERROR_SERVICE_DOES_NOT_EXIST)
+            {
+                KVTRACE(Level::Fact, u"*** CRXSuppSrvCtl::UlvraSrvRunning() - service is not installed. [0x%08x]",
+                        dwError);
+                break;
+            }
             KVTRACE(Level::Failure,
                     u"*** CRXSuppSrvCtl::UlvraSrvRunning() - failed to query service status. hResult=[0x%08x]",
                     dwError);

@@ -29,7 +29,8 @@ public:
     // or 0x80040201 when the main service did not stop (the wait for "kvcomm" only logs).
     HRESULT WaitSrvUntilStop();
     // Polls the engine's service "KVBMServer" while it is pending and answers whether it
-    // runs: 0x00040200, or 0x80040201 when it cannot be queried or stayed pending.
+    // runs (a service that is not installed does not): 0x00040200, or 0x80040201 when it
+    // cannot be queried or stayed pending.
     HRESULT UlvraSrvRunning(bool* pbRunning);
     static bool IsPendingState(DWORD dwState);
 

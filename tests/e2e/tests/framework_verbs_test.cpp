@@ -253,3 +253,19 @@ TEST_F(FrameworkVerbs, StopSurvivesAContextTheEngineWouldNotClose)
     EXPECT_NE(DebugLog().find("a context the engine did not close is kept, the library stays loaded."),
               std::string::npos);
 }
+
+// Without the engine's service (deleted, or uninstalled by an engine update that failed) there
+// is nothing to be excluded from: Stop stops the framework, Start starts it.
+TEST_F(FrameworkVerbs, StopAndStartGoOnWithoutTheEnginesService)
+{
+    ASSERT_EQ(Winsim({"sc", "delete", "KVBMServer"}).status, 0);
+    StartAll({"kvcomm", "KVBXService"});
+    ExpectExit("/Stop", 0x00040200);
+    EXPECT_EQ(State("KVBXService"), 1);
+    EXPECT_EQ(State("kvcomm"), 1);
+    EXPECT_NE(JournalText().find("exit event, Rein=1"), std::string::npos) << "the stop request was sent";
+
+    ExpectExit("/Start", 0x00040203);
+    EXPECT_EQ(State("KVBXService"), 4);
+    EXPECT_TRUE(Journal("kvbmcli.dll").empty()) << "no call into the engine client";
+}
