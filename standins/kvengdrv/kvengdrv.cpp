@@ -7,8 +7,10 @@
 // arguments and result.
 //
 // Settings (HKLM\Software\WinSim\Standins\kvengdrv.dll):
-//   Fail   REG_MULTI_SZ: the exports that fail (0, or the status 0xE0000001 of
-//          KVAV_StartServiceEx)
+//   Fail       REG_MULTI_SZ: the exports that fail (0, or the status 0xE0000001 of
+//              KVAV_StartServiceEx)
+//   KillAfter  REG_MULTI_SZ: the exports after which the calling process is ended at once
+//              (TerminateProcess, exit code 9), as if it were killed there
 #include "engine_services.h"
 #include "text.h"
 
@@ -21,6 +23,7 @@ namespace
 {
 constexpr DWORD kFailedStart = 0xE0000001;
 constexpr DWORD kStartFailed = 0xE0000003; // the service manager refused the start
+constexpr UINT kKilled = 9;
 
 // The install's settings, as the last calls gave them.
 std::u16string g_serverPath;
@@ -44,12 +47,18 @@ bool Failing(const char* exportName)
 }
 
 // The result an export returns: `failed` when "Fail" lists it, else the step's own;
-// journalled as "<export>(<arguments>) = <result>".
+// journalled as "<export>(<arguments>) = <result>". When "KillAfter" lists it, the process
+// ends there instead of returning.
 template <typename Step>
 DWORD Call(const char* exportName, const std::string& arguments, DWORD failed, Step step)
 {
     const DWORD result = Failing(exportName) ? failed : step();
     Settings().Journal(std::string(exportName) + "(" + arguments + ") = " + Hex(result));
+    if (Settings().Lists(u"KillAfter", standin::Wide(exportName)))
+    {
+        Settings().Journal(std::string("killed after ") + exportName);
+        ::TerminateProcess(::GetCurrentProcess(), kKilled);
+    }
     return result;
 }
 

@@ -20,11 +20,19 @@ protected:
     {
         EXPECT_EQ(e2e::Hex(RunRXMdCt({"/UpdateULVRADriver"})), e2e::Hex(expected));
     }
-    void Fail(const std::string& exportName)
+    // The setup library's exports listed by one of its settings ("Fail", "KillAfter").
+    void Behave(const std::string& setting, const std::string& exportName)
     {
-        auto r = Winsim({"reg", "add", "HKLM\\Software\\WinSim\\Standins\\kvengdrv.dll", "/v", "Fail", "/t",
+        auto r = Winsim({"reg", "add", "HKLM\\Software\\WinSim\\Standins\\kvengdrv.dll", "/v", setting, "/t",
                          "REG_MULTI_SZ", "/d", exportName, "/f"});
         ASSERT_EQ(r.status, 0) << r.output;
+    }
+    void Fail(const std::string& exportName) { Behave("Fail", exportName); }
+    // Sets the DACL of an HKLM key through a program of the machine.
+    void SetKeyDacl(const std::string& key, const std::string& sddl)
+    {
+        auto r = Run("e2e_key_security", {key, sddl});
+        ASSERT_EQ(r.status, 0) << key << " " << sddl << ": " << r.output;
     }
     // A key's values and subkeys as `reg query /s` prints them, the key names cut off, so
     // that an engine key and its backup compare equal; empty when the key is missing.
@@ -66,6 +74,18 @@ protected:
         std::istringstream lines(settings);
         for (std::string line; std::getline(lines, line);)
             EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+    }
+    // The engine keys hold the fresh install's values and none of the provisioned ones that
+    // an install writes otherwise.
+    void ExpectOnlyFreshParameters()
+    {
+        for (const char* name : kEngineServices)
+        {
+            SCOPED_TRACE(name);
+            const std::string now = Parameters(name);
+            EXPECT_NE(now.find("FreshInstall    REG_DWORD    0x1"), std::string::npos) << now;
+            EXPECT_EQ(now.find("Cookie"), std::string::npos) << now;
+        }
     }
     // The provisioned values came back; the install's own values stay beside them.
     void ExpectSettingsKept()
@@ -152,4 +172,62 @@ TEST_F(UlvraUpdate, WithoutTheSetupLibraryNothingIsTouched)
     EXPECT_EQ(Tree(kBackup), "");
     EXPECT_TRUE(ServiceExists("KVBMServer"));
 }
+
+// The backup is the only copy of the settings from the uninstall until the restore has
+// completed: a run that ended anywhere in between, by a failure or killed, leaves it marked
+// unrestored, and the next run keeps it whole and restores from it.
+TEST_F(UlvraUpdate, ARestoreThatFailedIsCompletedByTheNextRun)
+{
+    SetUpSettings();
+    const std::string ulvra = "SOFTWARE\\Korvalenti\\ULVRA";
+    SetKeyDacl(ulvra, "D:(A;;KR;;;WD)(A;;0x40000;;;BA)"); // read only; the DACL can be given back
+    ExpectExit(0x80040201);
+    ExpectOnlyFreshParameters();
+    SetKeyDacl(ulvra, "D:(A;;KA;;;WD)");
+    ExpectExit(0);
+    ExpectSettingsKept();
+    for (size_t i = 0; i < std::size(kEngineServices); ++i)
+        ExpectHolds(Backup(kEngineServices[i] + std::string("\\Parameters")), m_parameters[i]);
+}
+
+TEST_F(UlvraUpdate, ARunKilledOnTheWayIsCompletedByTheNextRun)
+{
+    SetUpSettings();
+    struct Case
+    {
+        const char* killedAfter;
+        bool freshOnly; // the engine keys hold only the fresh install's values afterwards
+    } cases[] = {
+        {"KVAV_QueryServiceInformation", false}, // backed up, nothing uninstalled yet
+        {"KVAV_UnInstallServiceEx", false},      // uninstalled
+        {"KVAV_InstallServiceEx", true},         // installed, not restored
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.killedAfter);
+        Behave("KillAfter", c.killedAfter);
+        ExpectExit(9);
+        if (c.freshOnly)
+            ExpectOnlyFreshParameters();
+        Behave("KillAfter", "none");
+        ExpectExit(0);
+        ExpectSettingsKept();
+    }
+}
+
+// Once a run has restored its backup, the engine keys are the settings again: the next run
+// backs up what they hold, and a key removed since is not brought back from the old backup.
+TEST_F(UlvraUpdate, AFinishedRunsBackupIsReplacedByTheNext)
+{
+    SetUpSettings();
+    ExpectExit(0);
+    ASSERT_EQ(Winsim({"reg", "delete", std::string(kServices) + "kvactmon\\Parameters", "/f"}).status, 0);
+    ExpectExit(0);
+    EXPECT_EQ(Backup("kvactmon\\Parameters"), "");
+    const std::string kvactmon = Parameters("kvactmon");
+    EXPECT_NE(kvactmon.find("FreshInstall"), std::string::npos) << kvactmon;
+    EXPECT_EQ(kvactmon.find("Cookie"), std::string::npos) << kvactmon;
+    ExpectHolds(Parameters("kvcomm"), m_parameters[1]);
+}
+
 } // namespace

@@ -46,14 +46,36 @@ std::u16string InstalledFolder()
     return strFolder;
 }
 
-// Whether HKLM holds the key; a key that cannot be opened for another reason counts as there.
-bool KeyMissing(LPCWSTR pszKey)
+// The backup's completion marker, a value of the backup key itself: 1 once all five rows are
+// copied, 0 once they are all restored. While it is 1 the backup is the only sure copy of the
+// engine's settings (the engine keys may be gone or fresh), so no run replaces it.
+constexpr WCHAR kBackupKey[] = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup";
+constexpr WCHAR kRestorePending[] = u"RestorePending";
+
+// Whether the last backup still waits for its restore: 0x00040200 with the answer, or the
+// HRESULT_FROM_WIN32 form of an error that leaves it unknown.
+HRESULT QueryRestorePending(bool& bPending)
 {
-    HKEY hKey = nullptr;
-    LSTATUS rc = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_READ, &hKey);
-    if (rc == ERROR_SUCCESS)
-        ::RegCloseKey(hKey);
-    return rc == ERROR_FILE_NOT_FOUND;
+    const DWORD dwDefault = 0;
+    DWORD dwError = ERROR_SUCCESS;
+    const DWORD dwPending =
+        KvCommon::Storage::Reg::QueryValue(HKEY_LOCAL_MACHINE, kBackupKey, kRestorePending, &dwDefault, 0, &dwError);
+    if (dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
+        return HRESULT_FROM_WIN32(dwError);
+    bPending = dwPending != 0;
+    return kSuccess;
+}
+
+// Sets the marker for the operation named: 0x00040200, or the HRESULT_FROM_WIN32 form of the
+// store's error, logged.
+HRESULT StoreRestorePending(DWORD dwPending, LPCWSTR pszOperation)
+{
+    DWORD dwError = ERROR_SUCCESS;
+    if (KvCommon::Storage::Reg::StoreValue(HKEY_LOCAL_MACHINE, kBackupKey, kRestorePending, &dwPending, 0, &dwError))
+        return kSuccess;
+    KVTRACE(Level::Failure, u"*** %s() - KvCommon::Storage::Reg::StoreValue() failed. [%u][%s]", pszOperation, dwError,
+            kBackupKey);
+    return dwError != ERROR_SUCCESS ? HRESULT_FROM_WIN32(dwError) : kFailed;
 }
 
 // One recursive copy between two HKLM keys: 0x00040200, or the HRESULT_FROM_WIN32 form of
@@ -84,17 +106,26 @@ HRESULT CULVRAServiceController::Initialize()
 HRESULT CULVRAServiceController::BackupRegistrySettings()
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CULVRAServiceController::BackupRegistrySettings()...");
+    bool bPending = false;
+    HRESULT hr = QueryRestorePending(bPending);
+    if (hr < 0)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CULVRAServiceController::BackupRegistrySettings() - the backup's state cannot be read. [0x%08x]",
+                hr);
+        return hr;
+    }
+    if (bPending)
+    {
+        // An earlier run ended between its backup and its restore: the backup is kept whole
+        // and restored, whatever the engine keys hold now.
+        KVTRACE(Level::Fact,
+                u"*** CULVRAServiceController::BackupRegistrySettings() - the last backup was not restored, it is "
+                u"kept.");
+        return kSuccess;
+    }
     for (const KeptKey& key : kKeptKeys)
     {
-        // After a reinstall that failed, the backup is the only copy of the settings.
-        if (KeyMissing(key.pszEngineKey) && !KeyMissing(key.pszBackupKey))
-        {
-            KVTRACE(Level::Fact,
-                    u"*** CULVRAServiceController::BackupRegistrySettings() - the engine key is missing, its backup "
-                    u"is kept. [%s]",
-                    key.pszEngineKey);
-            continue;
-        }
         if (!KvCommon::Storage::Reg::DeleteAllSection(HKEY_LOCAL_MACHINE, key.pszBackupKey))
         {
             KVTRACE(Level::Failure,
@@ -104,7 +135,7 @@ HRESULT CULVRAServiceController::BackupRegistrySettings()
             return kFailed;
         }
         DWORD dwError = ERROR_SUCCESS;
-        HRESULT hr = CopyKey(key.pszEngineKey, key.pszBackupKey, dwError);
+        hr = CopyKey(key.pszEngineKey, key.pszBackupKey, dwError);
         if (hr < 0)
         {
             KVTRACE(Level::Failure,
@@ -114,6 +145,9 @@ HRESULT CULVRAServiceController::BackupRegistrySettings()
             return hr;
         }
     }
+    hr = StoreRestorePending(1, u"CULVRAServiceController::BackupRegistrySettings");
+    if (hr < 0)
+        return hr;
     KVTRACE(Level::EnterLeave, u"[Leave] CULVRAServiceController::BackupRegistrySettings()...");
     return kSuccess;
 }
@@ -134,6 +168,9 @@ HRESULT CULVRAServiceController::RestoreRegistrySettings()
             return hr;
         }
     }
+    HRESULT hr = StoreRestorePending(0, u"CULVRAServiceController::RestoreRegistrySettings");
+    if (hr < 0)
+        return hr;
     KVTRACE(Level::EnterLeave, u"[Leave] CULVRAServiceController::RestoreRegistrySettings()...");
     return kSuccess;
 }

@@ -18,13 +18,15 @@ public:
     // Loads the setup library (once): 0x00040200, or 0x80040201.
     HRESULT Initialize();
     // Copies each of the engine's five keys, with its subkeys, into its backup key after
-    // deleting what the backup key held; an engine key that is missing while its backup
-    // exists keeps that backup as it is. 0x00040200; 0x80040201 when a backup key cannot be
-    // deleted; the HRESULT_FROM_WIN32 form of a failed copy.
+    // deleting what the backup key held, and then marks the backup complete. A backup marked
+    // complete whose restore has not completed is kept whole instead: an earlier run ended
+    // between the two, and the engine keys may hold only a fresh install's values.
+    // 0x00040200; 0x80040201 when a backup key cannot be deleted; the HRESULT_FROM_WIN32 form
+    // of a failed copy, or of a marker that cannot be read or written.
     static HRESULT BackupRegistrySettings();
     // Copies each backup key back over its engine key (values of the same name overwritten,
-    // nothing deleted); the backup keys stay. 0x00040200, or the HRESULT_FROM_WIN32 form of a
-    // failed copy.
+    // nothing deleted) and then marks the restore complete; the backup keys stay. 0x00040200,
+    // or the HRESULT_FROM_WIN32 form of a failed copy or marker.
     static HRESULT RestoreRegistrySettings();
     // Stops and uninstalls the engine's service: 0x00040200, 0x00040202 when none is
     // installed, 0x80040201 on failure.

@@ -17,11 +17,11 @@ using Values = std::map<std::u16string, std::pair<DWORD, std::string>>; // name:
 
 constexpr const char16_t* kUlvra = u"SOFTWARE\\Korvalenti\\ULVRA";
 constexpr const char16_t* kServerParameters = u"SYSTEM\\CurrentControlSet\\Services\\KVBMServer\\Parameters";
-constexpr const char16_t* kBackup = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\";
+constexpr const char16_t* kBackup = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup";
 
 std::u16string BackupOf(const char16_t* row)
 {
-    return std::u16string(kBackup) + row;
+    return std::u16string(kBackup) + u"\\" + row;
 }
 
 void Write(const std::u16string& key, const Values& values)
@@ -120,14 +120,38 @@ TEST(RegistryBackup, EveryValueAndNestedKeyIsCopiedAndBroughtBack)
     EXPECT_FALSE(Exists(kServerParameters)) << "nothing to restore";
 }
 
-TEST(RegistryBackup, ABackupWhoseEngineKeyIsGoneIsKept)
+// From a complete backup until its restore completes, the backup is the only sure copy of the
+// settings: a second backup keeps it whole, whatever the engine keys hold by then.
+TEST(RegistryBackup, ABackupIsKeptUntilItsRestoreCompletes)
 {
     const Values saved = {{u"LogLevel", {REG_DWORD, std::string("\x05\x00\x00\x00", 4)}}};
-    Write(BackupOf(u"KVBMServer\\Parameters"), saved);
+    const Values fresh = {{u"LogLevel", {REG_DWORD, std::string("\x01\x00\x00\x00", 4)}}};
+    Write(kServerParameters, saved);
     ASSERT_EQ(CULVRAServiceController::BackupRegistrySettings(), kSuccess);
-    EXPECT_EQ(Read(BackupOf(u"KVBMServer\\Parameters")), saved);
+    EXPECT_EQ(Read(kBackup).at(u"RestorePending").second, std::string("\x01\x00\x00\x00", 4));
+
+    Write(kServerParameters, fresh);
+    ASSERT_EQ(CULVRAServiceController::BackupRegistrySettings(), kSuccess);
+    EXPECT_EQ(Read(BackupOf(u"KVBMServer\\Parameters")), saved) << "not replaced before its restore";
     ASSERT_EQ(CULVRAServiceController::RestoreRegistrySettings(), kSuccess);
     EXPECT_EQ(Read(kServerParameters), saved);
+    EXPECT_EQ(Read(kBackup).at(u"RestorePending").second, std::string("\x00\x00\x00\x00", 4));
+
+    // Restored: the engine keys are the settings again, and a key gone since stays gone.
+    ASSERT_EQ(::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kServerParameters), ERROR_SUCCESS);
+    ASSERT_EQ(CULVRAServiceController::BackupRegistrySettings(), kSuccess);
+    EXPECT_FALSE(Exists(BackupOf(u"KVBMServer\\Parameters")));
+}
+
+TEST(RegistryBackup, ABackupWhoseStateCannotBeReadIsLeftAlone)
+{
+    const Values saved = {{u"LogLevel", {REG_DWORD, std::string("\x05\x00\x00\x00", 4)}}};
+    Write(kUlvra, kEveryType);
+    Write(BackupOf(u"ULVRA"), saved);
+    Protect(kBackup, u"D:(D;;KR;;;WD)(A;;KA;;;WD)");
+    EXPECT_EQ(CULVRAServiceController::BackupRegistrySettings(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    Protect(kBackup, u"D:(A;;KA;;;WD)");
+    EXPECT_EQ(Read(BackupOf(u"ULVRA")), saved);
 }
 
 TEST(RegistryBackup, ABackupKeyThatCannotBeDeletedStopsTheBackup)
