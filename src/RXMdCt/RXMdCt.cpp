@@ -205,7 +205,8 @@ HRESULT CRXMdCtApp::UpdateULVRADriver()
     {
         KVTRACE(Level::Failure,
                 u"*** CRXMdCtApp::UpdateULVRADriver() - CULVRAServiceController::Initialize() failed. [0x%08x]", hr);
-        return RX::Result::kFailed;
+        // A machine without an installation folder is not set up: said as such.
+        return hr == RX::Result::kEmptyArgument ? hr : RX::Result::kFailed;
     }
     hr = CULVRAServiceController::BackupRegistrySettings();
     if (hr < 0)

@@ -230,4 +230,15 @@ TEST_F(UlvraUpdate, AFinishedRunsBackupIsReplacedByTheNext)
     ExpectHolds(Parameters("kvcomm"), m_parameters[1]);
 }
 
+// Without an installation folder the machine is not set up: nothing is loaded or touched.
+TEST_F(UlvraUpdate, WithoutAnInstallationFolderNothingIsDone)
+{
+    const std::string before = Winsim({"sc", "qc", "KVBMServer"}).output;
+    ASSERT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\Korvalenti\\Brindlex", "/v", "InstalledFolder", "/f"}).status,
+              0);
+    ExpectExit(0x80040204);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Winsim({"sc", "qc", "KVBMServer"}).output, before);
+    EXPECT_EQ(Tree(kBackup), "");
+}
 } // namespace

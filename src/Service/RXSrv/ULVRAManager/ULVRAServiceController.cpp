@@ -38,11 +38,13 @@ constexpr WCHAR kDriversFolder[] = u"Drivers";
 constexpr DWORD kEngineService = 1;
 constexpr DWORD kConfigureMode = 0;
 
-// The installation folder, read afresh, with a trailing backslash.
+// The installation folder, read afresh, with a trailing backslash; empty when none is
+// registered.
 std::u16string InstalledFolder()
 {
     std::u16string strFolder = GetInstalledFolder();
-    KvCommon::String::AddBackslash(strFolder);
+    if (!strFolder.empty())
+        KvCommon::String::AddBackslash(strFolder);
     return strFolder;
 }
 
@@ -91,10 +93,20 @@ HRESULT CopyKey(LPCWSTR pszFrom, LPCWSTR pszTo, DWORD& dwError)
 
 HRESULT CULVRAServiceController::Initialize()
 {
-    KVTRACE(Level::EnterLeave, u"[Enter] CULVRAServiceController::Initialize()...");
     if (m_setupLib.IsInitialized())
         return kSuccess;
-    if (!m_setupLib.Initialize(InstalledFolder() + kSetupLibrary))
+    KVTRACE(Level::EnterLeave, u"[Enter] CULVRAServiceController::Initialize()...");
+    // The installation folder has no default: without it the library could only be found by
+    // its bare name, wherever the search finds one.
+    const std::u16string strFolder = InstalledFolder();
+    if (strFolder.empty())
+    {
+        KVTRACE(Level::Failure,
+                u"*** CULVRAServiceController::Initialize() - no installation folder is registered. [0x%08x]",
+                kEmptyArgument);
+        return kEmptyArgument;
+    }
+    if (!m_setupLib.Initialize(strFolder + kSetupLibrary))
     {
         KVTRACE(Level::Failure, u"*** CULVRAServiceController::Initialize() - Ulvra::SetupLib::Initialize() failed.");
         return kFailed;

@@ -15,7 +15,8 @@ public:
     CULVRAServiceController(const CULVRAServiceController&) = delete;
     CULVRAServiceController& operator=(const CULVRAServiceController&) = delete;
 
-    // Loads the setup library (once): 0x00040200, or 0x80040201.
+    // Loads the setup library (once) from the installation folder: 0x00040200; 0x80040204
+    // when no installation folder is registered (nothing is loaded); 0x80040201.
     HRESULT Initialize();
     // Copies each of the engine's five keys, with its subkeys, into its backup key after
     // deleting what the backup key held, and then marks the backup complete. A backup marked
