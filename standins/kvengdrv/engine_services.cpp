@@ -16,10 +16,15 @@ winsim::UniqueScHandle Manager(DWORD access)
     return winsim::UniqueScHandle(::OpenSCManagerW(nullptr, nullptr, access));
 }
 
-winsim::UniqueScHandle Open(const char16_t* name, DWORD access)
+// The service, or null with the error of the open in `error` (read before the manager's
+// handle is closed, which may change the last error).
+winsim::UniqueScHandle Open(const char16_t* name, DWORD access, DWORD* error = nullptr)
 {
     winsim::UniqueScHandle manager = Manager(SC_MANAGER_CONNECT);
-    return winsim::UniqueScHandle(manager ? ::OpenServiceW(manager.Get(), name, access) : nullptr);
+    winsim::UniqueScHandle service(manager ? ::OpenServiceW(manager.Get(), name, access) : nullptr);
+    if (error)
+        *error = service ? ERROR_SUCCESS : ::GetLastError();
+    return service;
 }
 
 DWORD State(SC_HANDLE service)
@@ -85,10 +90,11 @@ bool DeleteAll()
     bool deleted = true;
     for (const char16_t* name : kServices)
     {
-        winsim::UniqueScHandle service = Open(name, DELETE);
+        DWORD error = ERROR_SUCCESS;
+        winsim::UniqueScHandle service = Open(name, DELETE, &error);
         if (!service)
         {
-            deleted = deleted && ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+            deleted = deleted && error == ERROR_SERVICE_DOES_NOT_EXIST;
             continue;
         }
         deleted = ::DeleteService(service.Get()) && deleted;
@@ -134,9 +140,10 @@ bool CreateAll(const std::u16string& serverPath, const std::u16string& driversFo
 
 DWORD StartServer()
 {
-    winsim::UniqueScHandle service = Open(kEngineServer, SERVICE_START);
+    DWORD error = ERROR_SUCCESS;
+    winsim::UniqueScHandle service = Open(kEngineServer, SERVICE_START, &error);
     if (!service)
-        return ::GetLastError();
+        return error;
     if (!::StartServiceW(service.Get(), 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
         return ::GetLastError();
     return ERROR_SUCCESS;

@@ -145,7 +145,6 @@ TEST_F(UlvraUpdate, EachStepThatFailsGivesItsExitCodeAndLeavesItsState)
     } cases[] = {
         {"KVAV_Configure", 0x80040201, true},         // the uninstall's first step
         {"KVAV_UnInstallServiceEx", 0x80040201, true},
-        {"KVAV_StopService", 0, true}, // only logged
         {"KVAV_StartServiceEx", 0x0004020E, true},
         {"KVAV_InstallServiceEx", 0x8004021C, false},
     };
@@ -171,6 +170,22 @@ TEST_F(UlvraUpdate, WithoutTheSetupLibraryNothingIsTouched)
     ExpectExit(0x80040201);
     EXPECT_EQ(Tree(kBackup), "");
     EXPECT_TRUE(ServiceExists("KVBMServer"));
+}
+
+// A running engine whose stop fails: the uninstall goes on and only marks the engine's service
+// for deletion, so the install fails; the next run, with the engine stopping, recovers the
+// settings from the backup.
+TEST_F(UlvraUpdate, AStopThatFailsIsOnlyLoggedAndTheNextRunRecovers)
+{
+    SetUpSettings();
+    ASSERT_EQ(Winsim({"sc", "start", "KVBMServer"}).status, 0);
+    Fail("KVAV_StopService");
+    ExpectExit(0x8004021C);
+    EXPECT_NE(Winsim({"journal"}).output.find("cannot create KVBMServer: 1072"), std::string::npos);
+    Fail("none");
+    ExpectExit(0);
+    ExpectSettingsKept();
+    EXPECT_NE(Winsim({"sc", "query", "KVBMServer"}).output.find("RUNNING"), std::string::npos);
 }
 
 // The backup is the only copy of the settings from the uninstall until the restore has
@@ -228,6 +243,14 @@ TEST_F(UlvraUpdate, AFinishedRunsBackupIsReplacedByTheNext)
     EXPECT_NE(kvactmon.find("FreshInstall"), std::string::npos) << kvactmon;
     EXPECT_EQ(kvactmon.find("Cookie"), std::string::npos) << kvactmon;
     ExpectHolds(Parameters("kvcomm"), m_parameters[1]);
+}
+
+// An engine service that is missing is only left out of the uninstall, and installed again.
+TEST_F(UlvraUpdate, AMissingEngineServiceIsInstalledAgain)
+{
+    ASSERT_EQ(Winsim({"sc", "delete", "kvactmon"}).status, 0);
+    ExpectExit(0);
+    EXPECT_TRUE(ServiceExists("kvactmon"));
 }
 
 // Without an installation folder the machine is not set up: nothing is loaded or touched.
