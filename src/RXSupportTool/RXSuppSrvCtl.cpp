@@ -226,6 +226,7 @@ HRESULT CRXSuppSrvCtl::ExcludeProcess()
 
 HRESULT CRXSuppSrvCtl::UnExcludeProcess()
 {
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXSuppSrvCtl::UnExcludeProcess()...");
     KvCommon::Synchronize::SingleLock lock(&InstanceLock());
     delete m_pExcludeCurrentProcess; // readmits the process
     m_pExcludeCurrentProcess = nullptr;

@@ -191,6 +191,7 @@ TEST_F(FrameworkVerbs, StopStopsBothServicesInOrderWhileTheProcessIsExcluded)
     size_t previous = 0;
     for (const std::string& line :
          {"Current process [" + pid + "] is excluded.", std::string("[Leave] ServiceControl::StopService()"),
+          std::string("[Enter] CRXSuppSrvCtl::UnExcludeProcess()"),
           "Current process [" + pid + "] is going to be removed from exception list",
           std::string("ServiceName:[KVBXService]"), std::string("ServiceName:[kvcomm]")})
     {

@@ -123,9 +123,12 @@ TEST_F(UlvraUpdate, TheEngineIsReinstalledWithItsSettingsKept)
 
 TEST_F(UlvraUpdate, WithoutAnEngineServiceNothingIsStoppedOrUninstalled)
 {
+    EnableDebugLog();
     for (const char* name : kEngineServices)
         ASSERT_EQ(Winsim({"sc", "delete", name}).status, 0) << name;
     ExpectExit(0);
+    EXPECT_NE(DebugLog().find("CULVRAServiceController::UninstallService() - no service installed. [0x00040202]"),
+              std::string::npos);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"KVAV_Configure", "KVAV_QueryServiceInformation",
                                                  "KVAV_SetKvBmSrvPath", "KVAV_Configure", "KVAV_InstallServiceEx",
                                                  "KVAV_StartServiceEx"}));

@@ -198,21 +198,25 @@ HRESULT CULVRAServiceController::UninstallService()
     const std::u16string strDrivers = InstalledFolder() + kDriversFolder;
     if (!m_setupLib.m_pfnKVAV_Configure(kConfigureMode, strDrivers.c_str()))
     {
-        KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - KVAV_Configure() failed.");
+        KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - KVAV_Configure() failed. [0x%08x]",
+                kFailed);
         return kFailed;
     }
     DWORD dwInstalled = 0;
     m_setupLib.m_pfnKVAV_QueryServiceInformation(kEngineService, &dwInstalled, 0);
     if (dwInstalled == 0)
     {
-        KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - no service installed.");
+        KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - no service installed. [0x%08x]",
+                kNothingDone);
         return kNothingDone;
     }
     if (!m_setupLib.m_pfnKVAV_StopService(kEngineService))
-        KVTRACE(Level::Fact, u"*** CULVRAServiceController::UninstallService() - KVAV_StopService() failed.");
+        KVTRACE(Level::Fact, u"*** CULVRAServiceController::UninstallService() - KVAV_StopService() failed. [0x%08x]",
+                kFailed); // the uninstall goes on
     if (!m_setupLib.m_pfnKVAV_UnInstallServiceEx(kEngineService, 1))
     {
-        KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - KVAV_UnInstallServiceEx() failed.");
+        KVTRACE(Level::Failure,
+                u"*** CULVRAServiceController::UninstallService() - KVAV_UnInstallServiceEx() failed. [0x%08x]", kFailed);
         return kFailed;
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CULVRAServiceController::UninstallService()...");
