@@ -57,6 +57,11 @@ TEST_F(FilesFind, WildcardsMatchWithoutCase)
         {u"readme.*", {"README"}},
         {u"sub", {"Sub"}},
         {u"*a*", {"Alpha.txt", "beta.TXT", "gamma.log", "README"}},
+        {u"nul", {"nul"}},
+        {u"CON", {"CON"}},
+        {u"com1", {"com1"}},
+        {u"nodir\\Aux", {"Aux"}},
+        {u"nu*", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Find(Path(c.pattern)), c.names) << winsim::text::ToUtf8(c.pattern);
@@ -97,6 +102,14 @@ TEST_F(FilesFind, FindDataAndTheDriveRoot)
     EXPECT_EQ(data.nFileSizeLow, 5u);
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+    FindClose(h);
+
+    h = FindFirstFileW(u"C:\\nul", &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "a device is found as it is opened";
+    EXPECT_EQ(std::u16string(data.cFileName), u"nul");
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+    EXPECT_FALSE(FindNextFileW(h, &data));
     FindClose(h);
 
     Names root = Find(u"C:\\*");

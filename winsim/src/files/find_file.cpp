@@ -98,6 +98,18 @@ bool ValidPattern(std::u16string_view pattern)
             return false;
     return true;
 }
+
+// A device name ("C:\\nul", "COM1") names the device in every folder: one entry of that name,
+// an archive of no size and no times.
+HANDLE FindDevice(const std::u16string& name, WIN32_FIND_DATAW& data)
+{
+    WIN32_FIND_DATAW device = {};
+    device.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    std::copy_n(name.begin(), std::min(name.size(), static_cast<size_t>(MAX_PATH - 1)), device.cFileName);
+    auto search = std::make_shared<FindObject>(std::vector<WIN32_FIND_DATAW>{device});
+    search->Next(data);
+    return winsim::handles::Insert(std::move(search));
+}
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
@@ -122,6 +134,9 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
     SplitPattern(path, folder, pattern);
     if (!ValidPattern(pattern))
         return FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+    if (pattern.find_first_of(u"*?") == std::u16string::npos &&
+        winsim::paths::DeviceOf(path) != winsim::paths::Device::None)
+        return FindDevice(pattern, *lpFindFileData);
 
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
