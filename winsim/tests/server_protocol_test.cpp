@@ -9,13 +9,17 @@
 #include "kernel/unique_handle.h"
 #include "server/requests.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace winsim::server;
@@ -173,6 +177,7 @@ public:
         m_fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         timeval patience{10, 0}; // a reply that never comes fails the test instead of hanging it
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::string path = (std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "server.sock").string();
@@ -282,4 +287,45 @@ TEST(ServerProtocol, HostileAndTruncatedMessagesEndOnlyTheirConnection)
     EXPECT_EQ(early.Reply(), ERROR_INVALID_FUNCTION);
     EXPECT_EQ(early.Reply(), -1);
     ExpectServerAnswers(mine.Get());
+}
+
+// A client that sends and never reads its replies costs only its own connection: the server
+// serves everyone else meanwhile and drops it once its replies pile up.
+TEST(ServerProtocol, AClientThatNeverReadsIsDroppedAndStallsNobody)
+{
+    winsim::UniqueHandle mine(CreateMutexW(nullptr, FALSE, u"Local\\fuzz-alive"));
+    ASSERT_TRUE(mine);
+    auto greedy = std::make_unique<RawConnection>();
+    ASSERT_TRUE(greedy->Ok() && greedy->Hello());
+    const std::string snapshot = Encode(SnapshotRequest{}).Data();
+    int sent = 0;
+    while (sent < 20000 && greedy->Send(snapshot))
+        ++sent;
+    EXPECT_LT(sent, 20000) << "the server stops taking requests once it dropped the connection";
+
+    std::promise<void> done;
+    std::future<void> served = done.get_future();
+    std::thread other([&] {
+        ExpectServerAnswers(mine.Get());
+        done.set_value();
+    });
+    EXPECT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "another client is served while one never reads";
+    int64_t reply = 0;
+    int replies = 0;
+    while ((reply = greedy->Reply()) >= 0)
+        ++replies;
+    EXPECT_EQ(reply, -1) << "the connection was closed after " << replies << " replies";
+    greedy.reset(); // lets a stalled server go on, so that the other client's call ends
+    other.join();
+}
+
+// A connection that never says hello is closed within a few seconds.
+TEST(ServerProtocol, AConnectionWithoutAHelloIsClosed)
+{
+    winsim::UniqueHandle mine(CreateMutexW(nullptr, FALSE, u"Local\\fuzz-alive"));
+    ASSERT_TRUE(mine) << "the server runs";
+    RawConnection silent;
+    ASSERT_TRUE(silent.Ok());
+    EXPECT_EQ(silent.Reply(), -1) << "closed by the server within the receive patience";
 }

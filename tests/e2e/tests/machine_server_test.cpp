@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -33,24 +34,55 @@ protected:
         CopyProgram("kernel_probe", "Tests/probe.exe");
     }
 
-    // The pid of the server listening at the machine's socket, 0 when none does.
-    pid_t ServerPid() const
+    // A socket connected to the machine's server (it says nothing), -1 when none listens.
+    int Connect(int flags = 0) const
     {
-        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | flags, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::string path = (m_prefix / "server.sock").string();
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+        {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The pid of the server listening at the machine's socket, 0 when none does.
+    pid_t ServerPid() const
+    {
+        int fd = Connect();
         pid_t pid = 0;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        if (fd >= 0)
         {
             ucred peer{};
             socklen_t length = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0)
                 pid = peer.pid;
+            close(fd);
         }
-        close(fd);
         return pid;
+    }
+
+    // The processor time the process has used, in clock ticks.
+    static long CpuTicks(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+        {
+            if (i == 14)
+                user = std::stol(field);
+            if (i == 15)
+                system = std::stol(field);
+        }
+        return user + system;
     }
 
     // True once the process has ended within the time (gone, or a zombie nobody reaped yet).
@@ -80,6 +112,59 @@ protected:
         ASSERT_EQ(add.status, 0) << add.output;
         auto stop = Winsim({"server", "--stop"}); // the next one reads the setting
         ASSERT_EQ(stop.status, 0) << stop.output;
+    }
+
+    // Runs a program that waits, ends the server with the signal, and sees the program, its
+    // `winsim run` and the server end.
+    void EndsWithTheServer(const std::string& tool, std::vector<char*>& env, int signal)
+    {
+        char a0[] = "winsim", a1[] = "run", a2[] = "C:\\Tests\\probe.exe", a3[] = "sleep", a4[] = "600000";
+        char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+        pid_t run = 0;
+        ASSERT_EQ(posix_spawn(&run, tool.c_str(), nullptr, nullptr, argv, env.data()), 0);
+
+        // The probe, once `winsim ps` lists it.
+        pid_t probe = 0;
+        for (int i = 0; i < 250 && probe == 0; ++i)
+        {
+            auto ps = Winsim({"ps"});
+            if (size_t at = ps.output.find("probe.exe"); at != std::string::npos)
+            {
+                size_t line = ps.output.rfind('\n', at) + 1;
+                probe = static_cast<pid_t>(std::strtol(ps.output.c_str() + line, nullptr, 10));
+            }
+            if (probe == 0)
+                std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_NE(probe, 0);
+        pid_t server = ServerPid();
+        ASSERT_NE(server, 0);
+
+        ASSERT_EQ(kill(server, signal), 0);
+        EXPECT_TRUE(EndsWithin(server, 3s)) << "the server ends on the signal";
+        EXPECT_TRUE(EndsWithin(probe, 3s)) << "the program the server started ends with it";
+        int status = 0;
+        pid_t waited = 0;
+        for (int i = 0; i < 150 && waited == 0; ++i)
+        {
+            waited = waitpid(run, &status, WNOHANG);
+            if (waited == 0)
+                std::this_thread::sleep_for(20ms);
+        }
+        if (waited == 0)
+        {
+            kill(run, SIGKILL);
+            waitpid(run, &status, 0);
+            ADD_FAILURE() << "winsim run, waiting for the program, did not end with the server";
+        }
+        else
+        {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "its wait fails";
+        }
+
+        auto fresh = Winsim({"run", "C:\\Tests\\probe.exe", "create-mutex", "Global\\after-the-server"});
+        EXPECT_NE(fresh.output.find("exit code 0x00000000"), std::string::npos)
+            << "a new server starts for the next program: " << fresh.output;
     }
 };
 } // namespace
@@ -113,7 +198,9 @@ TEST_F(MachineServer, StopAndARemovedMachineEndTheServer)
     EXPECT_TRUE(EndsWithin(server, 4s)) << "a server whose machine folder has gone ends";
 }
 
-TEST_F(MachineServer, TheMachinesProcessesEndWithAKilledServer)
+// Killed, or ended by SIGTERM or SIGINT (as `winsim server --stop` ends it), the server takes
+// the programs it started with it, and the next program starts a new one.
+TEST_F(MachineServer, TheMachinesProcessesEndWithAKilledOrSignalledServer)
 {
     std::string prefix = "WINSIM_PREFIX=" + m_prefix.string();
     std::string tool = (BinDir() / "winsim").string();
@@ -122,50 +209,33 @@ TEST_F(MachineServer, TheMachinesProcessesEndWithAKilledServer)
         if (std::strncmp(*e, "WINSIM_PREFIX=", 14) != 0)
             env.push_back(*e);
     env.push_back(nullptr);
-    char a0[] = "winsim", a1[] = "run", a2[] = "C:\\Tests\\probe.exe", a3[] = "sleep", a4[] = "600000";
-    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
-    pid_t run = 0;
-    ASSERT_EQ(posix_spawn(&run, tool.c_str(), nullptr, nullptr, argv, env.data()), 0);
-
-    // The probe, once `winsim ps` lists it.
-    pid_t probe = 0;
-    for (int i = 0; i < 250 && probe == 0; ++i)
+    for (int signal : {SIGKILL, SIGTERM, SIGINT})
     {
-        auto ps = Winsim({"ps"});
-        if (size_t at = ps.output.find("probe.exe"); at != std::string::npos)
-        {
-            size_t line = ps.output.rfind('\n', at) + 1;
-            probe = static_cast<pid_t>(std::strtol(ps.output.c_str() + line, nullptr, 10));
-        }
-        if (probe == 0)
-            std::this_thread::sleep_for(20ms);
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_NO_FATAL_FAILURE(EndsWithTheServer(tool, env, signal));
     }
-    ASSERT_NE(probe, 0);
+}
+
+// Connections that never say hello, past the server's descriptor limit: the server neither
+// spins on its listening socket nor shuts out the machine's programs.
+TEST_F(MachineServer, SilentConnectionsAtTheDescriptorLimitNeitherSpinNorStarveTheMachine)
+{
+    std::string tool = (BinDir() / "winsim").string();
+    auto started = Run("/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" server", tool});
+    ASSERT_EQ(started.status, 0) << started.output;
     pid_t server = ServerPid();
     ASSERT_NE(server, 0);
-
-    ASSERT_EQ(kill(server, SIGKILL), 0);
-    EXPECT_TRUE(EndsWithin(probe, 3s)) << "the program the server started ends with it";
-    int status = 0;
-    pid_t waited = 0;
-    for (int i = 0; i < 150 && waited == 0; ++i)
-    {
-        waited = waitpid(run, &status, WNOHANG);
-        if (waited == 0)
-            std::this_thread::sleep_for(20ms);
-    }
-    if (waited == 0)
-    {
-        kill(run, SIGKILL);
-        waitpid(run, &status, 0);
-        ADD_FAILURE() << "winsim run, waiting for the program, did not end with the server";
-    }
-    else
-    {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "its wait fails";
-    }
-
-    auto fresh = Winsim({"run", "C:\\Tests\\probe.exe", "create-mutex", "Global\\after-the-server"});
-    EXPECT_NE(fresh.output.find("exit code 0x00000000"), std::string::npos)
-        << "a new server starts for the next program: " << fresh.output;
+    std::vector<int> flood;
+    for (int i = 0; i < 100; ++i)
+        if (int fd = Connect(SOCK_NONBLOCK); fd >= 0)
+            flood.push_back(fd);
+    EXPECT_GT(flood.size(), 64u);
+    std::this_thread::sleep_for(300ms);
+    long before = CpuTicks(server);
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(CpuTicks(server) - before, sysconf(_SC_CLK_TCK) / 4) << "the server idles at its limit";
+    auto run = Run("/usr/bin/timeout", {"-s", "KILL", "10", tool, "run", "C:\\Tests\\probe.exe", "exit", "0"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (int fd : flood)
+        close(fd);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "core/unique_fd.h"
+#include "server/outbox.h"
 #include "server/requests.h"
 #include <winnt.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,7 +73,12 @@ private:
 struct Connection
 {
     UniqueFd fd;
+    uint64_t serial = 0;    // tells it from a later connection on the same descriptor
     pid_t peerPid = 0;      // the Linux process at the other end
+    std::chrono::steady_clock::time_point accepted;
+    Outbox outbox;          // the replies its peer has not taken yet
+    bool watchingOut = false; // the server waits for room to send what its outbox holds
+    bool broken = false;    // to be dropped at the end of the turn
     bool helloDone = false;
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,10 +255,6 @@ void Server::RecordServiceExits()
 
 void Server::ReapChildren()
 {
-    signalfd_siginfo info;
-    while (read(m_signalFd.Get(), &info, sizeof info) == sizeof info)
-    {
-    }
     int status = 0;
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0)

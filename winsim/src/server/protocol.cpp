@@ -10,19 +10,11 @@ namespace
 {
 // The most descriptors one message carries (CreateProcess sends the three standard ones).
 constexpr size_t kMaxFds = 8;
-} // namespace
 
-void FitLargestMessage(int fd)
-{
-    // The host doubles what it is given, within its own maximum.
-    int size = static_cast<int>(kMaxMessage);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-}
-
-bool SendMessage(int fd, std::string_view data, std::span<const int> fds)
+Sent SendWith(int fd, std::string_view data, std::span<const int> fds, int flags)
 {
     if (data.size() > kMaxMessage || fds.size() > kMaxFds)
-        return false;
+        return Sent::Failed;
     iovec iov{const_cast<char*>(data.data()), data.size()};
     msghdr msg{};
     msg.msg_iov = &iov;
@@ -40,12 +32,32 @@ bool SendMessage(int fd, std::string_view data, std::span<const int> fds)
     }
     for (;;)
     {
-        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL | flags);
         if (n >= 0)
-            return static_cast<size_t>(n) == data.size();
+            return static_cast<size_t>(n) == data.size() ? Sent::Whole : Sent::Failed;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return Sent::Later;
         if (errno != EINTR)
-            return false;
+            return Sent::Failed;
     }
+}
+} // namespace
+
+void FitLargestMessage(int fd)
+{
+    // The host doubles what it is given, within its own maximum.
+    int size = static_cast<int>(kMaxMessage);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+bool SendMessage(int fd, std::string_view data, std::span<const int> fds)
+{
+    return SendWith(fd, data, fds, 0) == Sent::Whole;
+}
+
+Sent SendNow(int fd, std::string_view data)
+{
+    return SendWith(fd, data, {}, MSG_DONTWAIT);
 }
 
 Inbox::Got Inbox::Receive(int fd, std::vector<int>* fds, bool block)

@@ -192,6 +192,16 @@ WINSIM_INTERNAL void FitLargestMessage(int fd);
 // peer is gone or the message does not fit.
 WINSIM_INTERNAL bool SendMessage(int fd, std::string_view data, std::span<const int> fds = {});
 
+// How a send on a socket that does not block went.
+enum class Sent
+{
+    Whole, // the message is on its way
+    Later, // the socket's buffer is full: nothing was sent
+    Failed, // the peer is gone, or the message does not fit
+};
+// One message over a socket that does not block, without descriptors.
+WINSIM_INTERNAL Sent SendNow(int fd, std::string_view data);
+
 // The receiving end of a connection: one buffer of the largest message, filled by one
 // recvmsg per message.
 class Inbox

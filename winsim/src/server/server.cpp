@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +32,12 @@ constexpr uint32_t kDefaultLingerSeconds = 10;
 constexpr std::chrono::milliseconds kLook = std::chrono::seconds(1);
 // How soon the server tries again to record a service process's end in a busy database.
 constexpr std::chrono::milliseconds kRecordAgain{2};
+// How long a connection may stay without its hello (a client sends it right after connecting).
+constexpr std::chrono::milliseconds kHelloTime = std::chrono::seconds(5);
+// The descriptors kept from connections for the server's own work, and the fewest connections
+// it takes however low its limit.
+constexpr size_t kSpareDescriptors = 32;
+constexpr size_t kFewestConnections = 8;
 } // namespace
 
 Server::Server(int listenFd) : m_listenFd(listenFd)
@@ -39,9 +46,16 @@ Server::Server(int listenFd) : m_listenFd(listenFd)
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGCHLD);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     m_signalFd.Reset(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
     m_epollFd.Reset(epoll_create1(EPOLL_CLOEXEC));
+    m_reserveFd.Reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        m_maxConnections = std::max<size_t>(
+            kFewestConnections, files.rlim_cur > kSpareDescriptors ? files.rlim_cur - kSpareDescriptors : 0);
 }
 
 Server::~Server() = default;
@@ -63,22 +77,29 @@ int Server::Run()
             return 1;
         if (!m_ending.empty())
             RecordServiceExits();
-        bool accept = false, reap = false;
+        bool accept = false, signals = false;
         for (int i = 0; i < count; ++i)
         {
             accept = accept || ready[i].data.fd == m_listenFd.Get();
-            reap = reap || ready[i].data.fd == m_signalFd.Get();
+            signals = signals || ready[i].data.fd == m_signalFd.Get();
         }
-        if (reap)
-            ReapChildren();
+        if (signals)
+            TakeSignals();
         // A connection that an earlier one's request dropped is no longer there; its number is
         // not reused before Accept below.
         for (int i = 0; i < count; ++i)
         {
             auto it = m_connections.find(ready[i].data.fd);
-            if (it != m_connections.end())
-                Serve(*it->second);
+            if (it == m_connections.end())
+                continue;
+            Connection& connection = *it->second;
+            if (ready[i].events & EPOLLOUT)
+                Flush(connection);
+            if ((ready[i].events & ~EPOLLOUT) && !connection.broken)
+                Serve(connection);
         }
+        DropBroken();
+        DropSilent(std::chrono::steady_clock::now());
         if (accept)
             Accept();
         if (m_stop)
@@ -114,6 +135,29 @@ bool Server::Watch(int fd)
     return epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
+void Server::WatchOut(Connection& connection, bool out)
+{
+    if (connection.watchingOut == out)
+        return;
+    epoll_event event{};
+    event.events = out ? EPOLLIN | EPOLLOUT : EPOLLIN;
+    event.data.fd = connection.fd.Get();
+    if (epoll_ctl(m_epollFd.Get(), EPOLL_CTL_MOD, connection.fd.Get(), &event) != 0)
+        return Break(connection);
+    connection.watchingOut = out;
+}
+
+void Server::TakeSignals()
+{
+    signalfd_siginfo info;
+    while (read(m_signalFd.Get(), &info, sizeof info) == sizeof info)
+    {
+        if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT)
+            m_stop = true;
+    }
+    ReapChildren();
+}
+
 bool Server::EndIfIdle()
 {
     // End under the start-up lock, unless a process is connecting right now (its connection
@@ -129,8 +173,23 @@ bool Server::EndIfIdle()
 
 void Server::Accept()
 {
-    UniqueFd fd(accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    auto next = [this] { return accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); };
+    UniqueFd fd(next());
+    if (!fd && (errno == EMFILE || errno == ENFILE))
+    {
+        // Out of descriptors: the new connection is taken and closed at once, so that the
+        // listening socket does not stay ready for a loop that cannot take it.
+        m_reserveFd.Close();
+        UniqueFd refused(next());
+        m_reserveFd.Reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        return;
+    }
     if (!fd)
+        return;
+    // The descriptors the server needs for its own work (those a request brings, the
+    // database, a new process's) stay free: at the bound the oldest connection without a
+    // hello makes room, else the new one is refused.
+    if (m_connections.size() >= m_maxConnections && !DropSilent(std::chrono::steady_clock::now(), true))
         return;
     ucred peer{};
     socklen_t length = sizeof peer;
@@ -141,10 +200,62 @@ void Server::Accept()
     FitLargestMessage(fd.Get());
     auto c = std::make_unique<Connection>();
     c->peerPid = peer.pid;
+    c->serial = ++m_serials;
+    c->accepted = std::chrono::steady_clock::now();
     int key = fd.Get();
     c->fd = std::move(fd);
+    m_silent.emplace_back(key, c->serial);
     m_connections[key] = std::move(c);
     m_hadClient = true;
+}
+
+void Server::Flush(Connection& connection)
+{
+    auto state = connection.outbox.Flush(connection.fd.Get());
+    if (state == Outbox::State::Broken)
+        Break(connection);
+    else if (state == Outbox::State::Sent)
+        WatchOut(connection, false);
+}
+
+void Server::Break(Connection& connection)
+{
+    if (connection.broken)
+        return;
+    connection.broken = true;
+    m_broken.emplace_back(connection.fd.Get(), connection.serial);
+}
+
+void Server::DropBroken()
+{
+    while (!m_broken.empty())
+    {
+        auto [fd, serial] = m_broken.back();
+        m_broken.pop_back();
+        auto it = m_connections.find(fd);
+        if (it != m_connections.end() && it->second->serial == serial)
+            Drop(*it->second); // which may break others
+    }
+}
+
+bool Server::DropSilent(std::chrono::steady_clock::time_point now, bool oldest)
+{
+    while (!m_silent.empty())
+    {
+        auto [fd, serial] = m_silent.front();
+        auto it = m_connections.find(fd);
+        if (it == m_connections.end() || it->second->serial != serial || it->second->helloDone)
+        {
+            m_silent.pop_front(); // gone, or said hello
+            continue;
+        }
+        if (!oldest && now - it->second->accepted < kHelloTime)
+            return false;
+        m_silent.pop_front();
+        Drop(*it->second);
+        return true;
+    }
+    return false;
 }
 
 void Server::Serve(Connection& connection)
@@ -230,7 +341,17 @@ template <class Request> bool Server::Handle(Connection& connection, Reader& in)
 
 void Server::Send(Connection& connection, const Writer& reply)
 {
-    SendMessage(connection.fd.Get(), reply.Data()); // a peer that is gone is dropped when read
+    if (connection.broken)
+        return;
+    switch (connection.outbox.Send(connection.fd.Get(), reply.Data()))
+    {
+    case Outbox::State::Sent:
+        return;
+    case Outbox::State::Waiting:
+        return WatchOut(connection, true);
+    case Outbox::State::Broken:
+        return Break(connection);
+    }
 }
 
 void Server::AnswerStatus(Connection& connection, DWORD error)

@@ -5,6 +5,12 @@
 // named and unnamed mutexes, named events, the process table with exit codes, and the waits
 // on them. One thread serves the connections that are ready (epoll), one message each in turn;
 // a wait that cannot be satisfied at once is kept and answered when it is.
+//
+// No client stalls it: a reply its peer does not take waits in the connection's outbox, and a
+// peer over the outbox's bound is dropped; a connection that has not said hello within a few
+// seconds is closed, and near the descriptor limit the oldest of those goes to let a new one
+// in; out of descriptors, a new connection is closed at once.
+// SIGTERM and SIGINT end it as `winsim server --stop` does.
 #pragma once
 
 #include "server/objects.h"
@@ -16,6 +22,8 @@
 #include "core/unique_fd.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,9 +52,22 @@ private:
     // Connections.
     // Adds the descriptor to what the server waits for.
     bool Watch(int fd);
+    // Watches the connection also for room to send (while its outbox holds replies), or not.
+    void WatchOut(Connection& connection, bool out);
     void Accept();
     void Serve(Connection& connection);
+    // Sends what waits in the connection's outbox.
+    void Flush(Connection& connection);
     void Drop(Connection& connection);
+    // Marks the connection to be dropped by DropBroken (a reply to it may be sent while a
+    // request of another connection is served, which must not lose its own).
+    void Break(Connection& connection);
+    void DropBroken();
+    // Closes the connections that have not said hello within the time; with `oldest`, the
+    // oldest of them at any age (at the descriptor limit). False when none was closed.
+    bool DropSilent(std::chrono::steady_clock::time_point now, bool oldest = false);
+    // Reads the signals: SIGCHLD reaps, SIGTERM and SIGINT stop the server.
+    void TakeSignals();
     // False when the message is not a request that fits its layout, or not one allowed here.
     bool Dispatch(Connection& connection, std::string_view message);
     template <class Request> bool Handle(Connection& connection, Reader& in);
@@ -97,6 +118,7 @@ private:
     void ReapChildren();
 
     UniqueFd m_listenFd;
+    UniqueFd m_reserveFd; // given up at the descriptor limit to accept a connection and close it
     UniqueFd m_signalFd;
     UniqueFd m_epollFd; // waits for the listening socket, the signals and every connection
     bool m_hadClient = false;
@@ -104,6 +126,10 @@ private:
     std::chrono::milliseconds m_linger{0}; // how long it stays up without a process
     Inbox m_inbox;
     std::unordered_map<int, std::unique_ptr<Connection>> m_connections; // by descriptor
+    size_t m_maxConnections = SIZE_MAX; // below the descriptor limit
+    uint64_t m_serials = 0;
+    std::deque<std::pair<int, uint64_t>> m_silent; // connections yet to say hello, oldest first
+    std::vector<std::pair<int, uint64_t>> m_broken; // connections to drop at the end of the turn
     std::unordered_map<uint32_t, std::shared_ptr<ProcessObject>> m_processes; // running ones
     std::vector<std::shared_ptr<ProcessObject>> m_ending; // service processes waiting for their record
     std::unordered_map<std::u16string, std::weak_ptr<Object>> m_names;
