@@ -25,7 +25,8 @@ const char16_t* kMutex = u"RX_TEST_OBJECT_SECURITY";
 const char16_t* kGlobalMutex = u"Global\\RX_TEST_OBJECT_SECURITY";
 const char16_t* kProbe = u"C:\\Tests\\mutexprobe.exe";
 
-// Opens the Administrators' ACE of the services it names; the change list's result can be set.
+// Opens the Administrators' ACE of the services it names, or closes it again; the change
+// list's result can be set.
 class TestSecurity : public ObjectSecurity
 {
 public:
@@ -33,16 +34,18 @@ public:
         : ObjectSecurity(keep), m_services(std::move(services)), m_listResult(listResult)
     {
     }
-    HRESULT GetUpdateSecurityInfoToEnable(SecurityInfo&) override { return kSuccess; }
-    HRESULT GetUpdateSecurityInfoToDisable(SecurityInfo& info) override
-    {
-        for (const char16_t* service : m_services)
-            info.emplace(SecurityObjectKey(service, SE_SERVICE), ArrayOfAce{{true, ATL::Sids::Admins(), 0xF01FF}});
-        return m_listResult;
-    }
+    HRESULT GetUpdateSecurityInfoToEnable(SecurityInfo& info) override { return Fill(info, 0xE01FD); }
+    HRESULT GetUpdateSecurityInfoToDisable(SecurityInfo& info) override { return Fill(info, 0xF01FF); }
     std::u16string GetMutexName() override { return kMutex; }
 
 private:
+    HRESULT Fill(SecurityInfo& info, DWORD mask)
+    {
+        for (const char16_t* service : m_services)
+            info.emplace(SecurityObjectKey(service, SE_SERVICE), ArrayOfAce{{true, ATL::Sids::Admins(), mask}});
+        return m_listResult;
+    }
+
     std::vector<const char16_t*> m_services;
     HRESULT m_listResult;
 };
@@ -140,6 +143,32 @@ TEST_F(ObjectSecurityTest, AFailedChangeKeepsTheMutexOnlyWhenAskedTo)
         EXPECT_EQ(security.DisableSecureAccessRights(), c.result);
         EXPECT_EQ(TakeElsewhere(c.held ? 100 : 5000), static_cast<DWORD>(c.held ? WAIT_TIMEOUT : WAIT_OBJECT_0));
     }
+}
+
+// Putting the protection back writes protected DACLs to the objects that are left, passes
+// over those that are gone, and holds the mutex as a disable does.
+TEST_F(ObjectSecurityTest, EnableProtectsWhatIsLeft)
+{
+    CreateTestService(u"GuardedFour");
+    SetServiceDacl(u"GuardedFour", u"D:(A;;0x000F01FF;;;BA)");
+    {
+        TestSecurity security(true, {u"GuardedFour", u"NoSuchService"});
+        EXPECT_EQ(security.EnableSecureAccessRights(), kSuccess);
+        EXPECT_EQ(ServiceRows(u"GuardedFour"), (std::vector<AceRow>{{ACCESS_ALLOWED_ACE_TYPE, 0xE01FD, u"S-1-5-32-544"}}));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        ASSERT_EQ(GetNamedSecurityInfoW(u"GuardedFour", SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                        nullptr, &descriptor),
+                  0u);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        EXPECT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+        LocalFree(descriptor);
+        EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "written as a protected DACL";
+        EXPECT_EQ(TakeElsewhere(100), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    TestSecurity gone(false, {u"NoSuchService"});
+    EXPECT_EQ(gone.EnableSecureAccessRights(), kNothingFound) << "nothing left to protect is no failure";
 }
 
 // A holder that dies leaves the mutex abandoned: the waiting object gets it, reports the
