@@ -54,7 +54,8 @@ public:
     HRESULT GetCurrentDriverConfig(KvPfwInstallParam& param);
 
     // Both drivers of this Windows version. bFixedKey: the INF key is the fixed one rather
-    // than the one of the installed major version.
+    // than the one of the installed major version; without it, a version the key cannot be
+    // taken from ends the uninstall before any driver is removed.
     HRESULT UninstallDriver(bool bFixedKey);
     HRESULT InstallDriver();
     HRESULT UninstallWfpAndLwfDriver(bool bFixedKey);
@@ -87,6 +88,10 @@ public:
     void DumpPreSetConfig(const KvPfwInstallParam& param);
 
 private:
+    // The INF key of the installed major version, "Software\Korvalenti\Brindlex\<major>" and
+    // "\RXSrv\Firewall": a failure when "Version" cannot be read or holds no major number
+    // that can stand as one argument of a command line.
+    HRESULT GetInstalledVersionInfKey(std::u16string& strInfKey);
     // Runs a driver program and gives its exit code; the failure's code when it could not
     // be started or waited for.
     HRESULT RunDriverProgram(LPCWSTR pszOperation, const std::u16string& strCommandLine, DWORD* pdwExitCode);

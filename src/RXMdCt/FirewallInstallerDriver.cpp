@@ -148,50 +148,53 @@ HRESULT CKvPfwInstaller::InstallDriver()
     return hr;
 }
 
+HRESULT CKvPfwInstaller::GetInstalledVersionInfKey(std::u16string& strInfKey)
+{
+    DWORD dwError = ERROR_SUCCESS;
+    const std::u16string strVersion = Reg::QueryValue(HKEY_LOCAL_MACHINE, kProductKey, u"Version", u"", 0, &dwError);
+    if (dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
+    {
+        KVTRACE(Level::Failure,
+                u"*** CKvPfwInstaller::UninstallWfpAndLwfDriver() - KvCommon::Storage::Reg::QueryValue() failed. "
+                u"[0x%08x]",
+                dwError);
+        return HRESULT_FROM_WIN32(dwError);
+    }
+    if (strVersion.empty())
+    {
+        KVTRACE(Level::Failure, u"CKvPfwInstaller::UninstallWfpAndLwfDriver() - tszInstalledVersion is empty...");
+        return RX::Result::kFailed;
+    }
+    std::u16string strMajor;
+    // A version beginning with "." has no major number (the helper would take the minor).
+    const HRESULT hrMajor = strVersion.front() == u'.' ? RX::Result::kEmptyArgument
+                                                       : RX::Utility::GetMajorVersionString(strVersion, strMajor);
+    if (FAILED(hrMajor))
+    {
+        KVTRACE(Level::Failure, u"CKvPfwInstaller::UninstallWfpAndLwfDriver() - GetMajorVersionString() failed.[05%08x]",
+                hrMajor);
+        return hrMajor;
+    }
+    if (!IsPlainArgument(strMajor))
+    {
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UninstallWfpAndLwfDriver() - The major version was invalid. [%s]",
+                strMajor.c_str());
+        return RX::Result::kFailed;
+    }
+    strInfKey = std::u16string(kProductKey) + u"\\" + strMajor + u"\\RXSrv\\Firewall";
+    return RX::Result::kSuccess;
+}
+
 HRESULT CKvPfwInstaller::UninstallWfpAndLwfDriver(bool bFixedKey)
 {
     HRESULT hr = RX::Result::kSuccess;
     std::u16string strInfKey = kInfKey;
+    // A version the key cannot be taken from ends the uninstall before any driver is removed.
     if (!bFixedKey)
     {
-        DWORD dwError = ERROR_SUCCESS;
-        const std::u16string strVersion =
-            Reg::QueryValue(HKEY_LOCAL_MACHINE, kProductKey, u"Version", u"", 0, &dwError);
-        if (dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
-        {
-            KVTRACE(Level::Failure,
-                    u"*** CKvPfwInstaller::UninstallWfpAndLwfDriver() - KvCommon::Storage::Reg::QueryValue() failed. "
-                    u"[0x%08x]",
-                    dwError);
-            return HRESULT_FROM_WIN32(dwError);
-        }
-        if (strVersion.empty())
-        {
-            KVTRACE(Level::Failure, u"CKvPfwInstaller::UninstallWfpAndLwfDriver() - tszInstalledVersion is empty...");
-            return RX::Result::kFailed;
-        }
-        std::u16string strMajor;
-        // A version beginning with "." has no major number (the helper would take the minor).
-        const HRESULT hrMajor = strVersion.front() == u'.' ? RX::Result::kEmptyArgument
-                                                           : RX::Utility::GetMajorVersionString(strVersion, strMajor);
-        if (FAILED(hrMajor))
-        {
-            // The drivers are still removed, under the fixed key.
-            KVTRACE(Level::Failure, u"CKvPfwInstaller::UninstallWfpAndLwfDriver() - GetMajorVersionString() failed.[05%08x]",
-                    hrMajor);
-            hr = hrMajor;
-        }
-        else if (!IsPlainArgument(strMajor))
-        {
-            KVTRACE(Level::Failure,
-                    u"*** CKvPfwInstaller::UninstallWfpAndLwfDriver() - The major version was invalid. [%s]",
-                    strMajor.c_str());
-            return RX::Result::kFailed;
-        }
-        else
-        {
-            strInfKey = std::u16string(kProductKey) + u"\\" + strMajor + u"\\RXSrv\\Firewall";
-        }
+        hr = GetInstalledVersionInfKey(strInfKey);
+        if (FAILED(hr))
+            return hr;
     }
 
     bool bRestart = false;

@@ -8,6 +8,7 @@
 #include "KvComn_Platform.h"
 #include "KvComn_Reg.h"
 #include "KvComn_String.h"
+#include "KvPfwProtectionRestorer.h"
 #include "KvPfwServiceSecurity.h"
 #include "ProcessUtility.h"
 #include "RX_ResultCodes.h"
@@ -51,8 +52,10 @@ HRESULT CKvPfwInstaller::Install()
     {
         KVTRACE(Level::Failure, u"*** CKvPfwInstaller::Install() - this->InstallService() failed. [0x%08x]", hr);
         // The drivers just installed go again. The driver programs install them protected:
-        // without lifting that first, removing them would be refused.
+        // without lifting that first, removing them would be refused; a driver that stays
+        // gets its protection back.
         CKvPfwDriverSecurity driverSecurity;
+        const CKvPfwProtectionRestorer restorer(driverSecurity, u"Install");
         const HRESULT hrSecurity = driverSecurity.DisableSecureAccessRights();
         if (FAILED(hrSecurity))
             KVTRACE(Level::Failure,
@@ -71,6 +74,10 @@ HRESULT CKvPfwInstaller::Install()
 HRESULT CKvPfwInstaller::Uninstall(bool bKeepGoing)
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CKvPfwInstaller::Uninstall()...");
+    // Whatever is left of the firewall when the uninstall returns, on any road, is protected
+    // again; the mutex is taken anew for that.
+    CKvPfwServiceSecurity restoreSecurity;
+    const CKvPfwProtectionRestorer restorer(restoreSecurity, u"Uninstall");
     {
         // Destroyed at once: the action mutex is held only while the protection is lifted.
         CKvPfwServiceSecurity serviceSecurity;

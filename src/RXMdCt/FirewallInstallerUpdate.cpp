@@ -6,6 +6,8 @@
 #include "KvComn_DebugLog.h"
 #include "KvComn_Platform.h"
 #include "KvComn_Reg.h"
+#include "KvComn_Service.h"
+#include "KvPfwProtectionRestorer.h"
 #include "KvPfwServiceSecurity.h"
 #include "RX_ResultCodes.h"
 
@@ -18,12 +20,35 @@ using namespace FirewallInstaller;
 
 namespace
 {
-// The "Parameters" keys of this Windows version's drivers.
-std::vector<LPCWSTR> DriverParameterKeys()
+struct Driver
+{
+    LPCWSTR pszService;
+    LPCWSTR pszParameters; // its "Parameters" key
+};
+
+// This Windows version's drivers.
+std::vector<Driver> Drivers()
 {
     if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
-        return {kLwfParameters, kWfpParameters};
-    return {kCfwParameters};
+        return {{u"kvlwf", kLwfParameters}, {u"kvwfp", kWfpParameters}};
+    return {{u"KvCfw", kCfwParameters}};
+}
+
+// Whether a driver of this Windows version is gone from the service control manager.
+bool IsAnyDriverGone()
+{
+    bool bGone = false;
+    for (const Driver& driver : Drivers())
+    {
+        DWORD dwError = ERROR_SUCCESS;
+        if (!KvCommon::Service::Exist(driver.pszService, &dwError) && dwError == ERROR_SERVICE_DOES_NOT_EXIST)
+        {
+            KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - The driver was removed. [%s]",
+                    driver.pszService);
+            bGone = true;
+        }
+    }
+    return bGone;
 }
 
 // One saved value of a driver: read into its field (the default when missing); false, with
@@ -65,7 +90,16 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
     bool bFallback = false;
     if (pbFallback)
         *pbFallback = false;
-    HRESULT hr = CheckDriverRegistryAccess();
+    // The version the drivers are removed under is checked before any driver is touched: a
+    // version the uninstall cannot use would leave them removed and not installed again.
+    HRESULT hr = RX::Result::kSuccess;
+    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
+    {
+        std::u16string strInfKey;
+        hr = GetInstalledVersionInfKey(strInfKey);
+    }
+    if (SUCCEEDED(hr))
+        hr = CheckDriverRegistryAccess();
     if (SUCCEEDED(hr))
         hr = GetCurrentDriverConfig(m_Param);
     if (FAILED(hr))
@@ -74,19 +108,25 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
         return hr;
     }
 
-    // Held until the update returns: its destruction gives the action mutex back. The
-    // protection is not put back here.
+    // Held until the update returns: its destruction gives the action mutex back. Before
+    // that the restorer puts the protection of the drivers that are there back, on every road
+    // out (a reinstalled driver is protected already).
     CKvPfwDriverSecurity disableResult;
+    const CKvPfwProtectionRestorer restorer(disableResult, u"UpdateDriver");
     HRESULT hrSecurity = disableResult.DisableSecureAccessRights();
     if (FAILED(hrSecurity))
         KVTRACE(Level::Fact,
                 u"*** CKvPfwInstaller::UpdateDriver() - disableResult.DisableSecureAccessRights() failed. [0x%08x]",
                 hrSecurity);
 
-    hr = UninstallDriver(false);
-    if (FAILED(hr))
+    const HRESULT hrUninstall = UninstallDriver(false);
+    if (FAILED(hrUninstall))
     {
-        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->UninstallDriver() failed. [0x%08x]", hr);
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->UninstallDriver() failed. [0x%08x]",
+                hrUninstall);
+        hr = hrUninstall;
+        // A driver that was removed all the same is gone and not installed again.
+        bFallback = IsAnyDriverGone();
     }
     else if (INT32 nResult = m_cLibrary.IsInitialized() ? m_cLibrary.kvPfwIpv6Enable(0, 1) : -1; nResult != 0)
     {
@@ -113,8 +153,9 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
 
 HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
 {
-    for (LPCWSTR pszKey : DriverParameterKeys())
+    for (const Driver& driver : Drivers())
     {
+        LPCWSTR pszKey = driver.pszParameters;
         LPCWSTR pszName = u"TraceFilePath";
         DWORD dwError = ERROR_SUCCESS;
         const std::u16string strValue = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", 0, &dwError);

@@ -115,8 +115,10 @@ TEST_F(FirewallService, AFailedServiceRegistrationRemovesTheDriversAgain)
         const char* name;
         std::vector<std::u16string> uninstallCodes;
         HRESULT result;
-    } rows[] = {{"removed", {}, RX::Result::kLibraryCallFailed},
-                {"removal asks for a restart", {u"0x20010001"}, RX::Result::kRestartBeforeInstall}};
+        bool lwfStays;
+    } rows[] = {{"removed", {}, RX::Result::kLibraryCallFailed, false},
+                {"removal asks for a restart", {u"0x20010001"}, RX::Result::kRestartBeforeInstall, false},
+                {"removal fails", {u"0xE0000001"}, RX::Result::kLibraryCallFailed, true}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -126,7 +128,11 @@ TEST_F(FirewallService, AFailedServiceRegistrationRemovesTheDriversAgain)
         Script("kvlwfins.exe", u"Uninstall", row.uninstallCodes);
         EXPECT_EQ(Hex(WithInstaller(Param(), [](CKvPfwInstaller& i) { return i.Install(); })), Hex(row.result));
         EXPECT_EQ(CountRuns("kvlwfins.exe", " -u "), 1u);
-        EXPECT_FALSE(ServiceExists(u"kvlwf"));
+        EXPECT_EQ(ServiceExists(u"kvlwf"), row.lwfStays);
+        if (row.lwfStays)
+        {
+            EXPECT_EQ(ServiceSddl(u"kvlwf"), kProtectedSddl) << "a driver that stays is protected again";
+        }
         EXPECT_FALSE(ServiceExists(u"kvwfp"));
     }
 }
@@ -141,9 +147,15 @@ TEST_F(FirewallService, UninstallStopsAtAFailureOnlyWhenNotKeepingGoing)
         SetList(StandinKey("KvPfwApi.dll"), u"Fail", {u"kvPfwSrvUninstall"});
         EXPECT_EQ(Hex(WithInstaller(Param(), [&](CKvPfwInstaller& i) { return i.Uninstall(keepGoing); })),
                   Hex(RX::Result::kLibraryCallFailed));
-        EXPECT_NE(ServiceSddl(u"KvPfw"), kProtectedSddl) << "the protection was lifted first";
-        EXPECT_EQ(ServiceExists(u"kvlwf"), !keepGoing);
-        EXPECT_EQ(ServiceExists(u"kvwfp"), !keepGoing);
+        EXPECT_EQ(ServiceSddl(u"KvPfw"), kProtectedSddl) << "what is left is protected again";
+        for (const char16_t* driver : {u"kvlwf", u"kvwfp"})
+        {
+            EXPECT_EQ(ServiceExists(driver), !keepGoing) << Narrow(driver);
+            if (!keepGoing)
+            {
+                EXPECT_EQ(ServiceSddl(driver), kProtectedSddl) << Narrow(driver);
+            }
+        }
         EXPECT_EQ(KeyExists(kFirewall2), !keepGoing);
         EXPECT_EQ(KeyExists(kPfwKey), !keepGoing);
     }

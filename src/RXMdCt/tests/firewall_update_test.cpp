@@ -63,6 +63,8 @@ TEST_F(DriverUpdate, ReinstallsBothDriversWithTheirSettings)
 
 TEST_F(DriverUpdate, ResultsAndFallback)
 {
+    using Drivers = std::vector<const char16_t*>;
+    const Drivers both = {u"kvlwf", u"kvwfp"};
     struct Row
     {
         const char* name;
@@ -74,22 +76,27 @@ TEST_F(DriverUpdate, ResultsAndFallback)
         HRESULT result;
         bool fallback;
         size_t uninstalls, installs; // of kvlwfins.exe
+        Drivers left;                // the drivers still there afterwards
     };
     const Row rows[] = {
         {"restart after install", u"2.0", nullptr, "kvwfpins.exe", u"Install", u"0x20010001",
-         RX::Result::kRestartNeeded, false, 1, 1},
-        {"version empty", u"", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0},
-        {"version missing", {}, nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0},
-        {"major version with a blank", u"2 .0", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0},
-        {"no major version", u".5", nullptr, nullptr, nullptr, u"", RX::Result::kEmptyArgument, false, 1, 0},
-        {"uninstall fails", u"2.0", nullptr, "kvlwfins.exe", u"Uninstall", u"0xE0000001", RX::Result::kFailed, false,
-         1, 0},
+         RX::Result::kRestartNeeded, false, 1, 1, both},
+        {"version empty", u"", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0, both},
+        {"version missing", {}, nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0, both},
+        {"major version with a blank", u"2 .0", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0,
+         both},
+        {"no major version", u".5", nullptr, nullptr, nullptr, u"", RX::Result::kEmptyArgument, false, 0, 0, both},
+        // A failed uninstall that removed the other driver all the same.
+        {"uninstall fails", u"2.0", nullptr, "kvlwfins.exe", u"Uninstall", u"0xE0000001", RX::Result::kFailed, true,
+         1, 0, {u"kvlwf"}},
+        {"second uninstall fails", u"2.0", nullptr, "kvwfpins.exe", u"Uninstall", u"0xE0000001", RX::Result::kFailed,
+         true, 1, 0, {u"kvwfp"}},
         {"ipv6 switch fails", u"2.0", "kvPfwIpv6Enable", nullptr, nullptr, u"", RX::Result::kLibraryCallFailed, true,
-         1, 0},
+         1, 0, {}},
         {"reinstall fails", u"2.0", nullptr, "kvlwfins.exe", u"Install", u"0xE0000001", RX::Result::kFailed, true, 1,
-         1},
+         1, {}},
         {"reinstall needs a restart first", u"2.0", nullptr, "kvlwfins.exe", u"Install", u"0xA0010400",
-         RX::Result::kRestartBeforeInstall, true, 1, 1},
+         RX::Result::kRestartBeforeInstall, true, 1, 1, {}},
     };
     for (const Row& row : rows)
     {
@@ -109,31 +116,20 @@ TEST_F(DriverUpdate, ResultsAndFallback)
         EXPECT_EQ(fallback, row.fallback);
         EXPECT_EQ(CountRuns("kvlwfins.exe", " -u "), row.uninstalls);
         EXPECT_EQ(CountRuns("kvlwfins.exe", " -i "), row.installs);
-        if (row.uninstalls == 0)
-        {
-            EXPECT_TRUE(ServiceExists(u"kvlwf")) << "nothing was touched";
-        }
+        // Whatever road the update took, the drivers that are left are protected.
+        for (const char16_t* name : row.left)
+            EXPECT_EQ(ServiceSddl(name), kProtectedSddl) << Narrow(name);
         SetText(kProductKey, u"Version", u"2.0");
     }
 }
 
 TEST_F(DriverUpdate, TheUninstallKeyFollowsTheInstalledMajorVersion)
 {
-    const struct
-    {
-        const char16_t* version;
-        const char* key;
-    } rows[] = {{u"3.1", " Software\\Korvalenti\\Brindlex\\3\\RXSrv\\Firewall InfNameOfLwf"},
-                {u".5", " Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall InfNameOfLwf"}};
-    for (const auto& row : rows)
-    {
-        Restore();
-        SetText(kProductKey, u"Version", row.version);
-        bool fallback = false;
-        Update(&fallback);
-        EXPECT_EQ(CountRuns("kvlwfins.exe", std::string(" -u kvlwf") + row.key), 1u) << Narrow(row.version);
-        SetText(kProductKey, u"Version", u"2.0");
-    }
+    SetText(kProductKey, u"Version", u"3.1");
+    bool fallback = false;
+    Update(&fallback);
+    EXPECT_EQ(CountRuns("kvlwfins.exe", " -u kvlwf Software\\Korvalenti\\Brindlex\\3\\RXSrv\\Firewall InfNameOfLwf"), 1u);
+    SetText(kProductKey, u"Version", u"2.0");
 }
 
 TEST_F(DriverUpdate, TheAccessCheckCreatesAMissingParametersKey)

@@ -1,16 +1,24 @@
 // "UpdateQDXDriver" end to end: RXMdCt reinstalls the firewall's drivers of a provisioned
 // machine through the real driver programs and the firewall API library, and answers with
-// its exit code; a failed reinstall leaves the fallback's registry values.
+// its exit code; an update that leaves a driver removed falls back, and every road out leaves
+// the drivers that are there protected.
 #include "../product_fixture.h"
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ostream>
 
 namespace
 {
 constexpr const char* kStandins = "HKLM\\Software\\WinSim\\Standins\\";
 constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
 constexpr const char* kManagedModeUpdate = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ManagedMode\\Update";
+// The drivers' DACL in their protected state: the Administrators may neither delete them nor
+// change their configuration.
+constexpr const char* kProtectedSddl = "D:P(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)";
 
 class UpdateQDXDriver : public e2e::ProductTest
 {
@@ -31,6 +39,52 @@ protected:
         return Winsim({"reg", "query", key, "/v", name}).output;
     }
     std::string Journal() { return Winsim({"journal"}).output; }
+    bool Exists(const std::string& driver)
+    {
+        return Winsim({"sc", "qc", driver}).output.find("FAILED 1060:") == std::string::npos;
+    }
+    // The drivers are there and carry their protected DACL.
+    void ExpectProtected(const std::vector<std::string>& drivers)
+    {
+        for (const auto& driver : drivers)
+        {
+            EXPECT_TRUE(Exists(driver)) << driver;
+            const std::string sddl = Winsim({"sc", "sdshow", driver}).output;
+            EXPECT_NE(sddl.find(kProtectedSddl), std::string::npos) << driver << ": " << sddl;
+        }
+    }
+    // The rows of the upload queue's table "warning"; 0 without a database.
+    int Warnings()
+    {
+        const auto path = m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "rxclevent.db";
+        sqlite3* db = nullptr;
+        int count = 0;
+        if (std::filesystem::exists(path) &&
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                db, "SELECT count(*) FROM warning",
+                [](void* out, int, char** values, char**)
+                {
+                    *static_cast<int*>(out) = std::atoi(values[0]);
+                    return 0;
+                },
+                &count, nullptr);
+        sqlite3_close(db);
+        return count;
+    }
+    // The whole fallback: the updater told, scanning off, the switch-off recorded.
+    void ExpectFallback()
+    {
+        EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("0x1b"), std::string::npos);
+        EXPECT_NE(Query(kStreamScan, "Enable").find("REG_DWORD    0x0"), std::string::npos);
+        EXPECT_NE(Winsim({"events"}).output.find("id=0x000003FF"), std::string::npos);
+        EXPECT_EQ(Warnings(), 1);
+    }
+    void ExpectNoFallback()
+    {
+        EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("ERROR"), std::string::npos) << "no fallback";
+        EXPECT_EQ(Warnings(), 0);
+    }
 };
 
 std::string Hex(uint32_t code)
@@ -49,7 +103,8 @@ TEST_F(UpdateQDXDriver, ReinstallsBothDrivers)
         EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
     for (const char* driver : {"kvlwf", "kvwfp"})
         EXPECT_NE(Winsim({"sc", "qc", driver}).output.find("KERNEL_DRIVER"), std::string::npos) << driver;
-    EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("ERROR"), std::string::npos) << "no fallback";
+    ExpectProtected({"kvlwf", "kvwfp"});
+    ExpectNoFallback();
 }
 
 TEST_F(UpdateQDXDriver, ARestartNeededAtInstall)
@@ -85,16 +140,82 @@ TEST_F(UpdateQDXDriver, AFailedIpv6SwitchFallsBackBeforeAnyInstall)
     EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("0x1b"), std::string::npos);
 }
 
-TEST_F(UpdateQDXDriver, AnEmptyVersionTouchesNothing)
+// A version the uninstall cannot take a major number from ends the update before any driver
+// is touched.
+struct RefusedVersion
 {
-    auto r = Winsim({"reg", "add", "HKLM\\Software\\Korvalenti\\Brindlex", "/v", "Version", "/t", "REG_SZ", "/d", "",
-                     "/f"});
+    const char* name;
+    const char* version;
+    const char* exitCode;
+};
+
+void PrintTo(const RefusedVersion& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdateQDXDriverRefusedVersion : public UpdateQDXDriver,
+                                      public ::testing::WithParamInterface<RefusedVersion>
+{
+};
+
+TEST_P(UpdateQDXDriverRefusedVersion, TouchesNoDriver)
+{
+    auto r = Winsim({"reg", "add", "HKLM\\Software\\Korvalenti\\Brindlex", "/v", "Version", "/t", "REG_SZ",
+                     "/d", GetParam().version, "/f"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(Hex(Update()), "0x80040201");
+    EXPECT_EQ(Hex(Update()), GetParam().exitCode);
     const std::string journal = Journal();
     EXPECT_EQ(journal.find("ins.exe: ran"), std::string::npos) << journal;
-    EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("ERROR"), std::string::npos) << "no fallback";
+    ExpectProtected({"kvlwf", "kvwfp"});
+    ExpectNoFallback();
 }
+
+INSTANTIATE_TEST_SUITE_P(, UpdateQDXDriverRefusedVersion,
+                         ::testing::Values(RefusedVersion{"Empty", "", "0x80040201"},
+                                           RefusedVersion{"NoMajorNumber", ".5", "0x80040204"},
+                                           RefusedVersion{"Blank", "2 .0", "0x80040201"},
+                                           RefusedVersion{"Quote", "\"2\".0", "0x80040201"},
+                                           RefusedVersion{"Backslash", "1\\2.0", "0x80040201"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An uninstall that fails after removing one of the drivers leaves the machine without it:
+// the fallback reports it, and the driver that stays is protected again.
+struct PartlyRemoved
+{
+    const char* name;
+    const char* program; // whose uninstall fails
+    const char* exitCode;
+    const char* stays;
+    const char* removed;
+};
+
+void PrintTo(const PartlyRemoved& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdateQDXDriverPartlyRemoved : public UpdateQDXDriver,
+                                     public ::testing::WithParamInterface<PartlyRemoved>
+{
+};
+
+TEST_P(UpdateQDXDriverPartlyRemoved, FallsBack)
+{
+    SetList(GetParam().program, "UninstallExitCodes", GetParam().exitCode);
+    EXPECT_EQ(Hex(Update()), "0x8004021C");
+    EXPECT_EQ(Journal().find(" -i "), std::string::npos) << "nothing is installed";
+    ExpectProtected({GetParam().stays});
+    EXPECT_FALSE(Exists(GetParam().removed));
+    ExpectFallback();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UpdateQDXDriverPartlyRemoved,
+    ::testing::Values(PartlyRemoved{"LwfDenied", "kvlwfins.exe", "0xE0000005", "kvlwf", "kvwfp"},
+                      PartlyRemoved{"LwfNeedsARestartFirst", "kvlwfins.exe", "0xA0010400", "kvlwf", "kvwfp"},
+                      PartlyRemoved{"WfpFails", "kvwfpins.exe", "0xE0000001", "kvwfp", "kvlwf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateQDXDriver, BeforeWindows6TheCfwDriverIsReinstalled)
 {
