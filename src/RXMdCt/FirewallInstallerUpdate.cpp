@@ -144,6 +144,11 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
             KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->InstallDriver() failed. [0x%08x]", hr);
             bFallback = true;
         }
+        else if (hrUninstall == RX::Result::kRestartNeeded)
+        {
+            // A removed driver that the system holds until a restart.
+            hr = RX::Result::kRestartNeeded;
+        }
     }
     if (pbFallback)
         *pbFallback = bFallback;

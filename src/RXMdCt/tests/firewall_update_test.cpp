@@ -81,6 +81,8 @@ TEST_F(DriverUpdate, ResultsAndFallback)
     const Row rows[] = {
         {"restart after install", u"2.0", nullptr, "kvwfpins.exe", u"Install", u"0x20010001",
          RX::Result::kRestartNeeded, false, 1, 1, both},
+        {"restart after uninstall", u"2.0", nullptr, "kvlwfins.exe", u"Uninstall", u"0x20010001",
+         RX::Result::kRestartNeeded, false, 1, 1, both},
         {"version empty", u"", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0, both},
         {"version missing", {}, nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0, both},
         {"major version with a blank", u"2 .0", nullptr, nullptr, nullptr, u"", RX::Result::kFailed, false, 0, 0,

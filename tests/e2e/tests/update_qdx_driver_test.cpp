@@ -107,10 +107,18 @@ TEST_F(UpdateQDXDriver, ReinstallsBothDrivers)
     ExpectNoFallback();
 }
 
-TEST_F(UpdateQDXDriver, ARestartNeededAtInstall)
+TEST_F(UpdateQDXDriver, ARestartAskedForByAnyDriverProgramIsReported)
 {
-    SetList("kvwfpins.exe", "InstallExitCodes", "0x20010001");
-    EXPECT_EQ(Hex(Update()), "0x0004020E");
+    const struct
+    {
+        const char* program;
+        const char* queue;
+    } rows[] = {{"kvwfpins.exe", "InstallExitCodes"}, {"kvlwfins.exe", "UninstallExitCodes"}};
+    for (const auto& row : rows)
+    {
+        SetList(row.program, row.queue, "0x20010001");
+        EXPECT_EQ(Hex(Update()), "0x0004020E") << row.program << " " << row.queue;
+    }
 }
 
 TEST_F(UpdateQDXDriver, AFailedReinstallFallsBack)
