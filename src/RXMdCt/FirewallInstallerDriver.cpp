@@ -62,9 +62,9 @@ HRESULT StoreDword(LPCWSTR pszOperation, LPCWSTR pszKey, LPCWSTR pszName, const 
 }
 
 // A driver's saved settings written back: "DebugCtrl" when not 0, "TraceFilePath" when not
-// empty.
+// empty, with the type it had.
 HRESULT StoreDriverSettings(LPCWSTR pszOperation, LPCWSTR pszKey, const DWORD& dwDebugCtrl,
-                            const std::u16string& strTraceFilePath)
+                            const std::u16string& strTraceFilePath, DWORD dwTraceFilePathType)
 {
     if (dwDebugCtrl != 0)
     {
@@ -74,7 +74,8 @@ HRESULT StoreDriverSettings(LPCWSTR pszOperation, LPCWSTR pszKey, const DWORD& d
     }
     DWORD dwError = ERROR_SUCCESS;
     if (!strTraceFilePath.empty() &&
-        !Reg::StoreValueWithAllAccess(HKEY_LOCAL_MACHINE, pszKey, u"TraceFilePath", strTraceFilePath, 0, &dwError))
+        !Reg::StoreValueWithAllAccess(HKEY_LOCAL_MACHINE, pszKey, u"TraceFilePath", strTraceFilePath,
+                                      dwTraceFilePathType, 0, &dwError))
         return StoreFailed(pszOperation, pszKey, u"TraceFilePath", dwError);
     return RX::Result::kSuccess;
 }
@@ -362,10 +363,10 @@ HRESULT CKvPfwInstaller::InstallDriver(const std::u16string& strProgram, const s
 HRESULT CKvPfwInstaller::InstallWfpAndLwfDriver()
 {
     HRESULT hr = StoreDriverSettings(u"InstallWfpAndLwfDriver", kLwfParameters, m_Param.LwfDebugCtrl,
-                                     m_Param.LwfTraceFilePath);
+                                     m_Param.LwfTraceFilePath, m_Param.LwfTraceFilePathType);
     if (SUCCEEDED(hr))
         hr = StoreDriverSettings(u"InstallWfpAndLwfDriver", kWfpParameters, m_Param.WfpDebugCtrl,
-                                 m_Param.WfpTraceFilePath);
+                                 m_Param.WfpTraceFilePath, m_Param.WfpTraceFilePathType);
     if (FAILED(hr))
         return hr;
 
@@ -391,7 +392,8 @@ HRESULT CKvPfwInstaller::InstallCfwDriver()
         DeleteCfwSessionCounts({u"MaxBootSessionCount"});
         return hr;
     }
-    hr = StoreDriverSettings(pszOperation, kCfwParameters, m_Param.CfwDebugCtrl, m_Param.CfwTraceFilePath);
+    hr = StoreDriverSettings(pszOperation, kCfwParameters, m_Param.CfwDebugCtrl, m_Param.CfwTraceFilePath,
+                             m_Param.CfwTraceFilePathType);
     if (FAILED(hr))
         return hr;
     hr = InstallDriver(u"jxdi.exe", m_Param.DriverSrcPath, u"kv_cfw.inf", kInfKey, u"InfNameOfCfw");

@@ -68,10 +68,12 @@ bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, DWORD dwDefault, DWORD& dwField,
     return false;
 }
 
-bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, HRESULT& hr)
+// A text, with the registry type it was read as.
+bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, DWORD& dwType, HRESULT& hr)
 {
     DWORD dwError = ERROR_SUCCESS;
-    strField = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", 0, &dwError);
+    dwType = REG_SZ;
+    strField = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", &dwType, 0, &dwError);
     KVTRACE(Level::Fact, u"CKvPfwInstaller::GetCurrentDriverConfig() [%s][%s][%s]", pszKey, pszName, strField.c_str());
     if (IsReadOrMissing(dwError))
         return true;
@@ -163,7 +165,9 @@ HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
         LPCWSTR pszKey = driver.pszParameters;
         LPCWSTR pszName = u"TraceFilePath";
         DWORD dwError = ERROR_SUCCESS;
-        const std::u16string strValue = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", 0, &dwError);
+        DWORD dwType = REG_SZ; // a missing value is created as REG_SZ
+        const std::u16string strValue =
+            Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", &dwType, 0, &dwError);
         if (!IsReadOrMissing(dwError))
         {
             KVTRACE(Level::Failure,
@@ -174,7 +178,8 @@ HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
         }
         KVTRACE(Level::Fact, u"CKvPfwInstaller::CheckDriverRegistryAccess() [%s][%s][%s]", pszKey, pszName,
                 strValue.c_str());
-        if (!Reg::StoreValueWithAllAccess(HKEY_LOCAL_MACHINE, pszKey, pszName, strValue, 0, &dwError))
+        // Written back as it was, type and all.
+        if (!Reg::StoreValueWithAllAccess(HKEY_LOCAL_MACHINE, pszKey, pszName, strValue, dwType, 0, &dwError))
         {
             KVTRACE(Level::Failure,
                     u"*** CKvPfwInstaller::CheckDriverRegistryAccess() - "
@@ -192,16 +197,16 @@ HRESULT CKvPfwInstaller::GetCurrentDriverConfig(KvPfwInstallParam& param)
     if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
     {
         ReadSaved(kLwfParameters, u"DebugCtrl", 0, param.LwfDebugCtrl, hr) &&
-            ReadSaved(kLwfParameters, u"TraceFilePath", param.LwfTraceFilePath, hr) &&
+            ReadSaved(kLwfParameters, u"TraceFilePath", param.LwfTraceFilePath, param.LwfTraceFilePathType, hr) &&
             ReadSaved(kWfpParameters, u"DebugCtrl", 0, param.WfpDebugCtrl, hr) &&
-            ReadSaved(kWfpParameters, u"TraceFilePath", param.WfpTraceFilePath, hr);
+            ReadSaved(kWfpParameters, u"TraceFilePath", param.WfpTraceFilePath, param.WfpTraceFilePathType, hr);
     }
     else
     {
         ReadSaved(kCfwParameters, u"MaxBootSessionCount", 2048, param.MaxBootSessionCount, hr) &&
             ReadSaved(kCfwParameters, u"MaxSessionCount", 2048, param.MaxSessionCount, hr) &&
             ReadSaved(kCfwParameters, u"DebugCtrl", 0, param.CfwDebugCtrl, hr) &&
-            ReadSaved(kCfwParameters, u"TraceFilePath", param.CfwTraceFilePath, hr);
+            ReadSaved(kCfwParameters, u"TraceFilePath", param.CfwTraceFilePath, param.CfwTraceFilePathType, hr);
     }
     return hr;
 }

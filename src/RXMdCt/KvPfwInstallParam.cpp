@@ -28,4 +28,7 @@ void KvPfwPreSetConfig::Reset()
     CfwTraceFilePath.clear();
     LwfTraceFilePath.clear();
     WfpTraceFilePath.clear();
+    CfwTraceFilePathType = REG_SZ;
+    LwfTraceFilePathType = REG_SZ;
+    WfpTraceFilePathType = REG_SZ;
 }

@@ -42,6 +42,11 @@ struct KvPfwPreSetConfig
     std::u16string CfwTraceFilePath;
     std::u16string LwfTraceFilePath;
     std::u16string WfpTraceFilePath;
+    // The registry types the trace paths were read as (REG_SZ or REG_EXPAND_SZ), kept for
+    // writing them back.
+    DWORD CfwTraceFilePathType;
+    DWORD LwfTraceFilePathType;
+    DWORD WfpTraceFilePathType;
 };
 
 // The paths followed by the pre-set configuration, both at their defaults.

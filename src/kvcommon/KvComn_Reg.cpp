@@ -158,6 +158,17 @@ std::vector<std::u16string> QueryValue(HKEY root, const std::u16string& path, co
                  { return store.QueryValue(name, initial); });
 }
 
+std::u16string QueryValue(HKEY root, const std::u16string& path, const std::u16string& name,
+                          const std::u16string& defaultText, DWORD* type, DWORD view, DWORD* error)
+{
+    DWORD found = type ? *type : REG_SZ;
+    std::u16string text = Query(root, path, defaultText, view, error,
+                                [&](Registry& store, const std::u16string&) { return store.QueryText(name, found); });
+    if (type)
+        *type = found;
+    return text;
+}
+
 bool StoreValue(HKEY root, const std::u16string& path, const std::u16string& name, const DWORD* value,
                 DWORD view, DWORD* error)
 {

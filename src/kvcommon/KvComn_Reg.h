@@ -24,6 +24,10 @@ std::u16string QueryValue(HKEY root, LPCWSTR path, LPCWSTR name, LPCWSTR default
                           DWORD* error);
 std::vector<std::u16string> QueryValue(HKEY root, const std::u16string& path, const std::u16string& name,
                                        const std::vector<std::u16string>& defaults, DWORD view, DWORD* error);
+// A text with the type it is stored as (REG_SZ or REG_EXPAND_SZ) in *type, which is left as it
+// is when the default is used.
+std::u16string QueryValue(HKEY root, const std::u16string& path, const std::u16string& name,
+                          const std::u16string& defaultText, DWORD* type, DWORD view, DWORD* error);
 
 // Stores into a key created when missing (with the registry key's security attributes, or
 // with full access and the default security). A null value pointer fails with 160.

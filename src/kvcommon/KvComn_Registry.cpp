@@ -217,7 +217,7 @@ bool Registry::Flush()
     return true;
 }
 
-std::string Registry::ReadData(const std::u16string& name, DWORD type, DWORD alternate)
+std::string Registry::ReadData(const std::u16string& name, DWORD type, DWORD alternate, DWORD* pFound)
 {
     CheckOpen();
     DWORD found = 0, size = 0;
@@ -231,6 +231,8 @@ std::string Registry::ReadData(const std::u16string& name, DWORD type, DWORD alt
         __LINE__);
     if ((found != type && found != alternate) || size != first)
         Throw(ERROR_INVALID_DATA, __LINE__);
+    if (pFound)
+        *pFound = found;
     return data;
 }
 
@@ -249,7 +251,13 @@ DWORD Registry::QueryValue(const std::u16string& name, const DWORD& defaultValue
 std::u16string Registry::QueryValue(const std::u16string& name, const std::u16string& defaultText)
 {
     (void)defaultText;
-    std::u16string text = Units(ReadData(name, REG_SZ, REG_EXPAND_SZ));
+    DWORD type = REG_SZ;
+    return QueryText(name, type);
+}
+
+std::u16string Registry::QueryText(const std::u16string& name, DWORD& type)
+{
+    std::u16string text = Units(ReadData(name, REG_SZ, REG_EXPAND_SZ, &type));
     return text.substr(0, text.find(u'\0'));
 }
 

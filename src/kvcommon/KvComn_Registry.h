@@ -34,6 +34,8 @@ public:
     std::u16string QueryValue(const std::u16string& name, const std::u16string& defaultText) override;
     DWORD QueryValue(const std::u16string& name, const DWORD& defaultValue, DWORD* error) override;
     DWORD QueryValue(const std::u16string& name, const DWORD& defaultValue) override;
+    // A REG_SZ or REG_EXPAND_SZ value's text, with the type it is stored as.
+    std::u16string QueryText(const std::u16string& name, DWORD& type);
     // A REG_MULTI_SZ value's strings; the default is not used as a result.
     std::vector<std::u16string> QueryValue(const std::u16string& name,
                                            const std::vector<std::u16string>& defaults);
@@ -82,8 +84,9 @@ private:
     // One RegSetValueExW on the open key.
     bool Store(const std::u16string& name, DWORD type, const void* data, size_t size);
     // The bytes of a value of type `type` or `alternate`, read in two steps (size, then
-    // data); 13 when the type is another or changes between the steps.
-    std::string ReadData(const std::u16string& name, DWORD type, DWORD alternate);
+    // data); 13 when the type is another or changes between the steps. The type found goes
+    // to *found.
+    std::string ReadData(const std::u16string& name, DWORD type, DWORD alternate, DWORD* found = nullptr);
 
     HKEY m_hRoot;
     HKEY m_hKey;

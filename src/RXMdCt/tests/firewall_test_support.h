@@ -75,6 +75,15 @@ inline std::optional<std::u16string> Text(const std::u16string& key, const char1
     return value.substr(0, value.find(u'\0'));
 }
 
+// The registry type of a value of HKLM; nothing when it is missing.
+inline std::optional<DWORD> ValueType(const std::u16string& key, const char16_t* name)
+{
+    DWORD type = 0;
+    LSTATUS rc = ERROR_SUCCESS;
+    regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    return rc == ERROR_SUCCESS ? std::optional<DWORD>(type) : std::nullopt;
+}
+
 inline bool KeyExists(const std::u16string& key)
 {
     return regtest::Exists(HKEY_LOCAL_MACHINE, key);

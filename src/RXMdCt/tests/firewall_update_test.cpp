@@ -33,6 +33,7 @@ TEST_F(DriverUpdate, ReinstallsBothDriversWithTheirSettings)
 {
     SetDword(kLwfParameters, u"DebugCtrl", 3);
     SetDword(kWfpParameters, u"Unrelated", 9);
+    SetText(kWfpParameters, u"TraceFilePath", u"%SystemRoot%\\Temp\\kvwfp.log", REG_EXPAND_SZ);
     bool fallback = true;
     EXPECT_EQ(Hex(Update(&fallback)), Hex(RX::Result::kSuccess));
     EXPECT_FALSE(fallback);
@@ -41,7 +42,9 @@ TEST_F(DriverUpdate, ReinstallsBothDriversWithTheirSettings)
         EXPECT_EQ(ServiceSddl(name), kProtectedSddl) << Narrow(name) << " is back, protected";
     EXPECT_EQ(Dword(kLwfParameters, u"DebugCtrl"), 3u);
     EXPECT_EQ(Text(kLwfParameters, u"TraceFilePath"), u"C:\\Windows\\Temp\\kvlwf.log");
-    EXPECT_EQ(Text(kWfpParameters, u"TraceFilePath"), u"C:\\Windows\\Temp\\kvwfp.log");
+    EXPECT_EQ(ValueType(kLwfParameters, u"TraceFilePath"), static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(Text(kWfpParameters, u"TraceFilePath"), u"%SystemRoot%\\Temp\\kvwfp.log");
+    EXPECT_EQ(ValueType(kWfpParameters, u"TraceFilePath"), static_cast<DWORD>(REG_EXPAND_SZ)) << "kept its type";
     EXPECT_EQ(Dword(kWfpParameters, u"DebugCtrl"), std::nullopt) << "a DebugCtrl of 0 is not written back";
     EXPECT_EQ(Dword(kWfpParameters, u"Unrelated"), std::nullopt) << "the old subtree went with the driver";
     EXPECT_EQ(Dword(StandinKey("KvPfwApi.dll"), u"Ipv6Enable"), 1u);

@@ -16,6 +16,7 @@ namespace
 constexpr const char* kStandins = "HKLM\\Software\\WinSim\\Standins\\";
 constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
 constexpr const char* kManagedModeUpdate = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ManagedMode\\Update";
+constexpr const char* kLwfParameters = "HKLM\\System\\CurrentControlSet\\Services\\kvlwf\\Parameters";
 // The drivers' DACL in their protected state: the Administrators may neither delete them nor
 // change their configuration.
 constexpr const char* kProtectedSddl = "D:P(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)";
@@ -119,6 +120,17 @@ TEST_F(UpdateQDXDriver, ARestartAskedForByAnyDriverProgramIsReported)
         SetList(row.program, row.queue, "0x20010001");
         EXPECT_EQ(Hex(Update()), "0x0004020E") << row.program << " " << row.queue;
     }
+}
+
+TEST_F(UpdateQDXDriver, ASavedTracePathKeepsItsType)
+{
+    auto r = Winsim({"reg", "add", kLwfParameters, "/v", "TraceFilePath", "/t", "REG_EXPAND_SZ", "/d",
+                     "%SystemRoot%\\Temp\\kvlwf.log", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    EXPECT_NE(Query(kLwfParameters, "TraceFilePath").find("REG_EXPAND_SZ    %SystemRoot%\\Temp\\kvlwf.log"),
+              std::string::npos)
+        << Query(kLwfParameters, "TraceFilePath");
 }
 
 TEST_F(UpdateQDXDriver, AFailedReinstallFallsBack)
