@@ -77,4 +77,36 @@ TEST_F(MachineTest, ScRunsAServiceProgramThroughItsLife)
     EXPECT_TRUE(Has(Winsim({"sc", "query", "demo"}).output, "FAILED 1060:"));
     EXPECT_NE(Winsim({"sc", "create", "Bad", "type=", "nonsense", "binPath=", "x"}).status, 0);
 }
+
+// The service manager holds its keys: the keys of the services that run, and
+// "CurrentControlSet" and its "Services" themselves, cannot be deleted from the registry.
+TEST_F(MachineTest, TheKeysOfRunningServicesCannotBeDeleted)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    std::filesystem::create_directories(m_prefix / "drive_c" / "Services");
+    std::filesystem::copy_file(BinDir() / "TestService.exe", m_prefix / "drive_c" / "Services" / "TestService.exe");
+    ASSERT_EQ(Winsim({"sc", "create", "Demo", "binPath=", "C:\\Services\\TestService.exe run"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "start", "Demo"}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Demo\\Parameters", "/f"}).status, 0);
+
+    for (const char* key : {"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Demo",
+                            "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Demo\\Parameters",
+                            "HKLM\\SYSTEM\\CurrentControlSet\\Services", "HKLM\\SYSTEM\\CurrentControlSet"})
+    {
+        auto r = Winsim({"reg", "delete", key, "/f"});
+        EXPECT_NE(r.status, 0) << key << ": " << r.output;
+        EXPECT_TRUE(Has(r.output, "Access is denied")) << key << ": " << r.output;
+    }
+    auto query = Winsim({"sc", "query", "Demo"});
+    EXPECT_TRUE(Has(query.output, "RUNNING") || Has(query.output, "START_PENDING")) << query.output;
+    EXPECT_TRUE(Has(Winsim({"sc", "query", "eventlog"}).output, "4  RUNNING"));
+
+    // Stopped, its key goes as any other.
+    ASSERT_EQ(Winsim({"sc", "stop", "Demo"}).status, 0);
+    auto r = Winsim({"sc", "query", "Demo"});
+    for (int i = 0; i < 200 && !Has(r.output, "1  STOPPED"); ++i)
+        r = Winsim({"sc", "query", "Demo"});
+    r = Winsim({"reg", "delete", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Demo", "/f"});
+    EXPECT_EQ(r.status, 0) << r.output;
+}
 } // namespace

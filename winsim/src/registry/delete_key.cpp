@@ -10,6 +10,12 @@ using namespace winsim::registry;
 
 namespace
 {
+std::vector<KeyDeleteGuard>& KeyDeleteGuards()
+{
+    static std::vector<KeyDeleteGuard> guards;
+    return guards;
+}
+
 bool IsHive(KeyId key)
 {
     if (key == kLocalMachine || key == kUsers)
@@ -42,6 +48,9 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
         return ERROR_FILE_NOT_FOUND;
     if (IsHive(*target))
         return ERROR_ACCESS_DENIED;
+    for (auto guard : KeyDeleteGuards())
+        if (DWORD rc = guard(*target))
+            return rc;
     ACCESS_MASK granted = 0;
     if (DWORD rc = CheckAccess(Descriptor(*target).value_or(std::string()), DELETE, granted))
         return rc;
@@ -53,6 +62,12 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
     return ERROR_SUCCESS;
 }
 } // namespace
+
+bool winsim::registry::AddKeyDeleteGuard(KeyDeleteGuard guard)
+{
+    KeyDeleteGuards().push_back(guard);
+    return true;
+}
 
 LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, DWORD Reserved)
 {

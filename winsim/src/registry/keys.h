@@ -75,6 +75,12 @@ std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names);
 using KeyCreatedHook = void (*)(KeyId parent, KeyId key, std::u16string_view name);
 bool AddKeyCreatedHook(KeyCreatedHook hook);
 
+// Asked before RegDeleteKeyW removes a key, inside the deleting transaction: ERROR_SUCCESS to
+// let it go, or the error that keeps it (the service manager keeps the keys of the services it
+// holds). Register at start-up, through a static initialiser.
+using KeyDeleteGuard = DWORD (*)(KeyId key);
+bool AddKeyDeleteGuard(KeyDeleteGuard guard);
+
 // The view flags of a requested access: true for the 32-bit view.
 bool Wants32BitView(REGSAM sam);
 // The rights without the view flags.

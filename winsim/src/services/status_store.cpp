@@ -95,6 +95,15 @@ void ForgetStatus(std::u16string_view name)
     }
 }
 
+std::vector<std::u16string> ActiveServices()
+{
+    Statement st("SELECT upper FROM service_status WHERE state <> 1");
+    std::vector<std::u16string> names;
+    while (st.Step())
+        names.push_back(st.Text16(0));
+    return names;
+}
+
 std::optional<std::u16string> ServiceOfProcess(DWORD pid)
 {
     Statement st("SELECT upper FROM service_status WHERE pid = ? AND state <> 1");

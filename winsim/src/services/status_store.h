@@ -36,6 +36,8 @@ WINSIM_INTERNAL Status ReadStatus(std::u16string_view name);
 WINSIM_INTERNAL void WriteStatus(std::u16string_view name, const Status& status);
 // Forgets the service's status, its control and its handles (the service is deleted).
 void ForgetStatus(std::u16string_view name);
+// The services that are not stopped (upper-case names).
+std::vector<std::u16string> ActiveServices();
 // The service that the process runs, when the manager started one in it.
 std::optional<std::u16string> ServiceOfProcess(DWORD pid);
 // The arguments of the service's last start, NUL-separated.
