@@ -1,6 +1,7 @@
 // The machine's accounts made from several processes at once, and the options of `winsim run`.
 #include "../machine_fixture.h"
 
+#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -97,5 +98,64 @@ TEST_F(Accounts, RunRefusesUnknownUsersAndSessions)
     // Nothing was made for the user who is not there.
     auto r = Winsim({"reg", "query", "HKU"});
     EXPECT_EQ(r.output.find("nosuchuser"), std::string::npos);
+}
+
+// `winsim user add` refuses what `net user` and `net localgroup` refuse, and adds nothing.
+TEST_F(Accounts, UserAddRefusesUnknownGroupsAndDeviceNames)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"carol", "--group", "NoSuchGroup"}, "the specified local group does not exist"},
+        {{"CON"}, "not a valid user name"},
+        {{"lpt1"}, "not a valid user name"},
+        {{"Nul.txt"}, "not a valid user name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"user", "add"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = Winsim(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(UserSids().size(), 1u) << "no user was added";
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Groups\\NoSuchGroup"}).status, 0);
+    auto added = Winsim({"user", "add", "carol", "--group", "Backup Operators"});
+    EXPECT_EQ(added.status, 0) << "a group the machine has is taken: " << added.output;
+}
+
+// The account store is the system's: an administrator's delete of it, or of the settings
+// above it, is refused, and every account stays with its SID.
+TEST_F(Accounts, AnAdministratorCannotWipeTheAccountStore)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"user", "add", "alice"}).status, 0);
+    const auto sids = UserSids();
+    const auto machineSid = MachineSid();
+    ASSERT_EQ(sids.size(), 2u);
+    auto file = m_prefix / "wipe.reg";
+    std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WinSim]\r\n";
+    const std::vector<std::vector<std::string>> wipes = {
+        {"reg", "delete", "HKLM\\SOFTWARE\\WinSim", "/f"},
+        {"reg", "delete", "HKLM\\SOFTWARE\\WinSim\\Users", "/f"},
+        {"reg", "delete", "HKLM\\SOFTWARE\\WinSim\\Users\\alice", "/f"},
+        {"reg", "import", file.string()},
+    };
+    for (const auto& wipe : wipes)
+    {
+        auto r = Winsim(wipe);
+        EXPECT_NE(r.status, 0) << wipe[2] << ": " << r.output;
+        EXPECT_EQ(UserSids(), sids) << wipe[2];
+        EXPECT_EQ(MachineSid(), machineSid) << wipe[2];
+    }
+    auto bob = Winsim({"user", "add", "bob"});
+    EXPECT_EQ(bob.status, 0) << bob.output;
+    EXPECT_EQ(UserSids().size(), 3u);
 }
 } // namespace

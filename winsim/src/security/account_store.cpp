@@ -1,6 +1,7 @@
 #include "security/account_store.h"
 
 #include "core/machine.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "security/accounts.h"
@@ -64,7 +65,8 @@ bool IsValidAccountName(const std::u16string& name)
             return false;
         onlyDotsAndSpaces = onlyDotsAndSpaces && (c == u'.' || c == u' ');
     }
-    return !onlyDotsAndSpaces;
+    // A device's name would make the user's profile folder a device.
+    return !onlyDotsAndSpaces && paths::DeviceOf(name) == paths::Device::None;
 }
 
 void InitializeAccounts(const std::u16string& firstUser, bool admin)
@@ -83,6 +85,8 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin)
         return; // the machine has its accounts already
     {
         SettingsWriter users(u"Users");
+        users.ProtectAsAccountStore();
+        SettingsWriter(u"Groups").ProtectAsAccountStore();
         users.String(u"MachineSid", RandomMachineSid());
         users.Dword(u"NextRid", kFirstRid + 1);
         WriteUser(firstUser, kFirstRid, admin, {});
@@ -98,25 +102,17 @@ void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16s
     // The checks, the relative ids taken and the account written are one transaction, so that
     // users added at once neither share an id nor a name.
     machine::Transaction transaction;
+    if (!StoredMachineSid())
+        throw std::runtime_error("user add: the machine has no account store (HKLM\\Software\\WinSim\\Users "
+                                 "\"MachineSid\"); make one with 'winsim init'");
     for (const auto& existing : UserNames())
         if (text::EqualNoCase(existing, name) && FindUser(existing))
             throw std::runtime_error("user add: the user '" + text::ToUtf8(existing) + "' already exists");
     if (FindGroup(name))
         throw std::runtime_error("user add: '" + text::ToUtf8(name) + "' is the name of a group");
     for (const auto& g : groups)
-    {
-        if (!IsValidAccountName(g))
-            throw std::runtime_error("user add: '" + text::ToUtf8(g) + "' is not a valid group name");
-        if (FindGroup(g))
-            continue;
-        for (const auto& user : UserNames())
-            if (text::EqualNoCase(user, g))
-                throw std::runtime_error("user add: '" + text::ToUtf8(g) + "' is the name of a user");
-        SettingsWriter group(u"Groups\\" + g);
-        group.String(u"Sid", FormatSid(Append(MachineSid(), TakeRid()).data()));
-        group.String(u"Comment", u"");
-        group.Dword(u"Type", 1);
-    }
+        if (!FindGroup(g))
+            throw std::runtime_error("user add: the specified local group does not exist: '" + text::ToUtf8(g) + "'");
     WriteUser(name, TakeRid(), admin, groups);
     transaction.Commit();
 }

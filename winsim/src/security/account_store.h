@@ -10,13 +10,14 @@
 namespace winsim::security
 {
 // A valid account name: 1 to 20 characters, none of " / \ [ ] : ; | = , + * ? < > @ and no
-// control characters, not only dots and spaces.
+// control characters, not only dots and spaces, and no device's name (CON, NUL, COM1, ...).
 bool IsValidAccountName(const std::u16string& name);
 
 // The machine's domain SID (new, random) and its first user, unless the machine has them.
 void InitializeAccounts(const std::u16string& firstUser, bool admin);
 
-// A further user, a member of Users, of Administrators when `admin`, and of `groups` (by
-// name; one the machine does not have becomes a new local group).
+// A further user, a member of Users, of Administrators when `admin`, and of the local groups
+// `groups` (by name; one the machine does not have is refused, as `net localgroup` refuses it).
+// A machine without an account store (never made by `winsim init`) is refused.
 WINSIM_INTERNAL void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16string>& groups);
 } // namespace winsim::security

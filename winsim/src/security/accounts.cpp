@@ -160,11 +160,17 @@ bool SettingsScope::Active()
     return t_layerReads > 0;
 }
 
-SidBytes MachineSid()
+std::optional<SidBytes> StoredMachineSid()
 {
     if (auto text = Setting(u"Users", u"MachineSid"))
-        if (auto sid = ParseSid(*text))
-            return *sid;
+        return ParseSid(*text);
+    return std::nullopt;
+}
+
+SidBytes MachineSid()
+{
+    if (auto sid = StoredMachineSid())
+        return *sid;
     return MakeSid(5, {SECURITY_NT_NON_UNIQUE, 1170312840u, 2704553190u, 4067325212u});
 }
 

@@ -62,7 +62,10 @@ std::vector<std::u16string> UserNames();
 // A group by name (any case) or SID; type 0 finds either kind.
 std::optional<GroupAccount> FindGroup(std::u16string_view name, DWORD type = 0);
 std::optional<GroupAccount> FindGroupBySid(const void* sid);
-// The machine's domain SID, S-1-5-21-a-b-c.
+// The machine's domain SID, S-1-5-21-a-b-c: the one its account store holds (nullopt for a
+// machine without one), and the one its processes use (for a machine never given accounts,
+// a fixed one).
+std::optional<SidBytes> StoredMachineSid();
 WINSIM_INTERNAL SidBytes MachineSid();
 WINSIM_INTERNAL std::u16string ComputerName();
 // The name and domain of any SID the machine knows (accounts and well-known SIDs).

@@ -3,6 +3,9 @@
 #include "core/text.h"
 #include "security/accounts.h"
 
+#include <errhandlingapi.h>
+#include <sddl.h>
+
 #include <stdexcept>
 
 namespace winsim::security
@@ -47,5 +50,20 @@ void SettingsWriter::Strings(std::u16string_view name, const std::vector<std::u1
 void SettingsWriter::Dword(std::u16string_view name, DWORD value)
 {
     Set(name, REG_DWORD, &value, sizeof value);
+}
+
+void SettingsWriter::ProtectAsAccountStore()
+{
+    static constexpr char16_t kStoreSecurity[] = u"O:SYG:SYD:PAI(A;CI;KA;;;SY)(A;CI;KRKW;;;BA)";
+    SettingsScope scope;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreSecurity, SDDL_REVISION_1, &sd, nullptr))
+        throw std::runtime_error("cannot make the account store's descriptor (error " +
+                                 std::to_string(GetLastError()) + ")");
+    winsim::UniqueLocal owned(sd);
+    LSTATUS rc = RegSetKeySecurity(
+        m_key.Get(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd);
+    if (rc != ERROR_SUCCESS)
+        throw std::runtime_error("cannot protect the account store (error " + std::to_string(rc) + ")");
 }
 } // namespace winsim::security

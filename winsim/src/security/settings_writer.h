@@ -21,6 +21,11 @@ public:
     void String(std::u16string_view name, std::u16string_view value);
     void Strings(std::u16string_view name, const std::vector<std::u16string>& values);
     void Dword(std::u16string_view name, DWORD value);
+    // Gives the key, and the keys made below it from now on, the account store's descriptor:
+    // the account database is the system's, so SYSTEM alone has full control; administrators
+    // may read it and write values (the tool's account settings) but delete or re-secure
+    // nothing.
+    void ProtectAsAccountStore();
 
 private:
     void Set(std::u16string_view name, DWORD type, const void* data, size_t size);
