@@ -7,7 +7,7 @@
 #include "KvComn_Platform.h"
 #include "KvComn_StorageKey.h"
 #include "RX_ResultCodes.h"
-#include "kvdbg_recorder.h"
+#include "recorder_install.h"
 #include "standin_install.h"
 
 #include <filesystem>
@@ -239,32 +239,10 @@ namespace
 {
 using namespace firewall_test;
 
-// The recording trace library installed as C:\DumpRecorder\KvDbg64.dll, held loaded.
-class Recorder
-{
-public:
-    Recorder()
-    {
-        const auto folder = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "DumpRecorder";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::filesystem::path(KVDBG_RECORDER_DIR) / "KvDbgRecorder.dll",
-                                   folder / "KvDbg64.dll", std::filesystem::copy_options::overwrite_existing);
-        m_module.Reset(LoadLibraryW(u"C:\\DumpRecorder\\KvDbg64.dll"));
-        auto* state = reinterpret_cast<RecorderState* (*)()>(
-            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "Recorder_State")));
-        m_state = state ? state() : nullptr;
-    }
-    RecorderState* State() const { return m_state; }
-
-private:
-    winsim::UniqueModule m_module;
-    RecorderState* m_state = nullptr;
-};
-
 TEST_F(FirewallMachine, DumpPreSetConfigTracesOnlyWhenFactsAreLogged)
 {
-    Recorder recorder;
-    ASSERT_NE(recorder.State(), nullptr);
+    Recorder recorder("DumpRecorder");
+    ASSERT_TRUE(recorder.Loaded());
     const std::u16string location = u"Software\\FirewallDumpTest";
     for (const DWORD mask : {0x100u, 0x10u})
     {
@@ -274,12 +252,12 @@ TEST_F(FirewallMachine, DumpPreSetConfigTracesOnlyWhenFactsAreLogged)
             SetDword(location + session, u"Level", mask);
         }
         ASSERT_TRUE(KvCommon::DebugLog::Global().Initialize(
-            u"RXMdCt", KvCommon::Storage::Key(HKEY_LOCAL_MACHINE, location.c_str()), u"C:\\DumpRecorder"));
-        recorder.State()->lines.clear();
+            u"RXMdCt", KvCommon::Storage::Key(HKEY_LOCAL_MACHINE, location.c_str()), recorder.Folder()));
+        recorder.State().lines.clear();
         CKvPfwInstaller installer(kProductFolder, Param());
         installer.DumpPreSetConfig(Param());
         std::vector<std::u16string> lines;
-        for (const auto& line : recorder.State()->lines)
+        for (const auto& line : recorder.State().lines)
             if (line.text.find(u"CKvPfwInstaller::DumpPreSetConfig() - ") != std::u16string::npos)
                 lines.push_back(line.text);
         KvCommon::DebugLog::Global().Uninitialize();

@@ -4,7 +4,7 @@
 #include "KvComn_DebugLogConfig.h"
 #include "KvComn_DebugLogLine.h"
 
-#include "kvdbg_recorder.h"
+#include "recorder_install.h"
 #include "testlib.h"
 #include "registry_test_support.h"
 
@@ -27,32 +27,6 @@ namespace Level = KvCommon::TraceLevel;
 namespace testlib = winsim::testlib;
 
 constexpr char16_t kLocation[] = u"Software\\DebugLogTest";
-
-// The recorder installed as C:\<folder>\KvDbg64.dll and held loaded by the test.
-class Recorder
-{
-public:
-    explicit Recorder(const std::string& folder) : m_folder(u"C:\\" + std::u16string(folder.begin(), folder.end()))
-    {
-        std::filesystem::copy_file(std::filesystem::path(KVDBG_RECORDER_DIR) / "KvDbgRecorder.dll",
-                                   testlib::MachineFile(folder, "KvDbg64.dll"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        m_module.Reset(LoadLibraryW((m_folder + u"\\KvDbg64.dll").c_str()));
-        auto* state = reinterpret_cast<RecorderState* (*)()>(
-            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "Recorder_State")));
-        m_state = state ? state() : nullptr;
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-    const std::u16string& Folder() const { return m_folder; }
-    RecorderState& State() { return *m_state; }
-
-private:
-    std::u16string m_folder;
-    winsim::UniqueModule m_module;
-    RecorderState* m_state = nullptr;
-};
 
 struct Value
 {
