@@ -484,6 +484,20 @@ HRESULT UploadDataEditor::Initialize(int64_t maxSize, int64_t purgeUnit)
         KVTRACE(Level::Failure, u"*** UploadDataEditor::Initialize() - this->sql_db_.Initialize() failed. [0x%08x]", hr);
         return hr;
     }
+    hr = PrepareOpenDatabase(maxSize, purgeUnit);
+    if (FAILED(hr))
+    {
+        // A failed Initialize is not followed by Uninitialize: the connection and the
+        // library's reference are given back here.
+        sql_db_.Uninitialize();
+        return hr;
+    }
+    KVTRACE(Level::EnterLeave, u"[Leave] UploadDataEditor::Initialize()...");
+    return kSuccess;
+}
+
+HRESULT UploadDataEditor::PrepareOpenDatabase(int64_t maxSize, int64_t purgeUnit)
+{
     purge_unit_ = purgeUnit < 0 ? 0 : purgeUnit;
     if (maxSize != 0)
     {
@@ -502,7 +516,7 @@ HRESULT UploadDataEditor::Initialize(int64_t maxSize, int64_t purgeUnit)
     }
     for (const TableTexts* texts : {&kWarning, &kInformation})
     {
-        hr = sql_db_.CreateTable(texts->name, texts->create);
+        HRESULT hr = sql_db_.CreateTable(texts->name, texts->create);
         if (FAILED(hr))
         {
             KVTRACE(Level::Failure, u"*** UploadDataEditor::Initialize() - this->sql_db_.CreateTable(%s) failed. [0x%08x]",
@@ -510,7 +524,7 @@ HRESULT UploadDataEditor::Initialize(int64_t maxSize, int64_t purgeUnit)
             return hr;
         }
     }
-    hr = CreateIndex();
+    HRESULT hr = CreateIndex();
     if (FAILED(hr))
     {
         KVTRACE(Level::Failure, u"*** UploadDataEditor::Initialize() - this->CreateIndex() failed. [0x%08x]", hr);
@@ -528,7 +542,6 @@ HRESULT UploadDataEditor::Initialize(int64_t maxSize, int64_t purgeUnit)
         return hr;
     }
     KVTRACE(Level::Fact, u"UploadDataEditor::Initialize() - warning record num : [%I64d]", warning_count_);
-    KVTRACE(Level::EnterLeave, u"[Leave] UploadDataEditor::Initialize()...");
     return kSuccess;
 }
 

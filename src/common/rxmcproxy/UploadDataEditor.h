@@ -29,7 +29,8 @@ public:
 
     // Opens the database, caps it at `maxSize` bytes (0: no cap), creates the tables and
     // indexes and counts the rows. `purgeUnit` rows more are deleted per purge step (a
-    // negative value counts as 0, which switches purging off).
+    // negative value counts as 0, which switches purging off). A failure after the open
+    // closes the database again, so that only a successful Initialize needs Uninitialize.
     HRESULT Initialize(int64_t maxSize, int64_t purgeUnit);
     HRESULT Uninitialize();
     // Runs one command; a query writes its result into the command's payload.
@@ -80,6 +81,9 @@ private:
     HRESULT SelectRecord(const char16_t* caller, DWORD table, const std::u16string& sql, int64_t id,
                          const WCHAR* guid, UploadDataRecord& record);
     int64_t& CountOf(DWORD table);
+    // Initialize's steps on the open database: the page limit, the tables and indexes, the
+    // row counts.
+    HRESULT PrepareOpenDatabase(int64_t maxSize, int64_t purgeUnit);
 
     CSqlDataBase sql_db_;
     int64_t purge_unit_ = 0;

@@ -11,12 +11,22 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 namespace
 {
 namespace pb = Korvalenti::Brindlex::PBDefinition;
 
 constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
+
+// How often `text` occurs in `log`.
+size_t Count(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
 
 struct Row
 {
@@ -122,6 +132,25 @@ TEST_F(StreamScanRecord, TheSwitchOffIsWrittenAsOneEventAndOneRecord)
     // The record's own GUID is a second one, braced.
     ASSERT_EQ(rows[0].guid.size(), 38u);
     EXPECT_NE(rows[0].guid.substr(1, 36), entry.log_guid());
+}
+
+TEST_F(StreamScanRecord, ADatabaseTheQueueCannotUseIsClosedAgain)
+{
+    // A "warning" table of another shape: the queue's indexes cannot be made on it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE warning (id INTEGER PRIMARY KEY, foo TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EnableDebugLog();
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    EXPECT_EQ(Events().size(), 1u);
+    // Closed and released: SQLite removed its side files with the last connection.
+    EXPECT_FALSE(std::filesystem::exists(Database().string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(Database().string() + "-shm"));
+    const std::string log = DebugLog();
+    EXPECT_EQ(Count(log, "[Leave] CDatabase::Close()..."), 1u);
+    EXPECT_EQ(Count(log, "[Leave] RXDatabaseUninitialize()..."), 1u);
 }
 
 TEST_F(StreamScanRecord, ScanningAlreadyOffRecordsNothing)

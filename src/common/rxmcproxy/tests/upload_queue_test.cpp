@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -226,6 +227,32 @@ TEST_F(UploadQueue, AFullDatabaseIsPurgedOldestFirstInformationBeforeWarning)
     InsertInformation information(Record(std::string(60 * 3000, 'i')));
     EXPECT_EQ(m_editor->Execute(&information), kDatabaseFull);
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM warning"), "31");
+}
+
+TEST_F(UploadQueue, AnInitializeThatFailsAfterTheOpenClosesTheDatabaseAgain)
+{
+    struct Row
+    {
+        const char* name;
+        const char* sql; // what the file holds before
+    } rows[] = {
+        {"warning of another shape", "CREATE TABLE warning (id INTEGER PRIMARY KEY, foo TEXT)"},
+        {"information of another shape", "CREATE TABLE information (id INTEGER PRIMARY KEY, foo TEXT)"},
+        {"a view named warning", "CREATE VIEW warning AS SELECT 1 AS id"},
+    };
+    const auto file = sqlitetest::HostFolder() / "broken.db";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(file);
+        ASSERT_EQ(Connection("broken.db").Exec(row.sql), SQLITE_OK);
+        UploadDataEditor editor(m_folder, m_folder + u"\\broken.db");
+        EXPECT_TRUE(FAILED(editor.Initialize(0, 20)));
+        // The connection is closed and the library's reference given back.
+        EXPECT_FALSE(RXDbLib::GetInstance()->IsInitialized());
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+    }
 }
 
 TEST_F(UploadQueue, AWriteLockOfAnotherConnectionIsReportedAtOnce)
