@@ -184,7 +184,7 @@ HRESULT CSqlDataBase::Prepare(const std::u16string& sql, CStatement& statement, 
     if (FAILED(hr))
     {
         KVTRACE(Level::Failure, u"*** CSqlDataBase::Prepare() - this->Prepare(%s) failed. [0x%08x]", sql.c_str(), hr);
-        rollback.Execute();
+        Rollback(rollback);
         return hr;
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CSqlDataBase::Prepare()...");
@@ -229,6 +229,12 @@ HRESULT CSqlDataBase::PrepareTransaction(CStatement& commit, CStatement& rollbac
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CSqlDataBase::PrepareTransaction()...");
     return kSuccess;
+}
+
+void CSqlDataBase::Rollback(CStatement& rollback)
+{
+    if (m_pDatabase && m_pDatabase->IsInTransaction())
+        rollback.Execute();
 }
 
 CStatementHandler::~CStatementHandler() = default;

@@ -44,6 +44,9 @@ public:
     HRESULT IsTableExisted(const std::u16string& name, bool* exists) override;
     // Prepares "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" and runs "BEGIN TRANSACTION".
     virtual HRESULT PrepareTransaction(CStatement& commit, CStatement& rollback);
+    // Runs the rollback statement while a transaction is still open: SQLite has already
+    // rolled back after some failures (a full database), and a second rollback would fail.
+    void Rollback(CStatement& rollback);
 
 private:
     CDatabase* m_pDatabase = nullptr;

@@ -90,7 +90,8 @@ bool RXDbLib::Bind(bool bind, DWORD* error)
                         {"sqlite3_backup_step", m_pfn_sqlite3_backup_step},
                         {"sqlite3_backup_finish", m_pfn_sqlite3_backup_finish},
                         {"sqlite3_errcode", m_pfn_sqlite3_errcode},
-                        {"sqlite3_update_hook", m_pfn_sqlite3_update_hook}},
+                        {"sqlite3_update_hook", m_pfn_sqlite3_update_hook},
+                        {"sqlite3_get_autocommit", m_pfn_sqlite3_get_autocommit}},
                        error);
 }
 
@@ -357,10 +358,17 @@ HRESULT CDatabase::IsTableExist(const std::u16string& name, BOOL* exists)
     return hr;
 }
 
+bool CDatabase::IsInTransaction() const
+{
+    return m_pRXDbLib->IsInitialized() && m_hDb && m_pRXDbLib->m_pfn_sqlite3_get_autocommit(m_hDb) == 0;
+}
+
 namespace
 {
-// Runs one pragma on the connection: the result of its one step.
-HRESULT RunPragma(CDatabase& database, const char16_t* caller, const std::u16string& statementText)
+// Runs one pragma on the connection: the result of its one step. A failed prepare is traced
+// with the statement text when `textOnFailure`, else with the code only.
+HRESULT RunPragma(CDatabase& database, const char16_t* caller, const std::u16string& statementText,
+                  bool textOnFailure)
 {
     KVTRACE(Level::Fact, u"*** CDatabase::%s() - Statement [%s]", caller, statementText.c_str());
     CStatement statement;

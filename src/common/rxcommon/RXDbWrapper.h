@@ -31,7 +31,8 @@ public:
     // Gives one reference back; the last shuts SQLite down and unloads the library. False
     // when no reference is held.
     bool Uninitialize();
-    // Resolves all 35 entry points in their fixed order (every one must be exported).
+    // Resolves all 35 entry points in their fixed order, then sqlite3_get_autocommit, which
+    // tells whether a transaction is still open (every one must be exported).
     bool Bind(bool bind, DWORD* error) override;
 
     decltype(&::sqlite3_initialize) m_pfn_sqlite3_initialize = nullptr;
@@ -69,6 +70,7 @@ public:
     decltype(&::sqlite3_backup_finish) m_pfn_sqlite3_backup_finish = nullptr;
     decltype(&::sqlite3_errcode) m_pfn_sqlite3_errcode = nullptr;
     decltype(&::sqlite3_update_hook) m_pfn_sqlite3_update_hook = nullptr;
+    decltype(&::sqlite3_get_autocommit) m_pfn_sqlite3_get_autocommit = nullptr;
 
     // Takes a connection that its database could not close: it is closed again before SQLite
     // is shut down, and SQLite stays up while it cannot be.
@@ -105,6 +107,9 @@ public:
     HRESULT IsTableExist(const std::u16string& name, BOOL* exists);
     HRESULT SetJournalMode(const WCHAR* mode);
     HRESULT SetSynchronous();
+    // Whether a transaction is open on the connection. SQLite ends a transaction itself on
+    // some failures (a full database among them), so a rollback is due only while this holds.
+    bool IsInTransaction() const;
 
     sqlite3* Handle() const { return m_hDb; }
 

@@ -34,7 +34,7 @@ template <class Steps> HRESULT UploadDataEditor::InTransaction(const char16_t* c
     // A step that found nothing to change (a delete of a missing record) is undone as well.
     if (FAILED(hr) || hr == kNothingFound)
     {
-        rollback_statement.Execute();
+        sql_db_.Rollback(rollback_statement);
         return hr;
     }
     hr = commit_statement.Execute();
@@ -42,7 +42,7 @@ template <class Steps> HRESULT UploadDataEditor::InTransaction(const char16_t* c
     {
         KVTRACE(Level::Failure, u"*** UploadDataEditor::%s() - commit_statement.Execute() failed. table:[%x], [0x%08x]",
                 caller, table, hr);
-        rollback_statement.Execute();
+        sql_db_.Rollback(rollback_statement);
     }
     return hr;
 }
