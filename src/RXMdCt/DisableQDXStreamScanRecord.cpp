@@ -104,9 +104,17 @@ HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime)
         return hr;
     }
     info.http_guid = *guid.GetGuid();
+    // Building the message, the record and the folder's text all allocate: no exception leaves.
     try
     {
         hr = BuildClientLog(pftTime, msg);
+        if (FAILED(hr))
+            return hr;
+        KVTRACE(Level::Fact,
+                u"CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - info->type:[0x%08x], msg->size:[%d] GUID[%s].",
+                info.type, static_cast<int>(msg.size()), GuidToString(info.http_guid).c_str());
+        RX::DataTypes::InsertWarning command(UploadDataRecord(info, msg, false, u""));
+        hr = EventLogHelper::WriteMsgToDB(&command, GetInstalledFolder(), u"");
     }
     catch (const std::bad_alloc&)
     {
@@ -118,12 +126,6 @@ HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime)
         KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - exception occurs.");
         return kFailed;
     }
-    if (FAILED(hr))
-        return hr;
-    KVTRACE(Level::Fact, u"CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - info->type:[0x%08x], msg->size:[%d] GUID[%s].",
-            info.type, static_cast<int>(msg.size()), GuidToString(info.http_guid).c_str());
-    RX::DataTypes::InsertWarning command(UploadDataRecord(info, msg, false, u""));
-    hr = EventLogHelper::WriteMsgToDB(&command, GetInstalledFolder(), u"");
     if (FAILED(hr))
         KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - EventLogHelper::WriteMsgToDB() "
                                 u"failed. [0x%08x]",

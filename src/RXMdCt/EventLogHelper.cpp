@@ -10,13 +10,17 @@
 #include "RX_Utility.h"
 #include "UploadDataEditor.h"
 
+#include <new>
+
 namespace Level = KvCommon::TraceLevel;
 
 namespace EventLogHelper
 {
-HRESULT WriteEventLog(RX::DataTypes::EventData* event)
+namespace
 {
-    KVTRACE(Level::EnterLeave, u"[Enter] EventLogHelper::WriteEventLog()...");
+// The one-shot write: configuration, providers, the event log, the write, the teardown.
+HRESULT WriteEventLogOnce(RX::DataTypes::EventData* event)
+{
     CEventLogConfig eventlog_config(nullptr);
     HRESULT hr = eventlog_config.Load();
     if (FAILED(hr))
@@ -48,6 +52,28 @@ HRESULT WriteEventLog(RX::DataTypes::EventData* event)
     KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::WriteEventLog()...");
     return hr;
 }
+} // namespace
+
+HRESULT WriteEventLog(RX::DataTypes::EventData* event)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] EventLogHelper::WriteEventLog()...");
+    // The configuration and the category maps allocate: no exception leaves.
+    try
+    {
+        return WriteEventLogOnce(event);
+    }
+    catch (const std::bad_alloc&)
+    {
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteEventLog() - memory allocate error.");
+        return RX::Result::kNoMemory;
+    }
+    catch (...)
+    {
+        KVTRACE(Level::Failure, u"*** EventLogHelper::WriteEventLog() - exception occurs.");
+        return RX::Result::kFailed;
+    }
+}
+
 HRESULT WriteMsgToDB(RX::Interface::IValueData* value, const std::u16string& sqliteDirectory,
                      const std::u16string& databasePath)
 {
