@@ -84,24 +84,28 @@ HRESULT CEventLogProvider::Initialize()
     if (m_bInitialized)
     {
         KVTRACE(Level::Fact, u"CEventLogProvider::Initialize() - This instance has been already initialized.");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");
         return kNothingDone;
     }
     if (m_CategoryConfigMap.find(kDefaultEventCategory) == m_CategoryConfigMap.end())
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::Initialize() - m_CategoryConfigMap does not have default "
                                 u"category configration");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");
         return kAlreadyInitialized;
     }
     if (!m_CategoryEventSourceMap.empty() || m_pCurrentUserSid)
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::Initialize() - this->m_CategoryEventSourceMap is not empty / "
                                 u"this->m_pCurrentUserSid was already existed.");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");
         return kAlreadyInitialized;
     }
     HRESULT hr = CheckServiceStatus();
     if (FAILED(hr))
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::Initialize() - this->CheckServiceStatus() failed. [0x%08x]", hr);
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");
         return hr;
     }
     if (hr == kNothingDone)
@@ -193,6 +197,7 @@ HRESULT CEventLogProvider::StoreConfig(const EventLogCategoryConfig& config)
         error = KvCommon::Platform::GetLastOsError();
         KVTRACE(Level::Failure, u"*** CEventLogProvider::StoreConfig() - KvCommon::Platform::CheckOsType() failed. [0x%08x]",
                 error);
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::StoreConfig()...");
         return HRESULT_FROM_WIN32(error);
     }
     if (!vistaOrLater)
@@ -259,6 +264,7 @@ HRESULT CEventLogProvider::CheckServiceRunning(bool* running)
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::CheckServiceRunning() - cService.Connect() failed: [0x%08x]",
                 error);
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::CheckServiceRunning()...");
         return HRESULT_FROM_WIN32(error);
     }
     DWORD access = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS;
@@ -275,6 +281,7 @@ HRESULT CEventLogProvider::CheckServiceRunning(bool* running)
                     u"*** CEventLogProvider::CheckServiceRunning(SERVICE_QUERY_STATUS) - cService.Open() failed: [0x%08x]",
                     error);
             service.Disconnect();
+            KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::CheckServiceRunning()...");
             return HRESULT_FROM_WIN32(error);
         }
     }
@@ -283,6 +290,7 @@ HRESULT CEventLogProvider::CheckServiceRunning(bool* running)
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::CheckServiceRunning() - cService.QueryStatus() failed: [0x%08x]",
                 error);
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::CheckServiceRunning()...");
         return HRESULT_FROM_WIN32(error);
     }
     KVTRACE(Level::Fact, u"CEventLogProvider::CheckServiceRunning() - EventLog service state: [0x%08x]",
@@ -398,11 +406,13 @@ HRESULT CEventLogProvider::OnWriteEvent(RX::DataTypes::EventLogData& event)
     if (found == m_CategoryEventSourceMap.end())
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::OnWriteEvent() - Default category event source not found .");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::OnWriteEvent()...");
         return kInvalidState;
     }
     if (!found->second)
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::OnWriteEvent() - EventSource was invalid.");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::OnWriteEvent()...");
         return kInvalidState;
     }
     std::vector<std::u16string> strings;
@@ -412,6 +422,7 @@ HRESULT CEventLogProvider::OnWriteEvent(RX::DataTypes::EventLogData& event)
         KVTRACE(Level::Failure, u"*** CEventLogProvider::OnWriteEvent() - _vEventLogData.GetDataDescriptor() failed. "
                                 u"[0x%08x]",
                 hr);
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::OnWriteEvent()...");
         return hr;
     }
     size_t count = strings.size();
@@ -428,6 +439,7 @@ HRESULT CEventLogProvider::OnWriteEvent(RX::DataTypes::EventLogData& event)
     catch (const std::bad_alloc&)
     {
         KVTRACE(Level::Failure, u"*** CEventLogProvider::OnWriteEvent() - ppEventMessages was invalid.");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::OnWriteEvent()...");
         return kNoMemory;
     }
     for (size_t i = 0; i < count; ++i)
@@ -457,6 +469,7 @@ HRESULT CEventLogProvider::Uninitialize()
     if (!m_bInitialized)
     {
         KVTRACE(Level::Fact, u"CEventLogProvider::Uninitialize() - This instance has been already uninitialized.");
+        KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Uninitialize()...");
         return kNothingDone;
     }
     HRESULT hr = ReleaseSources(u"Uninitialize");

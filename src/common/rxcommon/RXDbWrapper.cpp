@@ -375,8 +375,11 @@ HRESULT RunPragma(CDatabase& database, const char16_t* caller, const std::u16str
     HRESULT hr = statement.Prepare(database, statementText);
     if (FAILED(hr))
     {
-        KVTRACE(Level::Failure, u"*** CDatabase::%s() - statement.Prepare(%s) failed. [0x%08x]", caller,
-                statementText.c_str(), hr);
+        if (textOnFailure)
+            KVTRACE(Level::Failure, u"*** CDatabase::%s() - statement.Prepare(%s) failed. [0x%08x]", caller,
+                    statementText.c_str(), hr);
+        else
+            KVTRACE(Level::Failure, u"*** CDatabase::%s() - statement.Prepare() failed. [0x%08x]", caller, hr);
         return hr;
     }
     hr = statement.Execute();
@@ -407,7 +410,7 @@ HRESULT CDatabase::SetJournalMode(const WCHAR* mode)
                 text.c_str());
         form = u"WAL";
     }
-    HRESULT hr = RunPragma(*this, u"SetJournalMode", std::u16string(u"PRAGMA journal_mode = ") + form);
+    HRESULT hr = RunPragma(*this, u"SetJournalMode", std::u16string(u"PRAGMA journal_mode = ") + form, true);
     KVTRACE(Level::EnterLeave, u"[Leave] CDatabase::SetJournalMode()...");
     return hr;
 }
@@ -427,7 +430,7 @@ HRESULT CDatabase::SetSynchronous()
                 text.c_str());
         form = u"NORMAL";
     }
-    HRESULT hr = RunPragma(*this, u"SetSynchronous", std::u16string(u"PRAGMA synchronous = ") + form);
+    HRESULT hr = RunPragma(*this, u"SetSynchronous", std::u16string(u"PRAGMA synchronous = ") + form, false);
     KVTRACE(Level::EnterLeave, u"[Leave] CDatabase::SetSynchronous()...");
     return hr;
 }
@@ -488,53 +491,53 @@ HRESULT CStatement::Prepare(CDatabase& database, const std::u16string& sql)
     return kSuccess;
 }
 
-HRESULT CStatement::Bind(int index, int64_t value)
+bool CStatement::BeginBind()
 {
-    if (!Usable(u"Bind"))
-        return kFailed;
-    int rc = m_pRXDbLib->m_pfn_sqlite3_bind_int64(m_hStmt, index, value);
+    KVTRACE(Level::Fine, u"[Enter] CStatement::Bind()...");
+    return Usable(u"Bind");
+}
+
+HRESULT CStatement::EndBind(const char16_t* function, int rc)
+{
     if (rc != SQLITE_OK)
     {
-        KVTRACE(Level::Failure, u"*** CStatement::Bind() - m_pRXDbLib->sqlite3_bind_int64() fail. error code=[%d]", rc);
+        KVTRACE(Level::Failure, u"*** CStatement::Bind() - m_pRXDbLib->%s() fail. error code=[%d]", function, rc);
         return kFailed;
     }
+    KVTRACE(Level::Fine, u"[Leave] CStatement::Bind()...");
     return kSuccess;
+}
+
+HRESULT CStatement::Bind(int index, int64_t value)
+{
+    if (!BeginBind())
+        return kFailed;
+    return EndBind(u"sqlite3_bind_int64", m_pRXDbLib->m_pfn_sqlite3_bind_int64(m_hStmt, index, value));
 }
 
 HRESULT CStatement::Bind(int index, int value)
 {
-    if (!Usable(u"Bind"))
+    if (!BeginBind())
         return kFailed;
-    int rc = m_pRXDbLib->m_pfn_sqlite3_bind_int(m_hStmt, index, value);
-    if (rc != SQLITE_OK)
-    {
-        KVTRACE(Level::Failure, u"*** CStatement::Bind() - m_pRXDbLib->sqlite3_bind_int() fail. error code=[%d]", rc);
-        return kFailed;
-    }
-    return kSuccess;
+    return EndBind(u"sqlite3_bind_int", m_pRXDbLib->m_pfn_sqlite3_bind_int(m_hStmt, index, value));
 }
 
 HRESULT CStatement::Bind(int index, const void* data, int size)
 {
-    if (!Usable(u"Bind"))
+    if (!BeginBind())
         return kFailed;
     if (size < 1 || !data)
     {
         KVTRACE(Level::Failure, u"*** CStatement::Bind() - invalid size.");
         return kFailed;
     }
-    int rc = m_pRXDbLib->m_pfn_sqlite3_bind_blob(m_hStmt, index, data, size, SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK)
-    {
-        KVTRACE(Level::Failure, u"*** CStatement::Bind() - m_pRXDbLib->sqlite3_bind_blob() fail. error code=[%d]", rc);
-        return kFailed;
-    }
-    return kSuccess;
+    return EndBind(u"sqlite3_bind_blob",
+                   m_pRXDbLib->m_pfn_sqlite3_bind_blob(m_hStmt, index, data, size, SQLITE_TRANSIENT));
 }
 
 HRESULT CStatement::Bind(int index, const WCHAR* text)
 {
-    if (!Usable(u"Bind"))
+    if (!BeginBind())
         return kFailed;
     if (!text)
     {
@@ -542,14 +545,8 @@ HRESULT CStatement::Bind(int index, const WCHAR* text)
         return kEmptyArgument;
     }
     std::u16string_view view(text);
-    int rc = m_pRXDbLib->m_pfn_sqlite3_bind_text16(m_hStmt, index, view.data(), Bytes(view.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK)
-    {
-        KVTRACE(Level::Failure, u"*** CStatement::Bind() - m_pRXDbLib->sqlite3_bind_text16() fail. error code=[%d]",
-                rc);
-        return kFailed;
-    }
-    return kSuccess;
+    return EndBind(u"sqlite3_bind_text16", m_pRXDbLib->m_pfn_sqlite3_bind_text16(m_hStmt, index, view.data(),
+                                                                                  Bytes(view.size()), SQLITE_TRANSIENT));
 }
 
 HRESULT CStatement::Next()

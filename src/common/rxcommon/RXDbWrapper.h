@@ -151,6 +151,9 @@ public:
 private:
     friend class CDatabase;
     bool Usable(const char16_t* operation) const;
+    // A bind's enter line and test of the statement, and its outcome for SQLite's result.
+    bool BeginBind();
+    HRESULT EndBind(const char16_t* function, int rc);
 
     RXDbLib* m_pRXDbLib;
     sqlite3_stmt* m_hStmt = nullptr;

@@ -57,6 +57,7 @@ HRESULT GenerateEventGuidStr(std::string* output)
 
 HRESULT SerializeSystemTime(const SYSTEMTIME* time, std::string* output)
 {
+    KVTRACE(Level::EnterLeave, u"[Enter] ::SerializeSystemTime()...");
     std::u16string text;
     if (time)
     {
@@ -74,11 +75,16 @@ HRESULT SerializeSystemTime(const SYSTEMTIME* time, std::string* output)
     if (text.empty())
     {
         KVTRACE(Level::Failure, u"*** ::SerializeSystemTime() - the time text is empty.");
+        KVTRACE(Level::EnterLeave, u"[Leave] ::SerializeSystemTime()...");
         return kFailed;
     }
     HRESULT hr = SerializeString(text, output);
     if (FAILED(hr))
+    {
         KVTRACE(Level::Failure, u"*** ::SerializeSystemTime() - SerializeString() failed. [0x%08x]", hr);
+        return hr;
+    }
+    KVTRACE(Level::EnterLeave, u"[Leave] ::SerializeSystemTime()...");
     return hr;
 }
 

@@ -224,8 +224,13 @@ HRESULT UploadDataEditor::ListIds(const char16_t* caller, DWORD table, const std
                        : ExecuteStatementArg0(sql_db_, sql, statement);
     if (FAILED(hr))
     {
-        KVTRACE(Level::Failure, u"*** UploadDataEditor::%s() - ExecuteStatement() failed. table:[%d] [0x%08x]", caller,
-                table, hr);
+        if (limit)
+            KVTRACE(Level::Failure, u"*** UploadDataEditor::%s() - ExecuteStatement() failed. table:[%d], limit:[%I64d] "
+                                    u"[0x%08x]",
+                    caller, table, *limit, hr);
+        else
+            KVTRACE(Level::Failure, u"*** UploadDataEditor::%s() - ExecuteStatement() failed. table:[%d] [0x%08x]",
+                    caller, table, hr);
         return hr;
     }
     if (statement.IsDone())

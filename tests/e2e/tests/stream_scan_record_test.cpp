@@ -103,6 +103,7 @@ protected:
 
 TEST_F(StreamScanRecord, TheSwitchOffIsWrittenAsOneEventAndOneRecord)
 {
+    EnableDebugLog();
     EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
 
     const auto events = Events();
@@ -132,6 +133,15 @@ TEST_F(StreamScanRecord, TheSwitchOffIsWrittenAsOneEventAndOneRecord)
     // The record's own GUID is a second one, braced.
     ASSERT_EQ(rows[0].guid.size(), 38u);
     EXPECT_NE(rows[0].guid.substr(1, 36), entry.log_guid());
+
+    // The trace: each of the insert's seven parameters bound, the time text made, and no
+    // SQLite call failed.
+    const std::string log = DebugLog();
+    EXPECT_EQ(Count(log, "[Enter] CStatement::Bind()..."), 7u);
+    EXPECT_EQ(Count(log, "[Leave] CStatement::Bind()..."), 7u);
+    EXPECT_EQ(Count(log, "[Enter] ::SerializeSystemTime()..."), 1u);
+    EXPECT_EQ(Count(log, "[Leave] ::SerializeSystemTime()..."), 1u);
+    EXPECT_EQ(Count(log, "fail. error code"), 0u) << log;
 }
 
 TEST_F(StreamScanRecord, ADatabaseTheQueueCannotUseIsClosedAgain)

@@ -264,6 +264,8 @@ TEST_F(UploadQueue, AFullDatabaseIsPurgedOldestFirstInformationBeforeWarning)
         EXPECT_FALSE(log.Lines(u"[Enter] UploadDataEditor::ExecutePurgeAndInsertWithTransaction()").empty());
         EXPECT_EQ(log.Lines(u"m_pRXDbLib->sqlite3_step() fail."), std::vector<std::u16string>{});
         EXPECT_EQ(log.Lines(u"error code=[1]"), std::vector<std::u16string>{});
+        EXPECT_EQ(log.Lines(u"[Leave] CStatement::Bind()...").size(), log.Lines(u"[Enter] CStatement::Bind()...").size());
+        EXPECT_FALSE(log.Lines(u"[Leave] CStatement::Bind()...").empty());
     }
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM information"), "25");
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM warning"), "31");
