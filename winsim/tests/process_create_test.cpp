@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <errhandlingapi.h>
+#include <fileapi.h>
 #include <processthreadsapi.h>
 #include <synchapi.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -211,6 +213,56 @@ TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     EXPECT_EQ(ExitCodeOf(process), 3u) << "127: the program could not load the layer";
+}
+
+// A running program's image: its descriptor decides first, then writing it is a sharing
+// violation, and MAXIMUM_ALLOWED gets a handle that reads it but cannot write.
+TEST_F(ProcessCreate, ARunningImageIsCheckedThenHeldAgainstWriting)
+{
+    const char16_t* image = u"C:\\Tests\\running.exe";
+    ASSERT_TRUE(process_test::InstallProbe(image));
+    ASSERT_EQ(sectest::SetFileDacl(image, u"D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)"), static_cast<DWORD>(ERROR_SUCCESS));
+    sectest::AddUser(u"reader", u"S-1-5-21-7-7-7-1502", {u"Users"});
+    std::u16string line = std::u16string(image) + u" sleep 100000000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+
+    struct Case
+    {
+        const char* name;
+        const char16_t* user; // null: the test's own (an administrator)
+        DWORD access;
+        DWORD error;
+    } cases[] = {
+        {"a standard user asking to write", u"reader", GENERIC_WRITE, ERROR_ACCESS_DENIED},
+        {"an administrator asking to write", nullptr, GENERIC_WRITE, ERROR_SHARING_VIOLATION},
+        {"an administrator asking to read", nullptr, GENERIC_READ, ERROR_SUCCESS},
+        {"a standard user asking to read", u"reader", GENERIC_READ, ERROR_SUCCESS},
+        {"an administrator asking for the most", nullptr, MAXIMUM_ALLOWED, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::optional<sectest::ActAs> as;
+        if (c.user)
+            as.emplace(c.user);
+        SetLastError(12345);
+        UniqueHandle file(CreateFileW(image, c.access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(GetLastError(), c.error);
+        if (!file)
+            continue;
+        char byte = 0;
+        DWORD done = 0;
+        EXPECT_TRUE(ReadFile(file.Get(), &byte, 1, &done, nullptr));
+        EXPECT_FALSE(WriteFile(file.Get(), &byte, 1, &done, nullptr)) << "the image stays as it is";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    ASSERT_TRUE(TerminateProcess(process.Get(), 1));
+    WaitForSingleObject(process.Get(), INFINITE);
 }
 
 TEST_F(ProcessCreate, TheCallerNeedsTheRightToRunTheImage)

@@ -52,10 +52,31 @@ int OpenFlags(ACCESS_MASK access)
     return flags;
 }
 
+// The rights a handle to a running program's image can have: its loader holds it against
+// writing.
+constexpr ACCESS_MASK kImageRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+
+// The open of a running program's image, which the host refuses for writing: the caller's
+// access is checked first (ERROR_ACCESS_DENIED), then a writer gets ERROR_SHARING_VIOLATION,
+// and MAXIMUM_ALLOWED gets a handle that reads and runs it (`access` narrowed).
+DWORD OpenRunningImage(const std::filesystem::path& host, ACCESS_MASK& access, DWORD desired, bool truncates,
+                       UniqueFd& fd)
+{
+    if (DWORD denied = winsim::files::CheckAccess(host, desired | (truncates ? FILE_WRITE_DATA : 0)))
+        return denied;
+    bool writes = MapGenericRights(desired & ~MAXIMUM_ALLOWED) & ~kImageRights;
+    if (!(desired & MAXIMUM_ALLOWED) || truncates || writes)
+        return ERROR_SHARING_VIOLATION;
+    access &= kImageRights;
+    fd = UniqueFd(::open(host.c_str(), OpenFlags(access)));
+    return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+}
+
 // One open of a path that exists: a directory (only with backup semantics) or a file.
 // ERROR_SUCCESS, or the Windows error; ERROR_FILE_NOT_FOUND when it vanished meanwhile.
-DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD disposition, DWORD flags,
-                   UniqueFd& fd, bool& directory)
+// `access` is what the handle will hold (narrowed for a running program's image).
+DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK& access, DWORD desired, DWORD disposition,
+                   DWORD flags, UniqueFd& fd, bool& directory)
 {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0)
@@ -82,6 +103,8 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK access, DWORD 
         if (truncates)
             openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
         fd = UniqueFd(::open(host.c_str(), openFlags));
+        if (!fd.Valid() && errno == ETXTBSY)
+            return OpenRunningImage(host, access, desired, truncates, fd);
     }
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
@@ -149,7 +172,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     bool directory = false;
     bool created = false;
     if (existed)
-        error = OpenExisting(mapped.host, access, dwCreationDisposition, dwFlagsAndAttributes, fd, directory);
+        error = OpenExisting(mapped.host, access, dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes, fd,
+                             directory);
     if (!existed || error == ERROR_FILE_NOT_FOUND)
     {
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
@@ -170,7 +194,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         else if (errno == EEXIST) // created by someone else meanwhile
         {
             existed = true;
-            error = OpenExisting(mapped.host, access, dwCreationDisposition, dwFlagsAndAttributes, fd, directory);
+            error = OpenExisting(mapped.host, access, dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes, fd,
+                             directory);
         }
         else
         {
@@ -190,7 +215,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         if (error != ERROR_SUCCESS)
             return FailWith(error, INVALID_HANDLE_VALUE);
         if (dwDesiredAccess & MAXIMUM_ALLOWED)
-            access = granted;
+            access &= granted;
     }
 
     error = winsim::files::RecordShareAccess(fd.Get(), access, dwShareMode);
