@@ -60,6 +60,23 @@ function(add_standin target file_name kind)
   target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
 endfunction()
 
+# check_layers(<name> <folder> <target>): the check <name>_layers, which <target> waits for,
+# fails when a file of <folder> includes against the folder order of <folder>/layers.txt
+# (CheckLayers.cmake).
+function(check_layers name folder target)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layers.checked)
+  file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder})
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    DEPENDS ${folder}/layers.txt ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
+    COMMENT "Checking the include order of ${shown}")
+  add_custom_target(${name}_layers DEPENDS ${stamp})
+  add_dependencies(${target} ${name}_layers)
+endfunction()
+
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
 function(add_present_subdirectories)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
