@@ -216,4 +216,24 @@ TEST_F(FilesLock, ClosingAHandleReleasesItsLocks)
     EXPECT_TRUE(WriteFile(m_a, "y", 1, &n, nullptr));
     EXPECT_TRUE(LockFile(m_a, 0, 0, 50, 0));
 }
+
+// An append is refused by another handle's lock of the bytes it would take at the end, and
+// by no lock before them; it leaves the file pointer after what it wrote.
+TEST_F(FilesLock, AnAppendMeetsOnlyLocksAtTheEnd)
+{
+    HANDLE appender = Open(u"f.bin", FILE_APPEND_DATA, kShare, OPEN_EXISTING);
+    ASSERT_NE(appender, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(LockFile(m_b, 0, 0, 100, 0));
+    EXPECT_TRUE(WriteFile(appender, "ab", 2, &n, nullptr));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(SetFilePointer(appender, 0, nullptr, FILE_CURRENT), 102u);
+
+    ASSERT_TRUE(LockFile(m_b, 103, 0, 1, 0));
+    EXPECT_FALSE(WriteFile(appender, "cd", 2, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_TRUE(WriteFile(appender, "c", 1, &n, nullptr));
+    EXPECT_EQ(Content("f.bin"), std::string(100, 'x') + "abc");
+    CloseHandle(appender);
+}
 } // namespace

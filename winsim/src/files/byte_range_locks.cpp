@@ -126,4 +126,11 @@ bool ByteRangeLocks::LockedByOther(int fd, uint64_t offset, uint64_t length)
     off_t start, count;
     return HostRange({offset, length}, start, count) && ofd::HeldByOther(fd, start, count);
 }
+
+bool ByteRangeLocks::LockedByOtherAtEnd(int fd, uint64_t length)
+{
+    // The end of a host file lies far below the share-record area, so the range is all below it.
+    off_t start, count;
+    return HostRange({0, length}, start, count) && ofd::HeldByOtherAtEnd(fd, count);
+}
 } // namespace winsim::files

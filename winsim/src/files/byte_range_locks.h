@@ -26,6 +26,8 @@ public:
     DWORD Unlock(int fd, uint64_t offset, uint64_t length);
     // True when another handle has locked a byte of the range below the share-record area.
     static bool LockedByOther(int fd, uint64_t offset, uint64_t length);
+    // The same for the `length` bytes from the end of the file on (where an append lands).
+    static bool LockedByOtherAtEnd(int fd, uint64_t length);
 
 private:
     // Gives up the owner once no range of this handle is in the record.

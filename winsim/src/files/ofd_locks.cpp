@@ -8,11 +8,11 @@ namespace winsim::files::ofd
 {
 namespace
 {
-struct flock Range(short type, off_t start, off_t length)
+struct flock Range(short type, off_t start, off_t length, short whence = SEEK_SET)
 {
     struct flock fl = {};
     fl.l_type = type;
-    fl.l_whence = SEEK_SET;
+    fl.l_whence = whence;
     fl.l_start = start;
     fl.l_len = length;
     return fl;
@@ -25,6 +25,14 @@ int Call(int fd, int command, struct flock* fl)
         rc = ::fcntl(fd, command, fl);
     while (rc < 0 && errno == EINTR);
     return rc;
+}
+
+// An exclusive probe conflicts with every lock of another description, shared or not.
+bool Probe(int fd, struct flock fl)
+{
+    if (Call(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
 }
 } // namespace
 
@@ -48,10 +56,11 @@ void Unlock(int fd, off_t start, off_t length)
 
 bool HeldByOther(int fd, off_t start, off_t length)
 {
-    // An exclusive probe conflicts with every lock of another description, shared or not.
-    struct flock fl = Range(F_WRLCK, start, length);
-    if (Call(fd, F_OFD_GETLK, &fl) != 0)
-        return false;
-    return fl.l_type != F_UNLCK;
+    return Probe(fd, Range(F_WRLCK, start, length));
+}
+
+bool HeldByOtherAtEnd(int fd, off_t length)
+{
+    return Probe(fd, Range(F_WRLCK, 0, length, SEEK_END));
 }
 } // namespace winsim::files::ofd

@@ -16,6 +16,9 @@ bool LockWaiting(int fd, bool exclusive, off_t start, off_t length);
 void Unlock(int fd, off_t start, off_t length);
 // True when another open file description holds a lock overlapping [start, start + length).
 bool HeldByOther(int fd, off_t start, off_t length);
+// The same for the `length` bytes from the end of the file on, wherever the end is when the
+// host looks: one call where finding the end first would be two.
+bool HeldByOtherAtEnd(int fd, off_t length);
 
 // Byte ranges from here on are reserved for the share-mode records; data-range locks stay below.
 constexpr off_t kShareRecordBase = off_t(1) << 62;

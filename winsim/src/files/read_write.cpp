@@ -34,6 +34,10 @@ void Complete(OVERLAPPED* ov, DWORD done)
     }
 }
 
+// The offset of a write through a descriptor open with O_APPEND: each write lands at the end
+// of the file as it is then, and leaves the file pointer after it.
+constexpr off_t kAtEnd = -1;
+
 // Reads or writes `size` bytes at `offset` as far as the file allows; -1 with errno on failure.
 ssize_t Transfer(bool write, int fd, void* buffer, size_t size, off_t offset)
 {
@@ -41,8 +45,9 @@ ssize_t Transfer(bool write, int fd, void* buffer, size_t size, off_t offset)
     while (done < size)
     {
         char* at = static_cast<char*>(buffer) + done;
-        ssize_t n = write ? ::pwrite(fd, at, size - done, offset + static_cast<off_t>(done))
-                          : ::pread(fd, at, size - done, offset + static_cast<off_t>(done));
+        ssize_t n = offset == kAtEnd ? ::write(fd, at, size - done)
+                    : write          ? ::pwrite(fd, at, size - done, offset + static_cast<off_t>(done))
+                                     : ::pread(fd, at, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -52,6 +57,22 @@ ssize_t Transfer(bool write, int fd, void* buffer, size_t size, off_t offset)
         done += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(done);
+}
+
+// What a transfer's end tells the caller: how much was done, and the error of a short one.
+BOOL Finish(bool write, DWORD size, ssize_t done, LPDWORD transferred, LPOVERLAPPED ov)
+{
+    if (done < 0)
+        return winsim::files::FailFromErrno();
+    if (transferred)
+        *transferred = static_cast<DWORD>(done);
+    Complete(ov, static_cast<DWORD>(done));
+    // A read at an offset at or past the end reports the end, as the file pointer's read does not.
+    if (!write && ov && size && done == 0)
+        return winsim::files::Fail(ERROR_HANDLE_EOF);
+    if (write && static_cast<DWORD>(done) < size)
+        return winsim::files::Fail(ERROR_DISK_FULL);
+    return TRUE;
 }
 
 BOOL ReadOrWrite(bool write, HANDLE handle, void* buffer, DWORD size, LPDWORD transferred, LPOVERLAPPED ov)
@@ -70,6 +91,15 @@ BOOL ReadOrWrite(bool write, HANDLE handle, void* buffer, DWORD size, LPDWORD tr
 
     std::lock_guard<std::mutex> guard(file->PositionLock());
     int fd = file->Fd();
+    // A file of a drive opened to append only has O_APPEND on its descriptor (CreateFileW): the
+    // host puts each write at the end, so the end need not be looked up first nor the pointer
+    // moved after.
+    if (write && file->AppendOnly() && !file->HostPath().empty())
+    {
+        if (size && winsim::files::ByteRangeLocks::LockedByOtherAtEnd(fd, size))
+            return winsim::files::Fail(ERROR_LOCK_VIOLATION);
+        return Finish(write, size, Transfer(write, fd, buffer, size, kAtEnd), transferred, ov);
+    }
     off_t offset = -1;
     if (write && file->AppendOnly())
         offset = ::lseek(fd, 0, SEEK_END);
@@ -83,18 +113,9 @@ BOOL ReadOrWrite(bool write, HANDLE handle, void* buffer, DWORD size, LPDWORD tr
         return winsim::files::Fail(ERROR_LOCK_VIOLATION);
 
     ssize_t done = Transfer(write, fd, buffer, size, offset);
-    if (done < 0)
-        return winsim::files::FailFromErrno();
-    ::lseek(fd, offset + done, SEEK_SET);
-    if (transferred)
-        *transferred = static_cast<DWORD>(done);
-    Complete(ov, static_cast<DWORD>(done));
-    // A read at an offset at or past the end reports the end, as the file pointer's read does not.
-    if (!write && ov && size && done == 0)
-        return winsim::files::Fail(ERROR_HANDLE_EOF);
-    if (write && static_cast<DWORD>(done) < size)
-        return winsim::files::Fail(ERROR_DISK_FULL);
-    return TRUE;
+    if (done >= 0)
+        ::lseek(fd, offset + done, SEEK_SET);
+    return Finish(write, size, done, transferred, ov);
 }
 } // namespace
 
