@@ -103,12 +103,14 @@ bool FollowInside(const fs::path& link, fs::path& target)
     return !ec && DriveOf(target) != 0;
 }
 
-// The entry of `folder` named `name` without case; the exact spelling wins.
-bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found)
+// The entry of `folder` named `name` without case, and its type (a link as a link); the
+// exact spelling wins.
+bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found, fs::file_type& type)
 {
     std::error_code ec;
     fs::path exact = folder / text::ToUtf8(name);
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+    type = fs::symlink_status(exact, ec).type();
+    if (type != fs::file_type::not_found && !ec)
     {
         found = exact;
         return true;
@@ -118,7 +120,8 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
         if (text::EqualNoCase(text::FromUtf8(it->path().filename().string()), name))
         {
             found = it->path();
-            return true;
+            type = it->symlink_status(ec).type();
+            return !ec;
         }
     }
     return false;
@@ -238,36 +241,44 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
         }
     }
 
-    // The drive folder itself, which may be a link to another drive of the machine.
+    // The drive folder itself, which may be a link to another drive of the machine. A folder
+    // that is no link is its own canonical form, the prefix being canonical.
     fs::path current;
     std::error_code ec;
     fs::path driveRoot = CanonicalPrefix() / (std::string("drive_") + static_cast<char>(full[0] + 32));
-    if (!fs::is_directory(driveRoot, ec))
+    if (fs::symlink_status(driveRoot, ec).type() == fs::file_type::directory)
+    {
+        current = driveRoot;
+    }
+    else if (!fs::is_directory(driveRoot, ec))
     {
         error = ERROR_PATH_NOT_FOUND;
         return false;
     }
-    if (!FollowInside(driveRoot, current))
+    else if (!FollowInside(driveRoot, current))
     {
         error = ERROR_ACCESS_DENIED;
         return false;
     }
 
+    // Each name is looked up once: the type found for it says whether the next one can be in it.
     size_t missing = 0;
     bool parentIsDirectory = true;
+    bool currentIsDirectory = true;
     for (size_t i = 0; i < names.size(); ++i)
     {
         bool last = i + 1 == names.size();
         if (last)
-            parentIsDirectory = missing == 0 && fs::is_directory(current, ec);
+            parentIsDirectory = missing == 0 && currentIsDirectory;
         fs::path entry;
-        if (missing > 0 || !fs::is_directory(current, ec) || !FindEntry(current, names[i], entry))
+        fs::file_type type = fs::file_type::none;
+        if (missing > 0 || !currentIsDirectory || !FindEntry(current, names[i], entry, type))
         {
             current /= text::ToUtf8(names[i]);
             ++missing;
             continue;
         }
-        if (fs::is_symlink(fs::symlink_status(entry, ec)))
+        if (type == fs::file_type::symlink)
         {
             fs::path target;
             if (!FollowInside(entry, target))
@@ -275,11 +286,13 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
                 error = ERROR_ACCESS_DENIED;
                 return false;
             }
+            type = fs::status(target, ec).type();
             // A link to something that does not exist leads nowhere yet.
-            if (!fs::exists(target, ec))
+            if (type == fs::file_type::not_found || type == fs::file_type::none)
                 ++missing;
             entry = target;
         }
+        currentIsDirectory = type == fs::file_type::directory;
         current = entry;
     }
     mapped.windows = std::move(full);

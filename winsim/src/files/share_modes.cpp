@@ -21,46 +21,65 @@ constexpr Kind kKinds[] = {
 };
 
 // Byte i of the record says "uses kind i", byte 3 + i "does not share kind i".
-off_t UsesByte(size_t kind)
+constexpr unsigned kRecordBytes = 6;
+unsigned UsesBit(size_t kind)
 {
-    return ofd::kShareRecordBase + static_cast<off_t>(kind);
+    return 1u << kind;
 }
-off_t DeniesByte(size_t kind)
+unsigned DeniesBit(size_t kind)
 {
-    return ofd::kShareRecordBase + 3 + static_cast<off_t>(kind);
+    return 1u << (3 + kind);
+}
+
+// Calls `each(start, length)` for each run of adjacent record bytes set in `bits`, so that one
+// host call covers a run.
+template <class Each> void ForEachRun(unsigned bits, Each each)
+{
+    for (unsigned i = 0; i < kRecordBytes;)
+    {
+        if (!(bits & (1u << i)))
+        {
+            ++i;
+            continue;
+        }
+        unsigned end = i;
+        while (end < kRecordBytes && (bits & (1u << end)))
+            ++end;
+        each(ofd::kShareRecordBase + static_cast<off_t>(i), static_cast<off_t>(end - i));
+        i = end;
+    }
 }
 } // namespace
 
 DWORD RecordShareAccess(int fd, ACCESS_MASK access, DWORD shareMode)
 {
-    bool uses[3];
+    // What this open records, and the others' bytes that conflict with it: a kind it uses
+    // against their refusals of it, a kind it refuses against their uses of it.
+    unsigned record = 0;
+    unsigned conflicting = 0;
     bool any = false;
     for (size_t i = 0; i < 3; ++i)
     {
-        uses[i] = (access & kKinds[i].access) != 0;
-        any = any || uses[i];
+        bool uses = (access & kKinds[i].access) != 0;
+        bool denies = !(shareMode & kKinds[i].share);
+        any = any || uses;
+        record |= (uses ? UsesBit(i) : 0) | (denies ? DeniesBit(i) : 0);
+        conflicting |= (uses ? DeniesBit(i) : 0) | (denies ? UsesBit(i) : 0);
     }
     if (!any)
         return ERROR_SUCCESS;
 
     // Take the record first, then look at the others': of two opens racing, at least one
     // sees the other.
-    for (size_t i = 0; i < 3; ++i)
+    ForEachRun(record, [fd](off_t start, off_t length) { ofd::Lock(fd, false, start, length); });
+    bool conflict = false;
+    ForEachRun(conflicting, [fd, &conflict](off_t start, off_t length) {
+        conflict = conflict || ofd::HeldByOther(fd, start, length);
+    });
+    if (conflict)
     {
-        if (uses[i])
-            ofd::Lock(fd, false, UsesByte(i), 1);
-        if (!(shareMode & kKinds[i].share))
-            ofd::Lock(fd, false, DeniesByte(i), 1);
-    }
-    for (size_t i = 0; i < 3; ++i)
-    {
-        bool conflict = (uses[i] && ofd::HeldByOther(fd, DeniesByte(i), 1)) ||
-                        (!(shareMode & kKinds[i].share) && ofd::HeldByOther(fd, UsesByte(i), 1));
-        if (conflict)
-        {
-            ofd::Unlock(fd, ofd::kShareRecordBase, 6);
-            return ERROR_SHARING_VIOLATION;
-        }
+        ofd::Unlock(fd, ofd::kShareRecordBase, kRecordBytes);
+        return ERROR_SHARING_VIOLATION;
     }
     return ERROR_SUCCESS;
 }
