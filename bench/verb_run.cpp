@@ -2,6 +2,8 @@
 // repeated whole-program runs of `winsim run RXMdCt.exe /Admin` on a provisioned machine,
 // cold (the server stopped before each run, outside the timing) and warm (the server still up
 // from the run before), beside runs of /bin/true, the cost of starting any program at all.
+// Also `winsim run` of a program of the machine that does nothing (the layer linked, main
+// returns), with the server up: what a run costs before the program does anything.
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
@@ -75,6 +77,18 @@ void VerbRunWarm(benchmark::State& state)
 }
 BENCHMARK(VerbRunWarm)->Unit(benchmark::kMillisecond);
 
+const std::string kEmptyProgram = "C:\\Bench\\idle.exe";
+
+void EmptyRunWarm(benchmark::State& state)
+{
+    const std::string winsim = (BinDir() / "winsim").string();
+    RunQuietly(winsim, {"run", kEmptyProgram}); // the server is up from here on
+    for (auto _ : state)
+        if (!RunQuietly(winsim, {"run", kEmptyProgram}))
+            state.SkipWithError("the empty program's run failed");
+}
+BENCHMARK(EmptyRunWarm)->Unit(benchmark::kMillisecond);
+
 void TrueRun(benchmark::State& state)
 {
     for (auto _ : state)
@@ -93,11 +107,20 @@ int main(int argc, char** argv)
     std::string provision = "RX_BIN_DIR='" + BinDir().string() + "' '" RX_PROVISION "' \"$WINSIM_PREFIX\" >/dev/null";
     if (std::system(provision.c_str()) != 0)
         return 2;
+    // The program that does nothing, as C:\Bench\idle.exe.
+    const std::filesystem::path bench = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Bench";
+    std::error_code ec;
+    std::filesystem::create_directories(bench, ec);
+    std::filesystem::copy_file(BinDir() / "bench_layer_idle", bench / "idle.exe",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return 2;
 
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({{"verb run, server up / server started", "VerbRunWarm", "VerbRunCold"},
                                    {"verb run, server started / /bin/true", "VerbRunCold", "TrueRun"},
-                                   {"verb run, server up / /bin/true", "VerbRunWarm", "TrueRun"}});
+                                   {"verb run, server up / /bin/true", "VerbRunWarm", "TrueRun"},
+                                   {"empty program's run, server up / /bin/true", "EmptyRunWarm", "TrueRun"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
