@@ -183,6 +183,26 @@ bool RegisterMigration(void (*migrate)())
     return true;
 }
 
+namespace
+{
+// Runs the schema DDL in one transaction: each statement alone would be a transaction of its
+// own, and on a machine that has its tables they only read. False, with nothing changed, when
+// any of it failed (a new table to write that meets another connection's commit, say): each
+// then runs alone.
+bool RunSchemasTogether(sqlite3* db)
+{
+    if (sqlite::Api().exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool done = true;
+    for (const char* ddl : Schemas())
+        done = done && sqlite::Api().exec(db, ddl, nullptr, nullptr, nullptr) == SQLITE_OK;
+    done = done && sqlite::Api().exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!done && !sqlite::Api().get_autocommit(db))
+        sqlite::Api().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return done;
+}
+} // namespace
+
 sqlite3* Db()
 {
     if (Current().db)
@@ -209,15 +229,18 @@ sqlite3* Db()
                        "PRAGMA foreign_keys=ON;",
                        nullptr, nullptr, nullptr);
     Current().db = db;
-    for (const char* ddl : Schemas())
+    if (!RunSchemasTogether(db))
     {
-        char* err = nullptr;
-        rc = sqlite::Api().exec(db, ddl, nullptr, nullptr, &err);
-        if (rc != SQLITE_OK)
+        for (const char* ddl : Schemas())
         {
-            std::string message = err ? err : "schema";
-            sqlite::Api().free(err);
-            Throw(rc, db, message);
+            char* err = nullptr;
+            rc = sqlite::Api().exec(db, ddl, nullptr, nullptr, &err);
+            if (rc != SQLITE_OK)
+            {
+                std::string message = err ? err : "schema";
+                sqlite::Api().free(err);
+                Throw(rc, db, message);
+            }
         }
     }
     for (auto migrate : Migrations())
