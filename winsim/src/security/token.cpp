@@ -1,11 +1,13 @@
 #include "security/token.h"
 
+#include "core/machine.h"
 #include "core/process_context.h"
 #include "security/accounts.h"
 #include "security/acl.h"
 #include "security/privileges.h"
 
 #include <atomic>
+#include <optional>
 
 namespace winsim::security
 {
@@ -265,6 +267,16 @@ bool Token::EditPrivileges(const std::function<bool(std::vector<TokenPrivilege>&
 
 std::shared_ptr<Token> BuildToken(const std::u16string& userName, DWORD sessionId)
 {
+    // The user's settings are many small reads: in one read transaction they take one lock of
+    // the machine's database instead of one each. Without it they still read the same.
+    std::optional<machine::ReadTransaction> together;
+    try
+    {
+        together.emplace();
+    }
+    catch (const machine::DbError&)
+    {
+    }
     auto account = FindUser(userName);
     auto token = std::make_shared<Token>();
     Fill(*token, account ? *account : UnknownUser(userName), sessionId);
