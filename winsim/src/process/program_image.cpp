@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace winsim::process
 {
@@ -32,14 +33,13 @@ bool IsProgramImage(const std::filesystem::path& hostPath)
         return false;
     if (header.e_phoff > size || uint64_t{header.e_phnum} * sizeof(Elf64_Phdr) > size - header.e_phoff)
         return false;
-    for (uint16_t i = 0; i < header.e_phnum; ++i)
-    {
-        Elf64_Phdr segment{};
-        if (!Read(in, header.e_phoff + uint64_t{i} * sizeof segment, &segment, sizeof segment))
-            return false;
+    // The segment headers in one read: a stream that seeks drops its buffer, and reads anew.
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    if (!segments.empty() && !Read(in, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr)))
+        return false;
+    for (const Elf64_Phdr& segment : segments)
         if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
             return false;
-    }
     return true;
 }
 } // namespace winsim::process
