@@ -262,6 +262,8 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
             error = "line " + std::to_string(number) + ": " + what;
             return false;
         };
+        if (line.find(u'\0') != std::u16string::npos)
+            return fail("the line holds a NUL character, which would cut its name or data short");
         if (line.empty() || line.front() == u';')
             continue;
         if (line.front() == u'[')

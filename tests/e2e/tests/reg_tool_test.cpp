@@ -94,6 +94,12 @@ TEST_F(MachineTest, RegImportIsAllOrNothing)
         {"no header", "[HKLM\\Software\\Half]\r\n\"a\"=dword:1\r\n"},
         {"unknown root", "Windows Registry Editor Version 5.00\r\n[HKEY_NOWHERE\\X]\r\n"},
         {"value before key", "Windows Registry Editor Version 5.00\r\n\"a\"=\"b\"\r\n"},
+        {"a NUL in a value's data",
+         std::string("Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n\"c\"=\"d") +
+             std::string(1, '\0') + "e\"\r\n"},
+        {"a NUL in a value's name",
+         std::string("Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"n") + std::string(1, '\0') +
+             "m\"=\"v\"\r\n"},
         {"deleting a root",
          "Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n"
          "[-HKEY_LOCAL_MACHINE]\r\n"},
