@@ -1,13 +1,26 @@
-// `winsim init [options]`: creates a machine (or completes an existing one).
+// `winsim init [options]`: creates a machine (or completes an existing one). An init that
+// fails on a folder without a machine leaves none behind.
 #include "command.h"
 
 #include "core/machine.h"
 #include "core/machine_init.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
+// Removes what a failed init made of a machine: its database and, when the init made it, its
+// drive.
+void RemoveHalfMadeMachine(const std::filesystem::path& prefix, bool hadDrive)
+{
+    std::error_code ec;
+    for (const char* file : {"machine.db", "machine.db-wal", "machine.db-shm", "machine.db-journal"})
+        std::filesystem::remove(prefix / file, ec);
+    if (!hadDrive)
+        std::filesystem::remove_all(prefix / "drive_c", ec);
+}
+
 int RunInit(const std::vector<std::string>& args)
 {
     using namespace winsim;
@@ -41,7 +54,20 @@ int RunInit(const std::vector<std::string>& args)
         }
         options.Set(name, value);
     }
-    init::RunAll(options);
+    const auto prefix = machine::PrefixPath();
+    const bool hadMachine = machine::HoldsMachine();
+    std::error_code ec;
+    const bool hadDrive = std::filesystem::exists(prefix / "drive_c", ec);
+    try
+    {
+        init::RunAll(options);
+    }
+    catch (...)
+    {
+        if (!hadMachine)
+            RemoveHalfMadeMachine(prefix, hadDrive);
+        throw;
+    }
     std::printf("machine ready at %s\n", machine::Prefix().c_str());
     return 0;
 }

@@ -12,14 +12,27 @@ using e2e::MachineTest;
 
 TEST_F(MachineTest, AFolderWithoutAMachineIsSaidAndLeftAsItIs)
 {
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"reg", "query", "HKLM\\Software"}, {"sc", "query", "Any"}, {"ps"}})
-    {
-        auto r = Winsim(command);
-        EXPECT_NE(r.status, 0) << command[0];
-        EXPECT_NE(r.output.find("holds no machine; make one with 'winsim init'"), std::string::npos) << r.output;
-    }
+    auto expectNoMachine = [&](const char* folder) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"reg", "query", "HKLM\\Software"}, {"sc", "query", "Any"}, {"ps"}})
+        {
+            auto r = Winsim(command);
+            EXPECT_NE(r.status, 0) << folder << ": " << command[0];
+            EXPECT_NE(r.output.find("holds no machine; make one with 'winsim init'"), std::string::npos)
+                << folder << ": " << r.output;
+        }
+    };
+    expectNoMachine("an empty folder");
     EXPECT_FALSE(std::filesystem::exists(m_prefix / "machine.db")) << "no empty machine made in silence";
+
+    std::ofstream(m_prefix / "machine.db").close();
+    expectNoMachine("a folder with an empty machine.db");
+    std::filesystem::remove(m_prefix / "machine.db");
+
+    auto failed = Winsim({"init", "--os", "bogus"});
+    EXPECT_NE(failed.status, 0) << failed.output;
+    expectNoMachine("a folder after a failed init");
+    EXPECT_FALSE(std::filesystem::exists(m_prefix / "machine.db")) << "the failed init left nothing";
     ASSERT_EQ(Winsim({"init"}).status, 0);
     auto r = Winsim({"reg", "query", "HKLM\\Software"});
     EXPECT_EQ(r.status, 0) << r.output;

@@ -141,8 +141,14 @@ std::filesystem::path PrefixPath()
 
 bool HoldsMachine()
 {
+    // An empty file is no machine (a new database's first pages may still be in its log).
+    auto holds = [](const std::filesystem::path& file) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+    };
     std::error_code ec;
-    return std::filesystem::is_regular_file(PrefixPath() / "machine.db", ec);
+    auto db = PrefixPath() / "machine.db";
+    return std::filesystem::is_regular_file(db, ec) && (holds(db) || holds(PrefixPath() / "machine.db-wal"));
 }
 
 // Never destroyed: a program's static destructors may still reach the machine after it would
