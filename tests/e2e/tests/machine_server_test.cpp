@@ -181,6 +181,24 @@ TEST_F(MachineServer, TheNextProgramFindsTheServerRunningUntilTheLingerEnds)
     EXPECT_FALSE(std::filesystem::exists(m_prefix / "server.sock"));
 }
 
+// The linger holds: round after round, the next program within it reaches the same server,
+// and a stray start of a server does not take the place of the one that runs.
+TEST_F(MachineServer, EveryProgramWithinTheLingerReachesTheSameServer)
+{
+    ASSERT_NO_FATAL_FAILURE(ProbeExits());
+    pid_t server = ServerPid();
+    ASSERT_NE(server, 0);
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::this_thread::sleep_for(1s);
+        auto stray = Winsim({"server"});
+        EXPECT_EQ(stray.status, 0) << stray.output;
+        ASSERT_NO_FATAL_FAILURE(ProbeExits());
+        EXPECT_EQ(ServerPid(), server);
+    }
+}
+
 TEST_F(MachineServer, StopAndARemovedMachineEndTheServer)
 {
     ASSERT_NO_FATAL_FAILURE(ProbeExits());

@@ -65,6 +65,8 @@ int Server::Run()
     struct stat own{};
     if (!m_epollFd || !Watch(m_listenFd.Get()) || !Watch(m_signalFd.Get()) || stat(SocketPath().c_str(), &own) != 0)
         return 1;
+    m_socketDevice = own.st_dev;
+    m_socketInode = own.st_ino;
     auto idleSince = std::chrono::steady_clock::now();
     auto looked = idleSince;
     bool idle = true;
@@ -105,7 +107,8 @@ int Server::Run()
         if (m_stop)
         {
             StartLock lock;
-            unlink(SocketPath().c_str());
+            if (SocketIsOwn())
+                unlink(SocketPath().c_str());
             return 0;
         }
         auto now = std::chrono::steady_clock::now();
@@ -113,8 +116,7 @@ int Server::Run()
         {
             // The machine's folder was removed, or another server took the socket's place.
             looked = now;
-            struct stat socket{};
-            if (stat(SocketPath().c_str(), &socket) != 0 || socket.st_ino != own.st_ino || socket.st_dev != own.st_dev)
+            if (!SocketIsOwn())
                 return 0;
         }
         bool empty = m_connections.empty() && m_processes.empty();
@@ -133,6 +135,13 @@ bool Server::Watch(int fd)
     event.events = EPOLLIN;
     event.data.fd = fd;
     return epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+bool Server::SocketIsOwn() const
+{
+    struct stat socket{};
+    return stat(SocketPath().c_str(), &socket) == 0 && socket.st_dev == m_socketDevice &&
+           socket.st_ino == m_socketInode;
 }
 
 void Server::WatchOut(Connection& connection, bool out)
@@ -166,7 +175,8 @@ bool Server::EndIfIdle()
     pollfd pending{m_listenFd.Get(), POLLIN, 0};
     if (poll(&pending, 1, 0) > 0)
         return false;
-    unlink(SocketPath().c_str());
+    if (SocketIsOwn())
+        unlink(SocketPath().c_str());
     m_listenFd.Close();
     return true;
 }
@@ -380,6 +390,13 @@ std::shared_ptr<Object> Server::Target(Connection& connection, uint32_t handle, 
 
 int RunMachineServer()
 {
+    // A server that answers at the machine's socket goes on serving: another would take its
+    // place, and the processes it serves would end with it.
+    if (int running = ConnectToMachine(); running >= 0)
+    {
+        close(running);
+        return 0;
+    }
     // Detach: the starter waits for this process, which ends once the server's socket listens;
     // the server goes on in the child, away from the starter's terminal and descriptors. The
     // child listens itself, so that the socket names the server's pid to its peers.

@@ -73,6 +73,9 @@ private:
     template <class Request> bool Handle(Connection& connection, Reader& in);
     // Ends the server when no process is connecting: true once its socket is gone.
     bool EndIfIdle();
+    // True while the machine's socket is the one this server listens at (a server removes only
+    // its own).
+    bool SocketIsOwn() const;
     template <class Reply> void Answer(Connection& connection, DWORD error, const Reply& reply)
     {
         Send(connection, EncodeReply(error, reply));
@@ -121,6 +124,7 @@ private:
     UniqueFd m_reserveFd; // given up at the descriptor limit to accept a connection and close it
     UniqueFd m_signalFd;
     UniqueFd m_epollFd; // waits for the listening socket, the signals and every connection
+    uint64_t m_socketDevice = 0, m_socketInode = 0; // the socket file it listens at
     bool m_hadClient = false;
     bool m_stop = false;
     std::chrono::milliseconds m_linger{0}; // how long it stays up without a process
@@ -135,7 +139,8 @@ private:
     std::unordered_map<std::u16string, std::weak_ptr<Object>> m_names;
 };
 
-// `winsim server`: binds the machine's socket, detaches and serves. The exit status.
+// `winsim server`: binds the machine's socket, detaches and serves (nothing, with success, when
+// a server answers there already). The exit status.
 WINSIM_INTERNAL int RunMachineServer();
 // `winsim server --stop`: ends the machine's server, if one runs, and returns once it has gone;
 // the machine's processes end with it. The exit status.
