@@ -4,6 +4,7 @@
 #include "KvComn_Exception.h"
 #include "KvComn_SecurityAttributes.h"
 #include "KvComn_SyncBase.h"
+#include "RX_ResultCodes.h"
 
 namespace Level = KvCommon::TraceLevel;
 
@@ -11,11 +12,11 @@ using RX::Interface::IThreadCommand;
 
 namespace
 {
-constexpr HRESULT kSuccess = 0x00040200;
-constexpr HRESULT kNotApplicable = 0x00040203;
-constexpr HRESULT kFailed = static_cast<HRESULT>(0x80040201);
-constexpr HRESULT kNullArgument = static_cast<HRESULT>(0x80040204);
-constexpr HRESULT kInvalidPointer = static_cast<HRESULT>(0x80040205);
+using RX::Result::kEmptyArgument;
+using RX::Result::kFailed;
+using RX::Result::kInvalidState;
+using RX::Result::kNotApplicable;
+using RX::Result::kSuccess;
 
 const DWORD kInfinite = INFINITE;
 
@@ -64,7 +65,7 @@ HRESULT Pool::Initialize(const size_t& threads, const size_t& concurrent, int pr
             u"*** RX::Thread::Pool::Initialize() - _nNumberOfThreads(%d) or _nNumberOfConcurrent(%d) were "
             u"invalid.",
             static_cast<int>(threads), static_cast<int>(concurrent));
-        return kNullArgument;
+        return kEmptyArgument;
     }
     const HRESULT hr =
         Guarded(u"Initialize",
@@ -94,7 +95,7 @@ HRESULT Pool::Uninitialize(const DWORD& timeout)
 HRESULT Pool::SendQueueCommand(IThreadCommand* command)
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::SendQueueCommand()...");
-    if (HRESULT refused = Refusal(u"SendQueueCommand", command, kNullArgument))
+    if (HRESULT refused = Refusal(u"SendQueueCommand", command, kEmptyArgument))
         return refused;
     const HRESULT hr = Guarded(u"SendQueueCommand", [&] { return command->Invoke(); });
     KVTRACE(Level::Detail, u"[Leave] RX::Thread::Pool::SendQueueCommand()... [0x%08x]", hr);
@@ -110,7 +111,7 @@ HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, con
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueCommandEx()...");
     // A null command gets the code of a failed clone: either way there is nothing to queue.
-    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidPointer))
+    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidState))
         return refused;
     IThreadCommand* clonedCommand = nullptr;
     const HRESULT hr =
@@ -122,7 +123,7 @@ HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, con
                     {
                         KVTRACE(Level::Failure,
                                 u"*** RX::Thread::Pool::PostQueueCommandEx() - pIThreadCommand was invalid.");
-                        return kInvalidPointer;
+                        return kInvalidState;
                     }
                     return divert ? DivertCommand(queued) : Enqueue(queued);
                 });
@@ -136,7 +137,7 @@ HRESULT Pool::PostQueueCommandEx(IThreadCommand* command, const bool& clone, con
 HRESULT Pool::PostQueueTask(RX::Interface::IThreadTask& task)
 {
     KVTRACE(Level::Detail, u"[Enter] RX::Thread::Pool::PostQueueTask()...");
-    if (HRESULT refused = Refusal(u"PostQueueTask", &task, kNullArgument))
+    if (HRESULT refused = Refusal(u"PostQueueTask", &task, kEmptyArgument))
         return refused;
     const HRESULT hr = Guarded(
         u"PostQueueTask",
@@ -194,7 +195,7 @@ HRESULT Pool::Enqueue(IThreadCommand* command)
     // The checks made before the clone are made again under the lock: Uninitialize may have
     // begun since.
     KvCommon::Synchronize::SingleLock guard(&m_PostLock);
-    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidPointer))
+    if (HRESULT refused = Refusal(u"PostQueueCommandEx", command, kInvalidState))
         return refused;
     Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);
     return kSuccess;
