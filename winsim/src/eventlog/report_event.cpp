@@ -8,8 +8,8 @@
 #include <winbase.h>
 
 #include "core/builtin_modules.h"
+#include "core/guarded.h"
 #include "core/handles.h"
-#include "core/journal.h"
 #include "core/machine.h"
 #include "core/text.h"
 #include "eventlog/event_table.h"
@@ -20,7 +20,6 @@
 #include <errhandlingapi.h>
 #include <winsvc.h>
 
-#include <new>
 
 namespace
 {
@@ -35,24 +34,6 @@ public:
     const std::u16string log;
     const std::u16string source;
 };
-
-// A Windows error, or ERROR_SUCCESS, from a body that may meet the machine's database.
-template <class F> DWORD Guarded(const char* function, F&& body) noexcept
-{
-    try
-    {
-        return body();
-    }
-    catch (const machine::DbError& e)
-    {
-        journal::Write("eventlog", std::string(function) + ": machine database: " + e.message);
-        return ERROR_INTERNAL_ERROR;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-}
 
 bool IsLocalComputer(LPCWSTR server)
 {
@@ -120,7 +101,7 @@ HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName)
 {
     HANDLE handle = nullptr;
     DWORD error =
-        Guarded("RegisterEventSourceW", [&] { return Register(lpUNCServerName, lpSourceName, handle); });
+        winsim::Guarded("eventlog", "RegisterEventSourceW", ERROR_INTERNAL_ERROR, [&] { return Register(lpUNCServerName, lpSourceName, handle); });
     if (error != ERROR_SUCCESS)
     {
         ::SetLastError(error);
@@ -139,7 +120,7 @@ BOOL DeregisterEventSource(HANDLE hEventLog)
 BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
                   DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData)
 {
-    return Result(Guarded("ReportEventW", [&] {
+    return Result(winsim::Guarded("eventlog", "ReportEventW", ERROR_INTERNAL_ERROR, [&] {
         return Report(hEventLog, wType, wCategory, dwEventID, lpUserSid, wNumStrings, dwDataSize, lpStrings,
                       lpRawData);
     }));

@@ -1,7 +1,5 @@
 #include "services/sc_handles.h"
 
-#include "core/journal.h"
-#include "core/machine.h"
 #include "security/access.h"
 #include "services/config_store.h"
 #include "services/status_store.h"
@@ -9,7 +7,6 @@
 #include <errhandlingapi.h>
 #include <processthreadsapi.h>
 
-#include <new>
 
 namespace winsim::services
 {
@@ -90,27 +87,5 @@ const GENERIC_MAPPING& ServiceMapping()
             SERVICE_USER_DEFINED_CONTROL,
         SERVICE_ALL_ACCESS};
     return mapping;
-}
-
-DWORD RunGuarded(const char* request, DWORD (*body)(void*), void* context) noexcept
-{
-    try
-    {
-        return body(context);
-    }
-    catch (const machine::DbError& e)
-    {
-        journal::Write("services", std::string(request) + ": machine database: " + e.message);
-        return machine::WindowsError(e, ERROR_SERVICE_DATABASE_LOCKED);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    catch (...)
-    {
-        journal::Write("services", std::string(request) + ": unexpected failure");
-        return ERROR_SERVICE_DATABASE_LOCKED;
-    }
 }
 } // namespace winsim::services

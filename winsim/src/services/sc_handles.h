@@ -3,6 +3,7 @@
 // the access check granted; and the frame every request of the manager runs in.
 #pragma once
 
+#include "core/guarded.h"
 #include "core/handles.h"
 
 #include <errhandlingapi.h>
@@ -54,15 +55,12 @@ DWORD OpenChecked(const std::u16string& name, DWORD desired, SC_HANDLE& result);
 const GENERIC_MAPPING& ManagerMapping();
 const GENERIC_MAPPING& ServiceMapping();
 
-// Runs one request: TRUE for ERROR_SUCCESS, which leaves the thread's last error as it was;
-// any other Windows error becomes the last error. A machine-database failure becomes ERROR_SERVICE_DATABASE_LOCKED
-// (recorded in the journal) and an allocation failure ERROR_NOT_ENOUGH_MEMORY; no exception
-// leaves the request.
-DWORD RunGuarded(const char* request, DWORD (*body)(void*), void* context) noexcept;
+// Runs one request in the layer's frame (core/guarded.h): TRUE for ERROR_SUCCESS, which leaves
+// the thread's last error as it was; any other Windows error becomes the last error. A
+// machine-database failure that is not a full disk reads as ERROR_SERVICE_DATABASE_LOCKED.
 template <class F> BOOL Request(const char* request, F&& body) noexcept
 {
-    DWORD rc = RunGuarded(
-        request, [](void* f) -> DWORD { return (*static_cast<F*>(f))(); }, &body);
+    DWORD rc = winsim::Guarded("services", request, ERROR_SERVICE_DATABASE_LOCKED, body);
     if (rc != ERROR_SUCCESS)
         SetLastError(rc);
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
