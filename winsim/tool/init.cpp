@@ -4,9 +4,11 @@
 
 #include "core/machine.h"
 #include "core/machine_init.h"
+#include "sysinfo/version_profile.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace
 {
@@ -21,10 +23,35 @@ void RemoveHalfMadeMachine(const std::filesystem::path& prefix, bool hadDrive)
         std::filesystem::remove_all(prefix / "drive_c", ec);
 }
 
+// `winsim init --help`: every option the steps accept, on stdout.
+int Help(const std::map<std::string, bool>& accepted)
+{
+    std::string names;
+    for (const auto& profile : winsim::sysinfo::Profiles())
+        names += (names.empty() ? "" : ", ") + profile.name;
+    const std::map<std::string, std::string> meaning = {
+        {"os", "the Windows version, one of: " + names + " (default " +
+                   winsim::sysinfo::Profiles().front().name + ")"},
+        {"user", "the first user's name (default User)"},
+        {"admin", "the first user is an administrator (the default)"},
+        {"no-admin", "the first user is not an administrator"},
+    };
+    std::printf("usage: winsim init [--option VALUE]...\n");
+    for (const auto& [name, takesValue] : accepted)
+    {
+        auto it = meaning.find(name);
+        const std::string option = "--" + name + (takesValue ? " VALUE" : "");
+        std::printf("  %-16s%s\n", option.c_str(), it != meaning.end() ? it->second.c_str() : "");
+    }
+    return 0;
+}
+
 int RunInit(const std::vector<std::string>& args)
 {
     using namespace winsim;
     auto accepted = init::AcceptedOptions();
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+        return Help(accepted);
     init::Options options;
     for (size_t i = 0; i < args.size(); ++i)
     {

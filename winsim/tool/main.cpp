@@ -26,11 +26,12 @@ std::map<std::string, Command>& Commands()
     return commands;
 }
 
-int Usage()
+// The usage: on stdout when asked for, on stderr after a usage error.
+int Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr, "usage: winsim <command> [arguments]\n");
+    std::fprintf(out, "usage: winsim <command> [arguments]\n");
     for (const auto& [name, command] : Commands())
-        std::fprintf(stderr, "  winsim %s\n", command.usage.c_str());
+        std::fprintf(out, "  winsim %s\n", command.usage.c_str());
     return 2;
 }
 } // namespace
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help")
     {
-        Usage();
+        Usage(stdout);
         return 0;
     }
     auto it = Commands().find(name);
