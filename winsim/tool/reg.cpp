@@ -66,6 +66,14 @@ bool Switches::Parse(const std::vector<std::string>& args, size_t first,
             return false;
         }
         std::string name = UpperAscii(a.substr(1));
+        // The machine has one registry view, so reg.exe's choice of view changes nothing.
+        if (name == "REG:32" || name == "REG:64")
+            continue;
+        if (m_values.count(name))
+        {
+            error = "'" + a + "' given twice";
+            return false;
+        }
         bool known = false;
         for (const auto& w : withValue)
         {

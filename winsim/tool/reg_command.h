@@ -13,7 +13,8 @@ class Switches
 {
 public:
     // Reads `args` after the operation's positional arguments. `withValue` and `flags` name
-    // the switches allowed (without their "/"). False with a message for anything else.
+    // the switches allowed (without their "/"). False with a message for anything else and
+    // for a switch given twice; "/reg:32" and "/reg:64" are taken (the machine has one view).
     bool Parse(const std::vector<std::string>& args, size_t first, const std::vector<std::string>& withValue,
                const std::vector<std::string>& flags, std::string& error);
     bool Has(const std::string& name) const { return m_values.count(name) != 0; }

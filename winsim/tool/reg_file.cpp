@@ -10,6 +10,8 @@ namespace winsim::tool::reg
 namespace
 {
 constexpr char16_t kHeader[] = u"Windows Registry Editor Version 5.00";
+// The older form regedit still reads: strings in hex(2) and hex(7) data one byte a character.
+constexpr char16_t kAnsiHeader[] = u"REGEDIT4";
 constexpr size_t kWrapColumn = 77;
 
 std::u16string Decode(const std::string& file)
@@ -116,8 +118,8 @@ bool ReadHexNumber(std::u16string_view s, size_t maxDigits, unsigned long long& 
     return true;
 }
 
-// The data after '=' of a value line.
-bool ReadData(std::u16string_view data, RegChange& change)
+// The data after '=' of a value line; `ansi` for a "REGEDIT4" file.
+bool ReadData(std::u16string_view data, RegChange& change, bool ansi)
 {
     data = Trim(data);
     change.kind = RegChange::SetValue;
@@ -158,7 +160,16 @@ bool ReadData(std::u16string_view data, RegChange& change)
         if (close == std::u16string_view::npos || !ReadHexNumber(data.substr(4, close - 4), 8, type))
             return false;
         change.type = static_cast<DWORD>(type);
-        return ReadHexList(data.substr(close + 2), change.bytes);
+        if (!ReadHexList(data.substr(close + 2), change.bytes))
+            return false;
+        if (ansi && (change.type == REG_EXPAND_SZ || change.type == REG_MULTI_SZ))
+        {
+            std::u16string wide;
+            for (char c : change.bytes)
+                wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+            change.bytes = BytesOf(wide);
+        }
+        return true;
     }
     return false;
 }
@@ -241,9 +252,11 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
     size_t first = 0;
     while (first < lines.size() && Trim(lines[first]).empty())
         ++first;
-    if (first == lines.size() || Trim(lines[first]) != kHeader)
+    const std::u16string_view header = first < lines.size() ? Trim(lines[first]) : std::u16string_view();
+    const bool ansi = header == kAnsiHeader;
+    if (header != kHeader && !ansi)
     {
-        error = "line 1: the file does not begin with \"Windows Registry Editor Version 5.00\"";
+        error = "line 1: the file does not begin with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"";
         return false;
     }
     bool haveKey = false;
@@ -294,7 +307,7 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
         std::u16string_view rest = Trim(std::u16string_view(line).substr(pos));
         if (rest.empty() || rest.front() != u'=')
             return fail("'=' expected after the value name");
-        if (!ReadData(rest.substr(1), change))
+        if (!ReadData(rest.substr(1), change, ansi))
             return fail("malformed value data");
         changes.push_back(std::move(change));
     }

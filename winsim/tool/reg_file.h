@@ -1,6 +1,6 @@
 // The "Windows Registry Editor Version 5.00" text of .reg files: parsed into a list of
 // changes for `winsim reg import`, written for `winsim reg export`. Export writes UTF-16LE
-// with a BOM, as Windows does; import reads that and UTF-8.
+// with a BOM, as Windows does; import reads that and UTF-8, and the older "REGEDIT4" form.
 #pragma once
 
 #include "reg_text.h"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace winsim::tool::reg
 {
@@ -96,11 +97,20 @@ bool ParseType(std::string_view name, DWORD& type)
     return false;
 }
 
+// Types that are shown by name but not written with /t.
+const TypeEntry kShownTypes[] = {
+    {"REG_LINK", REG_LINK},
+    {"REG_RESOURCE_LIST", REG_RESOURCE_LIST},
+    {"REG_FULL_RESOURCE_DESCRIPTOR", REG_FULL_RESOURCE_DESCRIPTOR},
+    {"REG_RESOURCE_REQUIREMENTS_LIST", REG_RESOURCE_REQUIREMENTS_LIST},
+};
+
 std::string TypeName(DWORD type)
 {
-    for (const auto& t : kTypes)
-        if (t.type == type)
-            return t.name;
+    for (const auto& table : {std::span<const TypeEntry>(kTypes), std::span<const TypeEntry>(kShownTypes)})
+        for (const auto& t : table)
+            if (t.type == type)
+                return t.name;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "REG_0x%x", type);
     return buffer;

@@ -170,6 +170,7 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
         {"reg", "query", "HKXX\\Software"},
         {"reg", "query", "HKLM\\Software\\Missing"},
         {"reg", "query", "HKLM\\Software", "/v", "a", "/ve"},
+        {"reg", "query", "HKLM\\Software", "/v", "a", "/v", "b"},
         {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_DWORD", "/d", "12x", "/f"},
         {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_DWORD", "/d", "4294967296", "/f"},
         {"reg", "add", "HKLM\\Software\\Bad", "/v", "n", "/t", "REG_BINARY", "/d", "abc", "/f"},
@@ -189,6 +190,27 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
         EXPECT_NE(r.output.find("ERROR"), std::string::npos) << args.back() << ": " << r.output;
     }
     EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Bad"}).status, 0);
+}
+
+// What scripts written for reg.exe and regedit use: the older "REGEDIT4" form (its hex(2)
+// and hex(7) strings one byte a character), the view switches, and the names of every type.
+TEST_F(MachineTest, RegTakesRegedit4FilesTheViewSwitchesAndNamesEveryType)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto old = m_prefix / "old.reg";
+    WriteFile(old, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Old]\r\n\"Name\"=\"value\"\r\n"
+                   "\"Path\"=hex(2):25,54,45,4d,50,25,00\r\n\"List\"=hex(7):61,00,62,00,00\r\n"
+                   "\"Link\"=hex(6):41,00\r\n\"Res\"=hex(8):01\r\n\"Full\"=hex(9):02\r\n\"Req\"=hex(a):03\r\n");
+    auto r = Winsim({"reg", "import", old.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\Old", "/v", "Added", "/d", "x", "/f", "/reg:32"}).status, 0);
+    r = Winsim({"reg", "query", "HKLM\\Software\\Old", "/reg:64"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {"Name    REG_SZ    value\n", "Path    REG_EXPAND_SZ    %TEMP%\n",
+                             "List    REG_MULTI_SZ    a\\0b\n", "Link    REG_LINK    4100\n",
+                             "Res    REG_RESOURCE_LIST    01\n", "Full    REG_FULL_RESOURCE_DESCRIPTOR    02\n",
+                             "Req    REG_RESOURCE_REQUIREMENTS_LIST    03\n", "Added    REG_SZ    x\n"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
 }
 
 TEST_F(MachineTest, RegExportImportRestoresNamesOfEveryKind)
