@@ -14,6 +14,7 @@
 #include <winbase.h>
 #include <winsim/unique_handle.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -147,14 +148,18 @@ bool ParsePermission(const std::string& text, BYTE& flags, ACCESS_MASK& mask)
     auto take = [&](const std::string& word) {
         if (word.empty())
             return true;
+        // The letters in any case, as the Windows tool takes them.
+        std::string name = word;
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (const auto& f : kFlags)
-            if (word == f.name && f.bit != INHERITED_ACE)
+            if (name == f.name && f.bit != INHERITED_ACE)
                 return flags |= f.bit, true;
         for (const auto& set : kSets)
-            if (word == set.name)
+            if (name == set.name)
                 return mask |= set.mask, true;
         for (const auto& right : kSingle)
-            if (word == right.name)
+            if (name == right.name)
                 return mask |= right.mask, true;
         if (word.rfind("0x", 0) == 0 && word.size() > 2)
         {

@@ -22,6 +22,13 @@ TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
     EXPECT_NE(shown.output.find("C:\\Data WINSIM\\bob:(OI)(CI)(M)\n"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("BUILTIN\\Users:(I)(OI)(CI)(RX)\n"), std::string::npos) << "inherited entries stay";
 
+    // The letters in any case, as icacls takes them.
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/grant", "bob:(oi)(d,wdac)"}).status, 0);
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/deny", "bob:w"}).status, 0);
+    shown = Winsim({"acl", "C:\\Data"});
+    EXPECT_NE(shown.output.find("WINSIM\\bob:(OI)(D,WDAC)\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("WINSIM\\bob:(DENY)(W)\n"), std::string::npos) << shown.output;
+
     ASSERT_EQ(Winsim({"acl", "C:\\Data", "/remove", "bob"}).status, 0);
     EXPECT_EQ(Winsim({"acl", "C:\\Data"}).output.find("bob"), std::string::npos);
 
