@@ -84,8 +84,9 @@ int RunEvents(const std::vector<std::string>& args)
     MessageFiles files;
     for (const auto& e : winsim::eventlog::ReadAll())
     {
-        std::printf("%s %lu %s/%s %s category=%d id=0x%08lX", e.time.c_str(), e.pid, e.log.c_str(),
-                    e.source.c_str(), winsim::eventlog::TypeName(e.type).c_str(), e.category, e.eventId);
+        // The id as Event Viewer shows it: the low word, in decimal.
+        std::printf("%s pid=%lu %s/%s %s category=%d id=%lu", e.time.c_str(), e.pid, e.log.c_str(),
+                    e.source.c_str(), winsim::eventlog::TypeName(e.type).c_str(), e.category, e.eventId & 0xFFFFul);
         if (!e.userSid.empty())
             std::printf(" user=%s", e.userSid.c_str());
         std::printf(":");

@@ -44,7 +44,7 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 
     const std::string out = WinsimEvents();
     const std::string user = winsim::text::ToUtf8(winsim::security::CurrentUserSidString());
-    EXPECT_NE(out.find("Korvalenti Brindlex/Brindlex Warning category=1 id=0x000003FF user=" + user +
+    EXPECT_NE(out.find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=" + user +
                        ": -- [Firewall] The firewall drivers could not be updated"),
               std::string::npos)
         << out;

@@ -78,7 +78,7 @@ protected:
     {
         EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("0x1b"), std::string::npos);
         EXPECT_NE(Query(kStreamScan, "Enable").find("REG_DWORD    0x0"), std::string::npos);
-        EXPECT_NE(Winsim({"events"}).output.find("id=0x000003FF"), std::string::npos);
+        EXPECT_NE(Winsim({"events"}).output.find("id=1023"), std::string::npos);
         EXPECT_EQ(Warnings(), 1);
     }
     void ExpectNoFallback()
