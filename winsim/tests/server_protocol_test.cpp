@@ -10,6 +10,7 @@
 #include "server/requests.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -196,12 +197,14 @@ public:
     bool Ok() const { return m_fd >= 0; }
     bool Send(const std::string& message) { return SendMessage(m_fd, message); }
     // The reply's error code, -1 when the server closed the connection, -2 when nothing came.
+    // A server that closes while requests of this connection are still unread in its queue
+    // resets it: the next receive fails with ECONNRESET before any reply still queued here.
     int64_t Reply()
     {
         char buffer[4096];
         ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
         if (n < 0)
-            return -2;
+            return errno == ECONNRESET ? -1 : -2;
         if (n < 4)
             return -1;
         uint32_t error;
