@@ -19,12 +19,6 @@ ServiceProgram::ServiceProgram(std::string fileName)
 {
 }
 
-ServiceProgram::~ServiceProgram()
-{
-    if (m_hStopRequested)
-        ::CloseHandle(m_hStopRequested);
-}
-
 int ServiceProgram::Run(Work work)
 {
     m_work = std::move(work);
@@ -92,7 +86,7 @@ DWORD WINAPI ServiceProgram::Handler(DWORD control, DWORD, LPVOID, LPVOID contex
             return NO_ERROR;
         }
         service->m_behaviour.Journal("stop control " + std::to_string(control));
-        ::SetEvent(service->m_hStopRequested);
+        ::SetEvent(service->m_hStopRequested.Get());
         return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
         return NO_ERROR;

@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include "winsim/unique_handle.h"
+
 #include <functional>
 #include <string>
 
@@ -28,7 +30,6 @@ public:
     using Work = std::function<void(ServiceProgram&)>;
 
     explicit ServiceProgram(std::string fileName);
-    ~ServiceProgram();
     ServiceProgram(const ServiceProgram&) = delete;
     ServiceProgram& operator=(const ServiceProgram&) = delete;
 
@@ -39,7 +40,7 @@ public:
     static void UntilStopped(ServiceProgram& service);
 
     // Set by a stop or shutdown control (never with IgnoreStop); manual reset.
-    HANDLE StopRequested() const { return m_hStopRequested; }
+    HANDLE StopRequested() const { return m_hStopRequested.Get(); }
     const Behaviour& Settings() const { return m_behaviour; }
     const std::u16string& ServiceName() const { return m_serviceName; }
 
@@ -56,6 +57,6 @@ private:
     Work m_work;
     std::u16string m_serviceName;
     SERVICE_STATUS_HANDLE m_hStatus = nullptr;
-    HANDLE m_hStopRequested = nullptr;
+    winsim::UniqueHandle m_hStopRequested;
 };
 } // namespace standin

@@ -5,7 +5,7 @@
 
 #include "core/machine.h"
 #include "core/text.h"
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <gtest/gtest.h>
 

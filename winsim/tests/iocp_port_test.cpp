@@ -3,6 +3,8 @@
 #include <handleapi.h>
 #include <synchapi.h>
 
+#include "winsim/unique_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,12 +18,8 @@ namespace
 // A port owned for one test.
 struct Port
 {
-    HANDLE handle = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
-    ~Port()
-    {
-        if (handle)
-            CloseHandle(handle);
-    }
+    winsim::UniqueHandle owner{CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
+    HANDLE handle = owner.Get();
 };
 
 struct Taken

@@ -4,7 +4,7 @@
 #include <synchapi.h>
 #include <winreg.h>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "registry_test_support.h"
 
 #include <chrono>

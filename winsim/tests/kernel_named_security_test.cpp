@@ -7,7 +7,7 @@
 #include <synchapi.h>
 #include <winbase.h>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "security_test_support.h"
 
 #include <string>

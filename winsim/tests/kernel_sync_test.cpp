@@ -8,7 +8,7 @@
 
 #include "kernel/diagnostics.h"
 #include "kernel_waiting.h"
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <atomic>
 #include <chrono>

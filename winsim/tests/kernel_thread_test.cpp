@@ -9,7 +9,7 @@
 #include <synchapi.h>
 #include <winuser.h>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <atomic>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <processthreadsapi.h>
 #include <synchapi.h>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "probe.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "security_test_support.h"
 
 #include "core/text.h"
+#include "winsim/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@ namespace
 using namespace sectest;
 using winsim::text::ToUtf8;
 
-class OwnedHandle
-{
-public:
-    ~OwnedHandle()
-    {
-        if (m_handle)
-            CloseHandle(m_handle);
-    }
-    PHANDLE Out() { return &m_handle; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
+using OwnedHandle = winsim::UniqueHandle;
 
 std::vector<BYTE> Info(HANDLE token, TOKEN_INFORMATION_CLASS what)
 {

@@ -6,7 +6,7 @@
 #include <handleapi.h>
 #include <synchapi.h>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "server/requests.h"
 
 #include <chrono>

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "process/process_table.h"
 #include "services/status_store.h"
 #include "registry_test_support.h"

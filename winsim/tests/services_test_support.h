@@ -5,13 +5,13 @@
 
 #include <errhandlingapi.h>
 
-#include "services/unique_sc_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <string>
 
 namespace svctest
 {
-using Sc = winsim::services::UniqueScHandle;
+using Sc = winsim::UniqueScHandle;
 
 inline SC_HANDLE Manager(DWORD access = SC_MANAGER_ALL_ACCESS)
 {

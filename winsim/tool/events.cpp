@@ -4,24 +4,17 @@
 
 #include "core/text.h"
 #include "eventlog/event_table.h"
+#include "winsim/unique_handle.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace
 {
-struct LibraryDeleter
-{
-    void operator()(HMODULE module) const { ::FreeLibrary(module); }
-};
-using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
-
 // The message files registered for an event source, loaded once each.
 class MessageFiles
 {
@@ -61,20 +54,20 @@ private:
                              u"\\" + winsim::text::FromUtf8(e.source);
         char16_t path[MAX_PATH] = {};
         DWORD size = sizeof path - sizeof(char16_t);
-        HKEY handle = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        winsim::UniqueKey handle;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, handle.Out()) != ERROR_SUCCESS)
             return nullptr;
-        LSTATUS rc = ::RegQueryValueExW(handle, kind, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
-        ::RegCloseKey(handle);
+        LSTATUS rc = ::RegQueryValueExW(handle.Get(), kind, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+        handle.Reset();
         if (rc != ERROR_SUCCESS || !path[0])
             return nullptr;
         auto& library = m_libraries[path];
         if (!library)
-            library.reset(::LoadLibraryW(path));
-        return library.get();
+            library.Reset(::LoadLibraryW(path));
+        return library.Get();
     }
 
-    std::map<std::u16string, Library> m_libraries;
+    std::map<std::u16string, winsim::UniqueModule> m_libraries;
 };
 
 int RunEvents(const std::vector<std::string>& args)

@@ -6,7 +6,7 @@
 #include "command.h"
 
 #include "core/text.h"
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <errhandlingapi.h>
 #include <synchapi.h>

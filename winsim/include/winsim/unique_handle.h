@@ -22,6 +22,13 @@ struct ClosedBy
     static T Null() { return nullptr; }
     static bool Valid(T value) { return value != nullptr; }
     static auto Close(T value) { return CloseFunction(value); }
+    // Letting go of a handle leaves the thread's last error as the caller's last call left it.
+    static void Discard(T value)
+    {
+        const DWORD error = ::GetLastError();
+        CloseFunction(value);
+        ::SetLastError(error);
+    }
     static constexpr auto kClosedOk = ClosedOk;
 };
 

@@ -5,6 +5,9 @@
 //   static bool Valid(Type);           whether a value is worth closing
 //   static auto Close(Type);           closes it; Close() passes the result on
 //   static constexpr auto kClosedOk;   what Close() answers when nothing was held
+//   static void Discard(Type);         optional: closes it where nobody reads the result (the
+//                                      owner ends, is reset or assigned), without a trace the
+//                                      caller could see (a Windows handle keeps the last error)
 #pragma once
 
 #include <utility>
@@ -19,7 +22,7 @@ public:
 
     UniqueResource() = default;
     explicit UniqueResource(Type value) : m_value(value) {}
-    ~UniqueResource() { Close(); }
+    ~UniqueResource() { Discard(); }
     UniqueResource(UniqueResource&& other) noexcept : m_value(other.Release()) {}
     UniqueResource& operator=(UniqueResource&& other) noexcept
     {
@@ -38,16 +41,16 @@ public:
     Type Get() const { return m_value; }
     bool Valid() const { return Traits::Valid(m_value); }
     explicit operator bool() const { return Valid(); }
-    // Closes what is held and lends the slot to a call that writes a new value into it.
+    // Lets go of what is held and lends the slot to a call that writes a new value into it.
     Type* Out()
     {
-        Close();
+        Discard();
         return &m_value;
     }
     Type Release() { return std::exchange(m_value, Traits::Null()); }
     void Reset(Type value = Traits::Null())
     {
-        Close();
+        Discard();
         m_value = value;
     }
     auto Close()
@@ -57,6 +60,17 @@ public:
     }
 
 private:
+    void Discard()
+    {
+        const Type value = Release();
+        if (!Traits::Valid(value))
+            return;
+        if constexpr (requires { Traits::Discard(value); })
+            Traits::Discard(value);
+        else
+            Traits::Close(value);
+    }
+
     Type m_value = Traits::Null();
 };
 } // namespace winsim

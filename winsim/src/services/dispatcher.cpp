@@ -14,7 +14,7 @@
 #include "core/journal.h"
 #include "core/machine.h"
 #include "core/text.h"
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "services/config_store.h"
 #include "services/lifecycle.h"
 #include "services/sc_handles.h"

@@ -7,7 +7,7 @@
 // ended even when the program that started it has gone.
 #pragma once
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <winnt.h>
 

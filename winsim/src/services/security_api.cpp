@@ -9,7 +9,7 @@
 #include "security/stored_parts.h"
 #include "services/config_store.h"
 #include "services/sc_handles.h"
-#include "services/unique_sc_handle.h"
+#include "winsim/unique_handle.h"
 
 #include <cstring>
 
@@ -74,10 +74,10 @@ namespace
 // named-object functions would open it: the errors of OpenSCManagerW and OpenServiceW.
 template <class Work> DWORD WithNamedService(const std::u16string& name, ACCESS_MASK rights, Work work)
 {
-    UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    winsim::UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return GetLastError();
-    UniqueScHandle service(OpenServiceW(manager.Get(), name.c_str(), rights));
+    winsim::UniqueScHandle service(OpenServiceW(manager.Get(), name.c_str(), rights));
     if (!service)
         return GetLastError();
     return work(service.Get());

@@ -5,7 +5,7 @@
 #include "RX_LibraryNtDll.h"
 #include "RX_ResultCodes.h"
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "ntdll/case_sensitivity.h"
 #include "probe.h"
 #include "process/spawn.h"

@@ -3,7 +3,7 @@
 #include "ProcessUtility.h"
 #include "RX_ResultCodes.h"
 
-#include "kernel/unique_handle.h"
+#include "winsim/unique_handle.h"
 #include "probe.h"
 #include "process/spawn.h"
 #include "test_accounts.h"
