@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "security/account_store.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -108,6 +110,7 @@ int main(int argc, char** argv)
             return 2;
         created = pattern;
         setenv("WINSIM_PREFIX", pattern, 1);
+        winsim::security::InitializeAccounts(u"User", true);
     }
     if (!StartLog())
     {

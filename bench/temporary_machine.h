@@ -1,6 +1,8 @@
-// A machine of the benchmark's own in a temporary folder (WINSIM_PREFIX), removed when the
-// object goes.
+// A machine of the benchmark's own in a temporary folder (WINSIM_PREFIX), with the accounts
+// `winsim init` makes (the first user "User", an administrator), removed when the object goes.
 #pragma once
+
+#include "security/account_store.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@ public:
             return;
         m_folder = pattern;
         setenv("WINSIM_PREFIX", pattern, 1);
+        winsim::security::InitializeAccounts(u"User", true);
     }
     ~TemporaryMachine()
     {

@@ -12,7 +12,7 @@ target_compile_options(rx_warnings INTERFACE
 add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/testmain/machine_processes.cpp)
 target_include_directories(rx_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
-target_link_libraries(rx_test_main PUBLIC GTest::gmock GTest::gtest)
+target_link_libraries(rx_test_main PUBLIC GTest::gmock GTest::gtest PRIVATE winsim_internal)
 
 # add_unit_tests(<target> <libraries...>): tests/*.cpp of the current folder become one
 # GoogleTest program <target>, registered with CTest.

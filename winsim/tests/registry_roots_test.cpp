@@ -29,10 +29,12 @@ std::u16string DaclText(HKEY key)
 
 TEST(RegistryRoots, NewKeysInheritTheHiveEntries)
 {
+    // The test's machine has its account store under SOFTWARE already: the keys looked at are
+    // those the init makes, and one made after it, below SYSTEM.
     winsim::init::RunAll(winsim::init::Options());
     Key settings, created;
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\WinSim", settings, KEY_READ), ERROR_SUCCESS);
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\RootsInherit\\Deeper", created), ERROR_SUCCESS);
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet", settings, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SYSTEM\\RootsInherit\\Deeper", created), ERROR_SUCCESS);
     for (HKEY key : {settings.Get(), created.Get()})
     {
         std::u16string dacl = DaclText(key);

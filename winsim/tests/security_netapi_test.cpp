@@ -2,24 +2,12 @@
 #include <lm.h>
 
 #include "core/text.h"
-#include "security/account_store.h"
-#include "security/accounts.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace
 {
 using winsim::text::ToUtf8;
-
-// A machine never given an account store (this test's) takes no further user: the user's SID
-// would rest on no machine SID of its own.
-TEST(SecurityNetapi, NoUserIsAddedToAMachineWithoutAnAccountStore)
-{
-    EXPECT_THROW(winsim::security::AddUser(u"carol", false, {}), std::runtime_error);
-    EXPECT_FALSE(winsim::security::FindUser(u"carol"));
-}
 
 TEST(SecurityNetapi, UsersAndGroupsByLevel)
 {

@@ -17,10 +17,12 @@
 
 namespace sectest
 {
-// Writes HKLM\Software\WinSim\Users\<name> with its SID and groups.
+// Writes HKLM\Software\WinSim\Users\<name> with its SID and groups, as the system that owns
+// the account store.
 inline void AddUser(const std::u16string& name, const std::u16string& sid, const std::vector<std::u16string>& groups,
                     const std::vector<std::u16string>& denyOnly = {})
 {
+    winsim::security::SystemScope system;
     auto multi = [](const std::vector<std::u16string>& items) {
         std::u16string joined;
         for (const auto& item : items)

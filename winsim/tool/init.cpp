@@ -4,6 +4,7 @@
 
 #include "core/machine.h"
 #include "core/machine_init.h"
+#include "security/token.h"
 #include "sysinfo/version_profile.h"
 
 #include <cstdio>
@@ -87,6 +88,9 @@ int RunInit(const std::vector<std::string>& args)
     const bool hadDrive = std::filesystem::exists(prefix / "drive_c", ec);
     try
     {
+        // The machine is made by its system, as setup makes a Windows machine: what the steps
+        // create is owned as the system's, and no user exists before the accounts step.
+        security::SystemScope system;
         init::RunAll(options);
     }
     catch (...)

@@ -158,4 +158,25 @@ TEST_F(Accounts, AnAdministratorCannotWipeTheAccountStore)
     EXPECT_EQ(bob.status, 0) << bob.output;
     EXPECT_EQ(UserSids().size(), 3u);
 }
+// A machine never made by `winsim init` has no accounts: a program run on it, and the tool's
+// commands, say so and end, rather than act as a user with an invented SID.
+TEST_F(Accounts, AMachineWithoutAnAccountStoreHasNoUserToActAs)
+{
+    auto probe = Run("kernel_probe", {"create-mutex", "Global\\NoAccounts"});
+    EXPECT_EQ(probe.status, 1);
+    EXPECT_NE(probe.output.find("the machine has no account store"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("make the machine with 'winsim init'"), std::string::npos) << probe.output;
+    ASSERT_TRUE(std::filesystem::exists(m_prefix / "machine.db")) << "the program made the machine's database";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"user", "add", "carol"}, {"reg", "add", "HKLM\\SOFTWARE\\Made", "/f"}})
+    {
+        auto r = Winsim(args);
+        EXPECT_NE(r.status, 0) << args[0];
+        EXPECT_NE(r.output.find("no account store"), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(MachineSid().empty());
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    EXPECT_FALSE(MachineSid().empty());
+    EXPECT_EQ(Winsim({"user", "add", "carol"}).status, 0);
+}
 } // namespace

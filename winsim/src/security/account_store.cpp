@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "security/accounts.h"
 #include "security/settings_writer.h"
+#include "security/token.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -73,8 +74,9 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin)
 {
     if (!IsValidAccountName(firstUser) || text::EqualNoCase(firstUser, kSystemUser))
         throw std::runtime_error("init: '" + text::ToUtf8(firstUser) + "' is not a valid user name");
-    // One transaction from the look to the last write: of two machines made at once, one
-    // makes the accounts and the other finds them.
+    // The store is the system's: SYSTEM makes it. One transaction from the look to the last
+    // write: of two machines made at once, one makes the accounts and the other finds them.
+    SystemScope system;
     machine::Transaction transaction;
     std::optional<std::u16string> existing;
     {
@@ -101,6 +103,7 @@ void AddUser(const std::u16string& name, bool admin, const std::vector<std::u16s
         throw std::runtime_error("user add: '" + text::ToUtf8(name) + "' is not a valid user name");
     // The checks, the relative ids taken and the account written are one transaction, so that
     // users added at once neither share an id nor a name.
+    SystemScope system;
     machine::Transaction transaction;
     if (!StoredMachineSid())
         throw std::runtime_error("user add: the machine has no account store (HKLM\\Software\\WinSim\\Users "

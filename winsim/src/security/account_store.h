@@ -14,7 +14,7 @@ namespace winsim::security
 bool IsValidAccountName(const std::u16string& name);
 
 // The machine's domain SID (new, random) and its first user, unless the machine has them.
-void InitializeAccounts(const std::u16string& firstUser, bool admin);
+WINSIM_INTERNAL void InitializeAccounts(const std::u16string& firstUser, bool admin);
 
 // A further user, a member of Users, of Administrators when `admin`, and of the local groups
 // `groups` (by name; one the machine does not have is refused, as `net localgroup` refuses it).

@@ -106,16 +106,6 @@ UserAccount SystemAccount()
     return a;
 }
 
-UserAccount DefaultUser()
-{
-    UserAccount a;
-    a.name = kDefaultUser;
-    a.sid = Append(MachineSid(), 1000);
-    a.admin = true;
-    a.flags = kUfScript | kUfNormalAccount | kUfDontExpirePasswd;
-    return a;
-}
-
 UserAccount ReadUser(const std::u16string& name, SidBytes sid)
 {
     UserAccount a;
@@ -167,11 +157,17 @@ std::optional<SidBytes> StoredMachineSid()
     return std::nullopt;
 }
 
+NoAccountStore::NoAccountStore()
+    : std::runtime_error("the machine has no account store (HKLM\\SOFTWARE\\WinSim\\Users \"MachineSid\"); "
+                         "make the machine with 'winsim init'")
+{
+}
+
 SidBytes MachineSid()
 {
     if (auto sid = StoredMachineSid())
         return *sid;
-    return MakeSid(5, {SECURITY_NT_NON_UNIQUE, 1170312840u, 2704553190u, 4067325212u});
+    throw NoAccountStore();
 }
 
 std::u16string ComputerName()
@@ -211,23 +207,13 @@ std::optional<UserAccount> FindUser(std::u16string_view name)
             if (auto sid = ParseSid(*text))
                 return ReadUser(stored, std::move(*sid));
     }
-    if (text::EqualNoCase(name, kDefaultUser) && !Setting(UserKey(kDefaultUser), u"Sid") &&
-        !Setting(u"Users", u"FirstUser"))
-        return DefaultUser();
     return std::nullopt;
 }
 
 std::vector<std::u16string> UserNames()
 {
     SettingsScope scope;
-    auto names = settings::Subkeys(u"Users");
-    // A machine that `winsim init` did not set up has its default user.
-    bool hasDefault = false;
-    for (const auto& n : names)
-        hasDefault = hasDefault || text::EqualNoCase(n, kDefaultUser);
-    if (!hasDefault && !settings::String(u"Users", u"FirstUser"))
-        names.push_back(kDefaultUser);
-    return names;
+    return settings::Subkeys(u"Users");
 }
 
 std::optional<UserAccount> FindUserBySid(const void* sid)

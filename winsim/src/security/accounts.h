@@ -10,8 +10,9 @@
 //                          "Flags" REG_DWORD (UF_* bits)
 //   Groups\<name>          "Sid" REG_SZ, "Comment" REG_SZ, "Type" REG_DWORD (1 local, 2 global)
 //
-// Without settings the machine has one user, "User", a member of Administrators and Users.
-// "SYSTEM" is LocalSystem, the account services run as.
+// `winsim init` makes the store; a machine without one has no users and no domain SID, and
+// whatever needs them fails with NoAccountStore. "SYSTEM" is LocalSystem, the account services
+// run as, on every machine.
 #pragma once
 
 #include <winnt.h>
@@ -20,6 +21,7 @@
 #include "security/sid.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,7 @@ struct GroupAccount
 };
 
 constexpr char16_t kSystemUser[] = u"SYSTEM";
+// The first user `winsim init` makes unless told another name.
 constexpr char16_t kDefaultUser[] = u"User";
 
 // The name a process without a user runs as.
@@ -62,9 +65,14 @@ std::vector<std::u16string> UserNames();
 // A group by name (any case) or SID; type 0 finds either kind.
 std::optional<GroupAccount> FindGroup(std::u16string_view name, DWORD type = 0);
 std::optional<GroupAccount> FindGroupBySid(const void* sid);
-// The machine's domain SID, S-1-5-21-a-b-c: the one its account store holds (nullopt for a
-// machine without one), and the one its processes use (for a machine never given accounts,
-// a fixed one).
+// The failure of what needs the machine's accounts on a machine without an account store.
+struct NoAccountStore : std::runtime_error
+{
+    NoAccountStore();
+};
+
+// The machine's domain SID, S-1-5-21-a-b-c, from its account store: StoredMachineSid gives
+// nullopt for a machine without one, MachineSid throws NoAccountStore.
 std::optional<SidBytes> StoredMachineSid();
 WINSIM_INTERNAL SidBytes MachineSid();
 WINSIM_INTERNAL std::u16string ComputerName();

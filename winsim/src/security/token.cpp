@@ -6,7 +6,10 @@
 #include "security/acl.h"
 #include "security/privileges.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <optional>
 
 namespace winsim::security
@@ -289,7 +292,15 @@ std::shared_ptr<Token> ProcessToken()
     if (!g_processToken)
     {
         const auto& self = process::Current();
-        g_processToken = BuildToken(self.userName, static_cast<DWORD>(self.sessionId));
+        try
+        {
+            g_processToken = BuildToken(self.userName, static_cast<DWORD>(self.sessionId));
+        }
+        catch (const NoAccountStore& e)
+        {
+            std::fprintf(stderr, "winsim: %s; process %d of the machine ends\n", e.what(), static_cast<int>(getpid()));
+            _exit(1);
+        }
     }
     return g_processToken;
 }
@@ -309,6 +320,16 @@ std::shared_ptr<Token> EffectiveToken()
     if (t_threadToken)
         return t_threadToken;
     return ProcessToken();
+}
+
+SystemScope::SystemScope() : m_previous(t_threadToken)
+{
+    t_threadToken = BuildToken(kSystemUser, 0)->Duplicate(TokenImpersonation, SecurityImpersonation);
+}
+
+SystemScope::~SystemScope()
+{
+    t_threadToken = std::move(m_previous);
 }
 
 std::u16string CurrentUserSidString()

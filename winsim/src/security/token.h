@@ -68,13 +68,28 @@ private:
 // gets a standard user's token) in a session.
 WINSIM_INTERNAL std::shared_ptr<Token> BuildToken(const std::u16string& userName, DWORD sessionId);
 
-// The current process's primary token, built on first use.
+// The current process's primary token, built on first use. A process of a machine without an
+// account store has no user to act as: it says so on stderr and ends with status 1.
 std::shared_ptr<Token> ProcessToken();
 // The calling thread's impersonation token, or null.
 std::shared_ptr<Token> ThreadToken();
 void SetImpersonation(std::shared_ptr<Token> token);
 // The token the calling thread's access checks use.
 std::shared_ptr<Token> EffectiveToken();
+
+// While alive, the calling thread acts as LocalSystem (session 0) and then as it did before:
+// the layer's own work on what is the system's alone, such as the account store.
+class WINSIM_INTERNAL SystemScope
+{
+public:
+    SystemScope();
+    ~SystemScope();
+    SystemScope(const SystemScope&) = delete;
+    SystemScope& operator=(const SystemScope&) = delete;
+
+private:
+    std::shared_ptr<Token> m_previous;
+};
 
 // The SID text of the current process's user, "S-1-5-21-...": the name of its key below
 // HKEY_USERS, which HKEY_CURRENT_USER stands for.
