@@ -42,11 +42,13 @@ BOOL DeregisterEventSource(HANDLE hEventLog);
 BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
                   DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData);
 
-// Message texts of a module's message table. A library of this machine carries its table as
-// the exported array "MessageTable" (see MESSAGE_TABLE_ENTRY), where a Windows module carries
-// a message-table resource. Only FORMAT_MESSAGE_FROM_HMODULE is served; inserts are %1 to %99
-// (an optional !s! format), %% and %n, taken from an array of strings
-// (FORMAT_MESSAGE_ARGUMENT_ARRAY) or left as they are (FORMAT_MESSAGE_IGNORE_INSERTS).
+// Message texts of a module's message table, or of the system's. A library of this machine
+// carries its table as the exported array "MessageTable" (see MESSAGE_TABLE_ENTRY), where a
+// Windows module carries a message-table resource. FORMAT_MESSAGE_FROM_HMODULE and
+// FORMAT_MESSAGE_FROM_SYSTEM are served (with both, the module's table is searched first); an
+// id in neither fails with ERROR_MR_MID_NOT_FOUND. Inserts are %1 to %99 (an optional !s!
+// format), %% and %n, taken from an array of strings (FORMAT_MESSAGE_ARGUMENT_ARRAY) or left as
+// they are (FORMAT_MESSAGE_IGNORE_INSERTS).
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
 #define FORMAT_MESSAGE_FROM_STRING 0x00000400u

@@ -4,6 +4,7 @@
 // PERM is inheritance flags and rights, "(OI)(CI)F" or "(RX)" or "(R,W)"
 // (F full, M modify, RX read and execute, R read, W write, D delete, or a mask "0x1200a9").
 #include "command.h"
+#include "system_message.h"
 
 #include "core/text.h"
 
@@ -24,6 +25,7 @@
 namespace
 {
 using winsim::tool::Fail;
+using winsim::tool::SystemMessage;
 
 struct Right
 {
@@ -56,23 +58,6 @@ const Flag kFlags[] = {{"I", INHERITED_ACE},
                        {"CI", CONTAINER_INHERIT_ACE},
                        {"IO", INHERIT_ONLY_ACE},
                        {"NP", NO_PROPAGATE_INHERIT_ACE}};
-
-std::string ErrorText(DWORD error)
-{
-    switch (error)
-    {
-    case ERROR_FILE_NOT_FOUND:
-        return "The system cannot find the file specified.";
-    case ERROR_PATH_NOT_FOUND:
-        return "The system cannot find the path specified.";
-    case ERROR_ACCESS_DENIED:
-        return "Access is denied.";
-    case ERROR_NONE_MAPPED:
-        return "No mapping between account names and security IDs was done.";
-    default:
-        return "Windows error " + std::to_string(error) + ".";
-    }
-}
 
 std::string Rights(ACCESS_MASK mask)
 {
@@ -245,7 +230,7 @@ int ShowSddl(const std::string& path, const FileSecurity& security)
     if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(security.block.Get(), SDDL_REVISION_1,
                                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                                               &text, nullptr))
-        return Fail("acl: " + path + ": " + ErrorText(GetLastError()));
+        return Fail("acl: " + path + ": " + SystemMessage(GetLastError()));
     std::printf("%s\n", winsim::text::ToUtf8(text).c_str());
     LocalFree(text);
     return 0;
@@ -329,7 +314,7 @@ int RunAcl(const std::vector<std::string>& args)
     std::u16string wide = winsim::text::FromUtf8(path);
     FileSecurity security;
     if (DWORD rc = Read(wide, security))
-        return Fail("acl: " + path + ": " + ErrorText(rc));
+        return Fail("acl: " + path + ": " + SystemMessage(rc));
     if (args.size() == 1)
         return Show(path, security);
     const std::string& verb = args[1];
@@ -355,7 +340,7 @@ int RunAcl(const std::vector<std::string>& args)
         }
         auto sid = account.empty() ? std::nullopt : SidOf(account);
         if (!sid)
-            return Fail("acl: " + account + ": " + ErrorText(ERROR_NONE_MAPPED));
+            return Fail("acl: " + account + ": " + SystemMessage(ERROR_NONE_MAPPED));
         BYTE flags = 0;
         ACCESS_MASK mask = 0;
         if (verb != "/remove" && !ParsePermission(permission, flags, mask))
@@ -372,7 +357,7 @@ int RunAcl(const std::vector<std::string>& args)
         return Fail(usage);
     }
     if (rc != ERROR_SUCCESS)
-        return Fail("acl: " + path + ": " + ErrorText(rc));
+        return Fail("acl: " + path + ": " + SystemMessage(rc));
     std::printf("processed file: %s\nSuccessfully processed 1 files; Failed processing 0 files\n", path.c_str());
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "reg_tree.h"
-
-#include <cstdio>
+#include "system_message.h"
 
 namespace winsim::tool::reg
 {
@@ -134,18 +133,11 @@ std::string ErrorText(LSTATUS rc)
     {
     case ERROR_FILE_NOT_FOUND:
         return "ERROR: The system was unable to find the specified registry key or value.";
-    case ERROR_ACCESS_DENIED:
-        return "ERROR: Access is denied.";
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
         return "ERROR: Invalid key name.";
-    case ERROR_DISK_FULL:
-        return "ERROR: There is not enough space on the disk.";
     default:
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "ERROR: The registry call failed with error %ld.",
-                      static_cast<long>(rc));
-        return buffer;
+        return "ERROR: " + SystemMessage(static_cast<DWORD>(rc));
     }
 }
 } // namespace winsim::tool::reg

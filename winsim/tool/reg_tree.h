@@ -34,6 +34,7 @@ LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
 // Deletes the key at `path` below `root` with everything below it.
 LSTATUS DeleteTree(HKEY root, const std::u16string& path);
 
-// The message reg.exe gives for a failing call.
+// The message reg.exe gives for a failing call: its own words for a missing key or value and a
+// bad key name, the system's text for the rest.
 std::string ErrorText(LSTATUS rc);
 } // namespace winsim::tool::reg

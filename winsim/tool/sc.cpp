@@ -4,6 +4,7 @@
 // and ends with the status that stands for the error code (ExitStatus).
 #include "command.h"
 #include "sc_text.h"
+#include "system_message.h"
 
 #include "core/text.h"
 
@@ -37,7 +38,7 @@ std::string Narrow(const WCHAR* s)
 
 int Failed(const char* call, DWORD error)
 {
-    std::printf("[SC] %s FAILED %lu:\n\n%s\n\n", call, static_cast<unsigned long>(error), ErrorMessage(error).c_str());
+    std::printf("[SC] %s FAILED %lu:\n\n%s\n\n", call, static_cast<unsigned long>(error), SystemMessage(error).c_str());
     return ExitStatus(error);
 }
 

@@ -3,7 +3,6 @@
 #include "core/text.h"
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace winsim::tool::sc
@@ -81,38 +80,6 @@ std::string ControlsText(DWORD accepted)
     return std::string("(") + (accepted & SERVICE_ACCEPT_STOP ? "STOPPABLE" : "NOT_STOPPABLE") + ", " +
            (accepted & SERVICE_ACCEPT_PAUSE_CONTINUE ? "PAUSABLE" : "NOT_PAUSABLE") + ", " +
            (accepted & SERVICE_ACCEPT_SHUTDOWN ? "ACCEPTS_SHUTDOWN" : "IGNORES_SHUTDOWN") + ")";
-}
-
-std::string ErrorMessage(DWORD error)
-{
-    static const std::map<DWORD, const char*> messages = {
-        {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
-        {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
-        {ERROR_ACCESS_DENIED, "Access is denied."},
-        {ERROR_DISK_FULL, "There is not enough space on the disk."},
-        {ERROR_INVALID_HANDLE, "The handle is invalid."},
-        {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
-        {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
-        {ERROR_INVALID_SECURITY_DESCR, "The security descriptor structure is invalid."},
-        {ERROR_INVALID_SERVICE_CONTROL, "The requested control is not valid for this service."},
-        {ERROR_SERVICE_REQUEST_TIMEOUT,
-         "The service did not respond to the start or control request in a timely fashion."},
-        {ERROR_SERVICE_ALREADY_RUNNING, "An instance of the service is already running."},
-        {ERROR_SERVICE_DISABLED,
-         "The service cannot be started, either because it is disabled or because it has no enabled devices "
-         "associated with it."},
-        {ERROR_SERVICE_DOES_NOT_EXIST, "The specified service does not exist as an installed service."},
-        {ERROR_SERVICE_CANNOT_ACCEPT_CTRL, "The service cannot accept control messages at this time."},
-        {ERROR_SERVICE_NOT_ACTIVE, "The service has not been started."},
-        {ERROR_SERVICE_SPECIFIC_ERROR, "The service has returned a service-specific error code."},
-        {ERROR_PROCESS_ABORTED, "The process terminated unexpectedly."},
-        {ERROR_SERVICE_MARKED_FOR_DELETE, "The specified service has been marked for deletion."},
-        {ERROR_SERVICE_EXISTS, "The specified service already exists."},
-        {ERROR_DUPLICATE_SERVICE_NAME,
-         "The name is already in use as either a service name or a service display name."},
-    };
-    auto it = messages.find(error);
-    return it != messages.end() ? it->second : "The operation failed.";
 }
 
 std::optional<DWORD> TypeOption(const std::string& word)

@@ -1,5 +1,5 @@
 // The text of `winsim sc`: the names of service types, start types, states and accepted
-// controls, and the messages of its errors, as Windows sc.exe prints them.
+// controls, as Windows sc.exe prints them.
 #pragma once
 
 #include <winsvc.h>
@@ -16,10 +16,6 @@ std::string ErrorControlText(DWORD errorControl);
 std::string StateText(DWORD state);
 // "(STOPPABLE, NOT_PAUSABLE, ACCEPTS_SHUTDOWN)".
 std::string ControlsText(DWORD accepted);
-// The message Windows gives for the error ("The specified service does not exist as an
-// installed service."); a generic line for others.
-std::string ErrorMessage(DWORD error);
-
 // The values of the "type=", "start=" and "error=" options; nullopt for an unknown word.
 std::optional<DWORD> TypeOption(const std::string& word);
 std::optional<DWORD> StartOption(const std::string& word);

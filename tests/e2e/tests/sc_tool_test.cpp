@@ -78,6 +78,37 @@ TEST_F(MachineTest, ScRunsAServiceProgramThroughItsLife)
     EXPECT_NE(Winsim({"sc", "create", "Bad", "type=", "nonsense", "binPath=", "x"}).status, 0);
 }
 
+// Every failure sc prints comes with Windows' text for its code, as sc.exe prints it.
+TEST_F(MachineTest, ScPrintsTheWindowsTextOfEveryFailure)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "create", "S2", "binPath=", "C:\\S2.exe"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"sc", "create", "S3", "binPath=", "C:\\S3.exe", "obj=", "NoSuchAccount"},
+         "[SC] CreateService FAILED 1057:\n\nThe account name is invalid or does not exist, or the password is "
+         "invalid for the account name specified.\n"},
+        {{"sc", "config", "S2", "depend=", "S2"},
+         "[SC] ChangeServiceConfig FAILED 1059:\n\nCircular service dependency was specified.\n"},
+        {{"sc", "create", "S2", "binPath=", "C:\\S2.exe"},
+         "[SC] CreateService FAILED 1073:\n\nThe specified service already exists.\n"},
+        {{"sc", "stop", "S2"}, "[SC] ControlService FAILED 1062:\n\nThe service has not been started.\n"},
+        {{"sc", "qc", "nosuch"},
+         "[SC] OpenService FAILED 1060:\n\nThe specified service does not exist as an installed service.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        auto r = Winsim(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(Has(r.output, c.text)) << r.output;
+    }
+}
+
 // The service manager holds its keys: the keys of the services that run, and
 // "CurrentControlSet" and its "Services" themselves, cannot be deleted from the registry.
 TEST_F(MachineTest, TheKeysOfRunningServicesCannotBeDeleted)

@@ -1,10 +1,11 @@
-// FormatMessageW over the message tables of the machine's libraries.
+// FormatMessageW over the message tables of the machine's libraries and the system's own.
 #include <winbase.h>
 
 #include <errhandlingapi.h>
 #include <libloaderapi.h>
 
 #include "core/builtin_modules.h"
+#include "message_text/system_messages.h"
 
 #include <cstring>
 #include <new>
@@ -12,13 +13,26 @@
 
 namespace
 {
-const char16_t* FindMessage(HMODULE module, DWORD id)
+const char16_t* FindIn(const MESSAGE_TABLE_ENTRY* table, DWORD id)
 {
-    auto table = reinterpret_cast<const MESSAGE_TABLE_ENTRY*>(::GetProcAddress(module, MESSAGE_TABLE_EXPORT));
     for (; table && table->Text; ++table)
         if (table->Id == id)
             return table->Text;
     return nullptr;
+}
+
+// The module's table first, then the system's, as the flags ask.
+const char16_t* FindMessage(DWORD flags, LPCVOID source, DWORD id)
+{
+    const char16_t* text = nullptr;
+    if (flags & FORMAT_MESSAGE_FROM_HMODULE)
+    {
+        auto module = static_cast<HMODULE>(const_cast<void*>(source));
+        text = FindIn(reinterpret_cast<const MESSAGE_TABLE_ENTRY*>(::GetProcAddress(module, MESSAGE_TABLE_EXPORT)), id);
+    }
+    if (!text && (flags & FORMAT_MESSAGE_FROM_SYSTEM))
+        text = FindIn(winsim::message_text::kSystemMessages, id);
+    return text;
 }
 
 // Expands the inserts of `text` into `out`; false for an insert without its argument.
@@ -62,9 +76,9 @@ bool Expand(const char16_t* text, bool ignoreInserts, const DWORD_PTR* arguments
 
 DWORD Format(DWORD flags, LPCVOID source, DWORD id, LPWSTR buffer, DWORD size, va_list* arguments, DWORD& length)
 {
-    if (!(flags & FORMAT_MESSAGE_FROM_HMODULE) || (flags & FORMAT_MESSAGE_FROM_STRING))
+    if (!(flags & (FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)) || (flags & FORMAT_MESSAGE_FROM_STRING))
         return ERROR_INVALID_PARAMETER;
-    const char16_t* text = FindMessage(static_cast<HMODULE>(const_cast<void*>(source)), id);
+    const char16_t* text = FindMessage(flags, source, id);
     if (!text)
         return ERROR_MR_MID_NOT_FOUND;
     const bool ignore = (flags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
@@ -96,6 +110,7 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
 {
     DWORD length = 0;
     DWORD error = ERROR_SUCCESS;
+    const DWORD callersError = ::GetLastError(); // a module without a table must not change it
     try
     {
         error = Format(dwFlags, lpSource, dwMessageId, lpBuffer, nSize, Arguments, length);
@@ -109,6 +124,7 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
         ::SetLastError(error);
         return 0;
     }
+    ::SetLastError(callersError);
     return length;
 }
 

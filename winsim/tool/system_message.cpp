@@ -1,0 +1,24 @@
+#include "system_message.h"
+
+#include "core/text.h"
+
+#include <winbase.h>
+
+namespace winsim::tool
+{
+std::string SystemMessage(DWORD error)
+{
+    char16_t* text = nullptr;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                        FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                    nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (!length)
+        return "Windows error " + std::to_string(error) + ".";
+    std::u16string_view message(text, length);
+    while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r'))
+        message.remove_suffix(1);
+    std::string out = text::ToUtf8(message);
+    ::LocalFree(text);
+    return out;
+}
+} // namespace winsim::tool

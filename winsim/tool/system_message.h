@@ -1,0 +1,14 @@
+// The Windows text of an error code, for the tool's messages: what FormatMessageW gives from the
+// system's message table.
+#pragma once
+
+#include <winnt.h>
+
+#include <string>
+
+namespace winsim::tool
+{
+// "Access is denied." for ERROR_ACCESS_DENIED, without the text's line end; "Windows error N."
+// for a code the system has no text for.
+std::string SystemMessage(DWORD error);
+} // namespace winsim::tool
