@@ -1,10 +1,14 @@
-// `winsim reg import FILE.reg` and `winsim reg export KEY FILE.reg [/y]`.
+// `winsim reg import FILE.reg` and `winsim reg export KEY FILE.reg [/y]`. A FILE in drive-letter
+// form ("C:\backup.reg") is the machine's file, any other path the host's.
 #include "reg_command.h"
 #include "reg_file.h"
+#include "system_message.h"
 
 #include "core/machine.h"
+#include "core/paths.h"
 #include "core/text.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -17,11 +21,36 @@ namespace
 // read without end.
 constexpr std::streamsize kMaxImportBytes = 256 << 20;
 
+// The host file a FILE argument names: the machine's file behind "C:\..." (which must exist
+// for reading, or have its folder for writing), else the host path as given.
+bool HostFile(const std::string& name, bool forReading, std::filesystem::path& host, std::string& error)
+{
+    const bool driveLetter = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    if (!driveLetter)
+    {
+        host = name;
+        return true;
+    }
+    paths::Mapped mapped;
+    DWORD rc = ERROR_SUCCESS;
+    if (!paths::Map(text::FromUtf8(name), mapped, rc))
+        error = "ERROR: " + name + ": " + SystemMessage(rc);
+    else if (forReading && mapped.missing > 0)
+        error = "ERROR: Error opening the file " + name + ".";
+    else if (!forReading && (mapped.missing > 1 || !mapped.parentIsDirectory))
+        error = "ERROR: " + name + ": " + SystemMessage(ERROR_PATH_NOT_FOUND);
+    host = mapped.host;
+    return error.empty();
+}
+
 // The whole of a .reg file: a regular file of at most kMaxImportBytes.
 bool ReadImportFile(const std::string& name, std::string& file, std::string& error)
 {
+    std::filesystem::path host;
+    if (!HostFile(name, true, host, error))
+        return false;
     std::error_code ec;
-    auto status = std::filesystem::status(name, ec);
+    auto status = std::filesystem::status(host, ec);
     if (ec || !std::filesystem::exists(status))
     {
         error = "ERROR: Error opening the file " + name + ".";
@@ -32,7 +61,7 @@ bool ReadImportFile(const std::string& name, std::string& file, std::string& err
         error = "ERROR: " + name + " is not a file; nothing was imported.";
         return false;
     }
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(host, std::ios::binary);
     if (!in)
     {
         error = "ERROR: Error opening the file " + name + ".";
@@ -111,8 +140,10 @@ LSTATUS Write(HKEY top, const std::u16string& topName, std::u16string& out)
                     });
 }
 
-// Writes the bytes to a temporary file beside `file` and renames it into place.
-bool WriteWhole(const std::filesystem::path& file, const std::string& bytes, std::string& error)
+// Writes the bytes to a temporary file beside `file` and renames it into place; `name` is the
+// file as the user gave it.
+bool WriteWhole(const std::filesystem::path& file, const std::string& name, const std::string& bytes,
+                std::string& error)
 {
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(getpid());
@@ -122,7 +153,7 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& bytes, std
         out.close();
         if (!out)
         {
-            error = "ERROR: Cannot write the file " + file.string() + ".";
+            error = "ERROR: Cannot write the file " + name + ".";
             std::error_code ec;
             std::filesystem::remove(temp, ec);
             return false;
@@ -132,7 +163,7 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& bytes, std
     std::filesystem::rename(temp, file, ec);
     if (ec)
     {
-        error = "ERROR: Cannot write the file " + file.string() + ": " + ec.message() + ".";
+        error = "ERROR: Cannot write the file " + name + ": " + ec.message() + ".";
         std::filesystem::remove(temp, ec);
         return false;
     }
@@ -175,7 +206,9 @@ int Export(const std::vector<std::string>& args)
     std::string error;
     if (!sw.Parse(args, 2, {}, {"y"}, error))
         return Syntax("EXPORT", error);
-    std::filesystem::path file = args[1];
+    std::filesystem::path file;
+    if (!HostFile(args[1], false, file, error))
+        return Error(error);
     if (std::filesystem::exists(file) && !sw.Has("Y") &&
         !Confirm("File " + args[1] + " already exists. Overwrite"))
         return Error("The operation was canceled.");
@@ -187,7 +220,7 @@ int Export(const std::vector<std::string>& args)
     std::u16string out = RegFileHeader();
     if ((rc = Write(key.Get(), path.Full(), out)) != ERROR_SUCCESS)
         return Error(ErrorText(rc));
-    if (!WriteWhole(file, EncodeRegFile(out), error))
+    if (!WriteWhole(file, args[1], EncodeRegFile(out), error))
         return Error(error);
     return Done();
 }

@@ -78,6 +78,47 @@ TEST_F(MachineTest, RegImportThenExportGivesTheSameFile)
     EXPECT_EQ(ReadFile(out), Utf16File(kEveryType));
 }
 
+// A FILE in drive-letter form is the machine's file, found without case as Windows finds it;
+// nothing is written under that name on the host.
+TEST_F(MachineTest, RegExportAndImportTakeTheMachinesFileInDriveLetterForm)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto in = m_prefix / "in.reg";
+    WriteFile(in, kEveryType);
+    ASSERT_EQ(Winsim({"reg", "import", in.string()}).status, 0);
+
+    auto r = Winsim({"reg", "export", "HKLM\\Software\\RegTool", "C:\\backup.reg"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile(m_prefix / "drive_c" / "backup.reg"), Utf16File(kEveryType));
+    EXPECT_FALSE(std::filesystem::exists("C:\\backup.reg"));
+
+    ASSERT_EQ(Winsim({"reg", "delete", "HKLM\\Software\\RegTool", "/f"}).status, 0);
+    r = Winsim({"reg", "import", "c:\\BACKUP.REG"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto out = m_prefix / "out.reg";
+    ASSERT_EQ(Winsim({"reg", "export", "HKLM\\Software\\RegTool", out.string()}).status, 0);
+    EXPECT_EQ(ReadFile(out), Utf16File(kEveryType));
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"reg", "export", "HKLM\\Software\\RegTool", "C:\\NoSuchFolder\\x.reg"},
+         "The system cannot find the path specified."},
+        {{"reg", "export", "HKLM\\Software\\RegTool", "Q:\\x.reg"}, "The system cannot find the path specified."},
+        {{"reg", "import", "C:\\missing.reg"}, "ERROR: Error opening the file C:\\missing.reg."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        r = Winsim(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(MachineTest, RegImportIsAllOrNothing)
 {
     ASSERT_EQ(Winsim({"init"}).status, 0);
