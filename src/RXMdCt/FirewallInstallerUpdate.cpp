@@ -170,6 +170,7 @@ HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
             Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, u"", &dwType, 0, &dwError);
         if (!IsReadOrMissing(dwError))
         {
+            // The doubled parenthesis is the line's text as it stands.
             KVTRACE(Level::Failure,
                     u"*** CKvPfwInstaller::CheckDriverRegistryAccess(() - KvCommon::Storage::Reg::QueryValue() failed. "
                     u"[%s][%s][0x%08x]",

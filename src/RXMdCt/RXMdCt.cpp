@@ -110,6 +110,8 @@ BOOL CRXMdCtApp::InitInstance()
     wndClass.lpszClassName = kWindowClassName;
     if (!AfxRegisterClass(&wndClass))
     {
+        // These two start-up failures are written at the enter-and-leave level, not as failures:
+        // intended, a log read at the failure level does not show them.
         KVTRACE(Level::EnterLeave, INIT_INSTANCE u"::AfxRegisterClass() failed.");
         return FailInstance(static_cast<DWORD>(RX::Result::kFailed));
     }

@@ -109,7 +109,7 @@ void CRXMdCtCommandLineInfo::Reset()
 void CRXMdCtCommandLineInfo::ParseParam(const WCHAR* pszParam, BOOL bFlag, BOOL bLast)
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtCommandLineInfo::ParseParam()...");
-    CCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
+    CCommandLineInfo::ParseParam(pszParam, bFlag, bLast); // its results are not used, on purpose
     if (!IsUsable(pszParam, PARSE_PARAM u"_ptszParam was invalid.", PARSE_PARAM u"tszOption was empty."))
         return;
     if (bFlag)

@@ -148,7 +148,7 @@ HRESULT CRXMdCtApp::QueryCountOfUserSession(ULONGLONG* pullCount)
                 dwState, dwSessionId);
         if (dwState == kStateActive || dwState == kStateDisconnected)
             ++*pullCount;
-        else
+        else // "backgrond" is the line's text as it stands
             KVTRACE(Level::Fact,
                     u"*** CRXMdCtApp::QueryCountOfUserSession() - Specified session was not active or backgrond. "
                     u"[%d][%d]",

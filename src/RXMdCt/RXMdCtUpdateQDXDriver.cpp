@@ -56,6 +56,7 @@ HRESULT CRXMdCtApp::DisableQDXStreamScan(const FILETIME* pftTime)
     const DWORD dwDefault = 1;
     DWORD dwError = ERROR_SUCCESS;
     const DWORD dwEnable = Reg::QueryValue(HKEY_LOCAL_MACHINE, kStreamScanKey, pszName, &dwDefault, 0, &dwError);
+    // The doubled parenthesis is the line's text as it stands.
     if (dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND && dwError != ERROR_PATH_NOT_FOUND)
         KVTRACE(Level::Failure,
                 u"*** CRXMdCtApp::DisableQDXStreamScan(() - KvCommon::Storage::Reg::QueryValue() failed. "

@@ -160,6 +160,7 @@ HRESULT CRXSuppSrvCtl::UlvraSrvRunning(bool* pbRunning)
         {
             if (KvCommon::Service::Base::IsRunning(status))
             {
+                // Two blanks after the dash: the line's text as it stands.
                 KVTRACE(Level::Fact, u"*** CRXSuppSrvCtl::UlvraSrvRunning() -  service is started.");
                 *pbRunning = true;
             }

@@ -27,6 +27,7 @@ HRESULT CSqlDataBase::Initialize()
     KVTRACE(Level::EnterLeave, u"[Enter] CSqlDataBase::Initialize()...");
     if (m_pDatabase)
     {
+        // "was already existed" is the line's text as it stands.
         KVTRACE(Level::Failure, u"*** CSqlDataBase::Initialize() - this->m_pDatabase was already existed.");
         return kInvalidState;
     }

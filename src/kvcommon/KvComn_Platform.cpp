@@ -27,7 +27,7 @@ VersionState& State()
 }
 
 // Reads one record unless it was read before: true when this call read it. A failure is kept
-// for good.
+// for good, on purpose: the record is not read again, so every later test answers false.
 bool ReadOnce(VersionState& s, bool& read, LPOSVERSIONINFOW record)
 {
     if (read)

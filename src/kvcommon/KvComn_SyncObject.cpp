@@ -39,6 +39,8 @@ bool WaitFor(HANDLE handle, DWORD timeout, DWORD* error)
     switch (DWORD result = ::WaitForSingleObject(handle, timeout))
     {
     case WAIT_OBJECT_0: SetError(error, ERROR_SUCCESS); return true;
+    // An abandoned mutex is a failure although the caller now owns it, on purpose: callers that
+    // go on after 128 unlock it as after a success.
     case WAIT_ABANDONED:
     case WAIT_TIMEOUT: SetError(error, result); return false;
     default: SetError(error, ::GetLastError()); return false;

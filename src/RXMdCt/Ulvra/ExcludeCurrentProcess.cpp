@@ -47,6 +47,7 @@ CExcludeCurrentProcess::CExcludeCurrentProcess(const std::u16string& modulePath)
             HRESULT hr = m_pContext->AddExceptionProcess(m_dwCurrentPID);
             if (hr < 0)
             {
+                // Two blanks after the dash: the line's text as it stands.
                 KVTRACE(Level::Failure,
                         u"*** Ulvra::CExcludeCurrentProcess::CExcludeCurrentProcess() -  AddExceptionProcess() failed. "
                         u"hResult=[0x%08x] dwCurrentPID=[%u]",

@@ -285,6 +285,7 @@ HRESULT CWriteEventTask::Create(RX::Interface::IValueData* event)
     KVTRACE(Level::Fine, u"[Enter] CWriteEventTask::Create()...");
     if (m_pEventData)
     {
+        // "was already existed" is the line's text as it stands.
         KVTRACE(Level::Failure, u"*** CWriteEventTask::Create() - this->m_pEventData was already existed.");
         KVTRACE(Level::EnterLeave, u"[Leave] CWriteEventTask::Create()...");
         return kInvalidState;

@@ -96,6 +96,7 @@ HRESULT CEventLogProvider::Initialize()
     }
     if (!m_CategoryEventSourceMap.empty() || m_pCurrentUserSid)
     {
+        // "was already existed" is the line's text as it stands.
         KVTRACE(Level::Failure, u"*** CEventLogProvider::Initialize() - this->m_CategoryEventSourceMap is not empty / "
                                 u"this->m_pCurrentUserSid was already existed.");
         KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");

@@ -9,8 +9,8 @@ namespace Level = KvCommon::TraceLevel;
 
 namespace
 {
-// -1 until the answer is known, then 0 (absent) or 1 (present). Read and written only under
-// the lock.
+// -1 until the answer is known, then 0 (absent) or 1 (present), kept for the process's life on
+// purpose: a filter manager installed later is not seen. Read and written only under the lock.
 int g_nFilterManagerState = -1;
 KvCommon::Synchronize::CriticalSection g_FilterManagerLock;
 
@@ -32,6 +32,7 @@ HRESULT AskServiceControlManager(bool& available)
         DWORD closeError = ERROR_SUCCESS;
         if (!service.CloseService(&closeError))
             KVTRACE(Level::Failure, u"*** IsFilterManagerAvailable() - service.Close() failed: [0x%08x]", closeError);
+        // The disconnect's failure says "service.Close()" too, on purpose: one text for both.
         if (!service.Disconnect(&closeError))
             KVTRACE(Level::Failure, u"*** IsFilterManagerAvailable() - service.Close() failed: [0x%08x]", closeError);
         available = true;

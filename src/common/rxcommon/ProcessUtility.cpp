@@ -30,6 +30,7 @@ HRESULT Terminate(const RX::Process::PidEntry& entry)
                 entry.dwProcessId, entry.dwProcessId, error);
         return HRESULT_FROM_WIN32(error);
     }
+    // The four colons and the missing "*** " are this line's text as it stands: keep them.
     KVTRACE(Level::Fact, u"RX::Process::::ForceTerminateByPid() - Terminate Process Id: [%u(0x%04x)]",
             entry.dwProcessId, entry.dwProcessId);
     HRESULT hr = kSuccess;

@@ -326,6 +326,7 @@ HRESULT CDatabase::IsTableExist(const std::u16string& name, BOOL* exists)
         KVTRACE(Level::Failure, u"*** CDatabase::IsTableExist() - Parameter was invalid.");
         return kEmptyArgument;
     }
+    // The trailing blank is part of the statement as it stands.
     static const std::u16string query = u"SELECT * FROM sqlite_master WHERE type = 'table' AND name = ? ";
     sqlite3_stmt* statement = nullptr;
     int rc = m_pRXDbLib->m_pfn_sqlite3_prepare16_v2(m_hDb, query.c_str(), Bytes(query.size() + 1), &statement,

@@ -171,6 +171,7 @@ HRESULT AddAceToDacl(ATL::CDacl& dacl, const ATL::CSid& sid, bool allowed, DWORD
     KVTRACE(Level::Detail, u"[Enter] RX::AccessControl::AddAceToDacl()...");
     try
     {
+        // "AddAceToDacl((" with its doubled parenthesis is the log's text as it stands: keep it.
         if (allowed && !dacl.AddAllowedAce(sid, accessMask, aceFlags, Present(objectType), Present(inheritedObjectType)))
         {
             KVTRACE(Level::Failure, u"*** RX::AccessControl::AddAceToDacl(() - _rDacl.AddAllowedAce() failed.");

@@ -31,6 +31,7 @@ size_t FindToken(const std::u16string& text, const std::u16string& delimiters, s
 std::u16string GetInstalledFolder()
 {
     KVTRACE(Level::EnterLeave, u"[Enter] GetInstalledFolder()...");
+    // Always "false", on purpose: the key is read in the default view whatever the process is.
     KVTRACE(Level::Fact, u"GetInstalledFolder() - bWow64:[%s]", u"false");
     std::u16string folder;
     KvCommon::Storage::Key key(HKEY_LOCAL_MACHINE, kProductKey);
@@ -38,6 +39,7 @@ std::u16string GetInstalledFolder()
     std::unique_ptr<KvCommon::Storage::Registry> storage(new (std::nothrow) KvCommon::Storage::Registry(0));
     if (!storage)
     {
+        // Two blanks after the dash, here and in the catch below: the lines' text as it stands.
         KVTRACE(Level::Failure, u"*** GetInstalledFolder() -  pStorage was invalid.");
         return folder;
     }

@@ -159,6 +159,7 @@ bool CScopedEnablePrivileges::OpenThreadToken(DWORD& error)
     return false;
 }
 
+// "Priviledges" is the name as it stands, in the method and in its log lines: keep it.
 void CScopedEnablePrivileges::EnablePriviledges()
 {
     if (m_PrivilegeNames.empty() || m_PrivilegeNames.front().empty())

@@ -49,7 +49,7 @@ bool StoreFileTime(HKEY root, const std::u16string& keyPath, const std::u16strin
     const ULONGLONG value = (static_cast<ULONGLONG>(stored.dwHighDateTime) << 32) | stored.dwLowDateTime;
     DWORD storeError = 0;
     const bool result = KvCommon::Storage::Reg::StoreValue(root, keyPath, valueName, &value, view, &storeError);
-    if (!result)
+    if (!result) // two blanks after "***": the line's text as it stands
         KVTRACE(Level::Failure, u"***  StoreFileTime() - KvCommon::Storage::Reg::StoreValue() failed. [0x%08x]",
                 storeError);
     if (error)

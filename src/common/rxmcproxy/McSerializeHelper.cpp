@@ -42,6 +42,7 @@ HRESULT GenerateEventGuidStr(std::string* output)
     HRESULT hr = RX::Utility::IdGenerator(identifier, kGuidLength, RX::Utility::NoCheck(), kGuidAttempts);
     if (FAILED(hr))
     {
+        // Two blanks after the dash: the line's text as it stands.
         KVTRACE(Level::Failure, u"*** ::GenerateEventGuidStr() -  RX::Utility::IdGenerator() failed. [0x%08x]", hr);
         return hr;
     }

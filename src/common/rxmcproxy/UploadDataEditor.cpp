@@ -459,6 +459,7 @@ HRESULT UploadDataEditor::GetPageSize(int64_t& size)
     if (FAILED(hr))
         return hr;
     size = statement.GetInt(0);
+    // Two blanks after the dash: the line's text as it stands.
     KVTRACE(Level::Fact, u"*** UploadDataEditor::GetPageSize() -  count:[%I64d]", size);
     return hr;
 }
@@ -476,6 +477,7 @@ HRESULT UploadDataEditor::SetMaxPageCount(int64_t count)
         KVTRACE(Level::Fact, u"UploadDataEditor::SetMaxPageCount() - can not set max_page_count.");
         return kPageLimitNotSet;
     }
+    // Two blanks after the dash: the line's text as it stands.
     KVTRACE(Level::Fact, u"*** UploadDataEditor::SetMaxPageCount() -  max_page_count:[%I64d]", count);
     return hr;
 }
