@@ -194,4 +194,54 @@ TEST_F(StreamScanRecord, ALockedDatabaseStillWritesTheEvent)
     EXPECT_EQ(Events().size(), 2u);
     EXPECT_EQ(Warnings().size(), 1u);
 }
+// A database the product's user may not write (marked read-only, or its DACL or its folder's
+// refusing the user) is opened as Windows opens it: nothing is stored, the product logs the
+// failure with its code, and the event and the verb's result are as before.
+TEST_F(StreamScanRecord, ADatabaseTheUserMayNotWriteStoresNothingAndSaysSo)
+{
+    const std::string database = std::string(kProductFolder) + "rxclevent.db";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> refuse; // `winsim acl` arguments, none: the file is marked read-only
+        const char* sqliteError;         // as the product logs it: opened for reading (8), not opened (14)
+    } cases[] = {
+        {"the database marked read-only", {}, "error code=[8]"},
+        {"its DACL denies the user writing its data", {database, "/deny", "User:(WD,AD)"}, "error code=[8]"},
+        {"its DACL denies the user everything", {database, "/deny", "User:F"}, "error code=[14]"},
+        {"its folder denies the user adding a side file", {kProductFolder, "/deny", "User:(WD)"}, "error code=[14]"},
+    };
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu); // the database and its first record
+    ASSERT_EQ(Warnings().size(), 1u);
+    EnableDebugLog();
+    size_t events = Events().size();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetDword(kStreamScan, "Enable", 1);
+        const size_t logged = DebugLog().size();
+        // The side files the read-only readings leave (empty), so that the run must make them.
+        for (const char* side : {"-wal", "-shm"})
+            std::filesystem::remove(Database().string() + side);
+        if (c.refuse.empty())
+            std::filesystem::permissions(Database(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        else
+            ASSERT_EQ(Winsim({"acl", c.refuse[0], c.refuse[1], c.refuse[2]}).status, 0);
+        EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+        EXPECT_EQ(Events().size(), ++events);
+        EXPECT_EQ(Warnings().size(), 1u) << "nothing more is stored";
+        const std::string log = DebugLog().substr(logged);
+        EXPECT_NE(log.find(c.sqliteError), std::string::npos) << log;
+        EXPECT_NE(log.find("*** EventLogHelper::WriteMsgToDB() - db_editor."), std::string::npos) << log;
+        if (c.refuse.empty())
+            std::filesystem::permissions(Database(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+        else
+            ASSERT_EQ(Winsim({"acl", c.refuse[0], "/remove", "User"}).status, 0);
+    }
+    SetDword(kStreamScan, "Enable", 1);
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+    EXPECT_EQ(Warnings().size(), 2u) << "writable again, the database takes the record";
+}
 } // namespace

@@ -2,7 +2,8 @@
 // programs hand it Windows paths ("C:\Program Files\...\rxclevent.db"). Before the library is
 // loaded, SQLite's default file system learns to name files by the machine's paths: a
 // Windows path becomes its host path under the machine's drives, any other name is used as
-// before; every other file operation stays SQLite's own.
+// before; and to open the machine's files under its file rules (sqlite/machine_open.h).
+// Every other file operation stays SQLite's own.
 //
 // The copy finds its file systems through the host's SQLite, which the layer itself uses and
 // which, loaded first into the global scope, provides the copy's calls between its own
@@ -14,6 +15,7 @@
 #include "core/sqlite_library.h"
 #include "core/text.h"
 #include "loader/module_table.h"
+#include "sqlite/machine_open.h"
 
 #include <cstring>
 #include <mutex>
@@ -64,6 +66,7 @@ void OnLibraryLoad(std::u16string_view fileName)
             return;
         g_hostFullPathname = vfs->xFullPathname;
         vfs->xFullPathname = &FullPathname;
+        winsim::sqlite::OpenUnderMachineRules(vfs);
     });
 }
 
