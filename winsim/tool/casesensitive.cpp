@@ -1,10 +1,13 @@
 // `winsim casesensitive set|clear|query DIR`: a directory's case-sensitivity flag, in the
 // words of the Windows tool that sets it.
 #include "command.h"
+#include "system_message.h"
 
 #include "core/paths.h"
 #include "core/text.h"
 #include "ntdll/case_sensitivity.h"
+
+#include <winerror.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +23,10 @@ int RunCaseSensitive(const std::vector<std::string>& args)
     winsim::paths::Mapped mapped;
     DWORD error = 0;
     std::error_code ec;
-    if (!winsim::paths::Map(given, mapped, error) || mapped.missing > 0)
-        return Fail("casesensitive: " + args[1] + ": the system cannot find the path specified");
+    if (!winsim::paths::Map(given, mapped, error))
+        return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(error));
+    if (mapped.missing > 0)
+        return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(ERROR_PATH_NOT_FOUND));
     if (!std::filesystem::is_directory(mapped.host, ec))
         return Fail("casesensitive: " + args[1] + ": not a directory");
     if (args[0] != "query")

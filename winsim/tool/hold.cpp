@@ -4,6 +4,7 @@
 // "holding mutex NAME" (or "holding event NAME"), with " (existed)" when it was there before,
 // once it holds.
 #include "command.h"
+#include "system_message.h"
 
 #include "core/text.h"
 #include "winsim/unique_handle.h"
@@ -19,6 +20,7 @@
 namespace
 {
 using winsim::tool::Fail;
+using winsim::tool::WindowsError;
 
 int Hold(const std::vector<std::string>& args)
 {
@@ -46,7 +48,7 @@ int Hold(const std::vector<std::string>& args)
                                                 : CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
     DWORD error = GetLastError();
     if (!object)
-        return Fail("hold: cannot create " + kind + " " + args[1] + ": Windows error " + std::to_string(error));
+        return Fail("hold: cannot create " + kind + " " + args[1] + ": " + WindowsError(error));
     std::printf("holding %s %s%s\n", kind.c_str(), args[1].c_str(), error == ERROR_ALREADY_EXISTS ? " (existed)" : "");
     std::fflush(stdout);
     int signal = 0;

@@ -1,5 +1,6 @@
 // `winsim ps`: the machine's processes, one a line: pid, parent pid, session, user and image.
 #include "command.h"
+#include "system_message.h"
 
 #include "core/text.h"
 #include "process/process_table.h"
@@ -14,7 +15,7 @@ int ListProcesses(const std::vector<std::string>& args)
         return winsim::tool::Fail("ps: takes no arguments");
     std::vector<winsim::process::ProcessRecord> records;
     if (DWORD error = winsim::process::Snapshot(records); error != 0)
-        return winsim::tool::Fail("ps: cannot read the process table: Windows error " + std::to_string(error));
+        return winsim::tool::Fail("ps: cannot read the process table: " + winsim::tool::WindowsError(error));
     std::printf("%8s %8s %7s  %-20s %s\n", "PID", "PPID", "SESSION", "USER", "IMAGE");
     for (const auto& r : records)
     {

@@ -3,6 +3,7 @@
 // waits for it, prints "exit code 0xXXXXXXXX" with its full exit code and exits with the
 // status that stands for the code (ExitStatus: never 0 for a code that is not 0). Ending the tool (SIGINT, SIGTERM) terminates the program.
 #include "command.h"
+#include "system_message.h"
 
 #include "core/command_line.h"
 #include "core/text.h"
@@ -24,6 +25,7 @@
 namespace
 {
 using winsim::tool::Fail;
+using winsim::tool::WindowsError;
 
 constexpr DWORD kEndedByUser = 0xC000013Au; // the code of a program ended from its console
 
@@ -91,7 +93,7 @@ int RunProgram(const std::vector<std::string>& args)
 
     winsim::process::Spawned spawned;
     if (DWORD error = winsim::process::Spawn(request, spawned); error != ERROR_SUCCESS)
-        return Fail("run: cannot start " + args[i] + ": Windows error " + std::to_string(error));
+        return Fail("run: cannot start " + args[i] + ": " + WindowsError(error));
     HANDLE process = spawned.process;
     std::thread([stop, process] {
         int signal = 0;
@@ -101,7 +103,7 @@ int RunProgram(const std::vector<std::string>& args)
 
     DWORD code = 0;
     if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
-        return Fail("run: lost the program: Windows error " + std::to_string(GetLastError()));
+        return Fail("run: lost the program: " + WindowsError(GetLastError()));
     std::printf("exit code 0x%08X\n", static_cast<unsigned>(code));
     std::fflush(stdout);
     return winsim::tool::ExitStatus(code);

@@ -11,4 +11,8 @@ namespace winsim::tool
 // "Access is denied." for ERROR_ACCESS_DENIED, without the text's line end; "Windows error N."
 // for a code the system has no text for.
 std::string SystemMessage(DWORD error);
+
+// The code with its text, for the tool's own failure lines: "Windows error 2: The system cannot
+// find the file specified."
+std::string WindowsError(DWORD error);
 } // namespace winsim::tool

@@ -93,7 +93,8 @@ TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByteNeverZeroForAF
 
     auto missing = Winsim({"run", "C:\\Tests\\missing.exe"});
     EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.output.find("Windows error 2"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("Windows error 2: The system cannot find the file specified."), std::string::npos)
+        << missing.output;
 }
 
 // What the machine cannot pass to a program fails the start with Windows' error; the tool

@@ -47,7 +47,7 @@ TEST_F(MachineTest, CaseSensitiveFlagOfADirectory)
         {{"casesensitive", "query", "C:\\PROGRAM FILES\\Product"}, 0, "is enabled.\n"},
         {{"casesensitive", "query", "C:\\Program Files"}, 0, "is disabled.\n"},
         {{"casesensitive", "clear", "C:\\Program Files\\Product"}, 0, "is disabled.\n"},
-        {{"casesensitive", "set", "C:\\Missing"}, 1, "cannot find the path"},
+        {{"casesensitive", "set", "C:\\Missing"}, 1, "C:\\Missing: The system cannot find the path specified.\n"},
         {{"casesensitive", "toggle", "C:\\"}, 1, "usage"},
     };
     for (const auto& s : steps)
