@@ -55,6 +55,15 @@ void MachineTest::CopyProgram(const std::string& program, const std::string& pat
     std::filesystem::copy_file(BinDir() / program, target, std::filesystem::copy_options::overwrite_existing);
 }
 
+RunResult MachineTest::WinsimAsSystem(const std::vector<std::string>& args)
+{
+    if (!std::filesystem::exists(m_prefix / "drive_c" / "Tests" / "winsim.exe"))
+        CopyProgram("winsim", "Tests/winsim.exe");
+    std::vector<std::string> run = {"run", "--user", "SYSTEM", "C:\\Tests\\winsim.exe"};
+    run.insert(run.end(), args.begin(), args.end());
+    return Winsim(run);
+}
+
 RunResult MachineTest::Run(const std::string& program, const std::vector<std::string>& args)
 {
     std::string command = "WINSIM_PREFIX=" + Quote(m_prefix.string()) + " " + Quote((BinDir() / program).string());

@@ -28,6 +28,10 @@ protected:
     RunResult Run(const std::string& program, const std::vector<std::string>& args);
     // Runs `winsim <args>` on this test's machine.
     RunResult Winsim(const std::vector<std::string>& args) { return Run("winsim", args); }
+    // Runs `winsim <args>` inside the machine as LocalSystem (a copy of the tool, run with
+    // `winsim run --user SYSTEM`), for what the system alone may read or change, such as the
+    // account store. The output ends with the run's "exit code" line.
+    RunResult WinsimAsSystem(const std::vector<std::string>& args);
     // Copies a built program of bin/ into the machine's drive C: under the relative path
     // (forward slashes, "Tests/probe.exe"), creating its folders.
     void CopyProgram(const std::string& program, const std::string& pathOnDriveC);

@@ -24,6 +24,7 @@ class ProcessAccess : public process_test::ProbeTest
 void AddDebugger()
 {
     sectest::AddUser(u"debugger", u"S-1-5-21-1-2-3-1200", {u"Users"});
+    winsim::security::SystemScope system; // the account store is the system's
     regtest::Key key;
     ASSERT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\debugger", key, KEY_SET_VALUE),
               ERROR_SUCCESS);

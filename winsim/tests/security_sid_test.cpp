@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using namespace sectest;
@@ -206,22 +208,35 @@ TEST(SecuritySid, AccountNamesGiveTheSidsTheirLookUpNames)
         {u"BUILTIN\\", u"", u""},
         {u"Nobody", u"", u""},
     };
-    for (const auto& c : cases)
+    // The look-ups read the account store on the caller's behalf: a standard user, who may not
+    // open the store's keys, gets the same answers as the test's administrator.
+    AddUser(u"viewer", u"S-1-5-21-7-7-7-1600", {u"Users"});
+    for (const char16_t* caller : {u"", u"viewer"})
     {
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        WCHAR domain[64];
-        DWORD sidSize = sizeof sid, domainSize = 64;
-        SID_NAME_USE use;
-        BOOL ok = LookupAccountNameW(nullptr, c.name.c_str(), sid, &sidSize, domain, &domainSize, &use);
-        if (c.sid.empty())
+        SCOPED_TRACE(ToUtf8(caller));
+        std::optional<ActAs> as;
+        if (*caller)
+            as.emplace(caller);
+        winsim::UniqueKey store;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\WinSim\\Users", 0, KEY_READ, store.Out()),
+                  ERROR_ACCESS_DENIED);
+        for (const auto& c : cases)
         {
-            EXPECT_FALSE(ok) << ToUtf8(c.name);
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED)) << ToUtf8(c.name);
-            continue;
+            BYTE sid[SECURITY_MAX_SID_SIZE];
+            WCHAR domain[64];
+            DWORD sidSize = sizeof sid, domainSize = 64;
+            SID_NAME_USE use;
+            BOOL ok = LookupAccountNameW(nullptr, c.name.c_str(), sid, &sidSize, domain, &domainSize, &use);
+            if (c.sid.empty())
+            {
+                EXPECT_FALSE(ok) << ToUtf8(c.name);
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NONE_MAPPED)) << ToUtf8(c.name);
+                continue;
+            }
+            ASSERT_TRUE(ok) << ToUtf8(c.name);
+            EXPECT_EQ(ToUtf8(Text(sid)), ToUtf8(c.sid)) << ToUtf8(c.name);
+            EXPECT_EQ(ToUtf8(domain), ToUtf8(c.domain)) << ToUtf8(c.name);
         }
-        ASSERT_TRUE(ok) << ToUtf8(c.name);
-        EXPECT_EQ(ToUtf8(Text(sid)), ToUtf8(c.sid)) << ToUtf8(c.name);
-        EXPECT_EQ(ToUtf8(domain), ToUtf8(c.domain)) << ToUtf8(c.name);
     }
 }
 

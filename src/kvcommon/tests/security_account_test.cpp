@@ -32,8 +32,10 @@ template <typename Call> DWORD Raised(Call call)
     return 0;
 }
 
+// A value of the user's account, written as the system that owns the account store.
 void SetUserText(const std::u16string& user, const std::u16string& name, const std::u16string& value)
 {
+    winsim::security::SystemScope system;
     regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\" + user, name, value);
 }
 

@@ -14,7 +14,7 @@ protected:
     // The "Sid" values below HKLM\Software\WinSim\Users, one per user.
     std::vector<std::string> UserSids()
     {
-        auto r = Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/s", "/v", "Sid"});
+        auto r = WinsimAsSystem({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/s", "/v", "Sid"});
         std::vector<std::string> sids;
         std::regex sid("Sid\\s+REG_SZ\\s+(S-1-5-21-[0-9-]+)");
         for (std::sregex_iterator it(r.output.begin(), r.output.end(), sid), end; it != end; ++it)
@@ -23,7 +23,7 @@ protected:
     }
     std::string MachineSid()
     {
-        auto r = Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/v", "MachineSid"});
+        auto r = WinsimAsSystem({"reg", "query", "HKLM\\Software\\WinSim\\Users", "/v", "MachineSid"});
         std::smatch m;
         std::regex sid("MachineSid\\s+REG_SZ\\s+(S-1-5-21-[0-9-]+)");
         return std::regex_search(r.output, m, sid) ? m[1].str() : std::string();
@@ -125,39 +125,59 @@ TEST_F(Accounts, UserAddRefusesUnknownGroupsAndDeviceNames)
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
     EXPECT_EQ(UserSids().size(), 1u) << "no user was added";
-    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\WinSim\\Groups\\NoSuchGroup"}).status, 0);
+    EXPECT_NE(WinsimAsSystem({"reg", "query", "HKLM\\Software\\WinSim\\Groups\\NoSuchGroup"}).status, 0);
     auto added = Winsim({"user", "add", "carol", "--group", "Backup Operators"});
     EXPECT_EQ(added.status, 0) << "a group the machine has is taken: " << added.output;
 }
 
-// The account store is the system's: an administrator's delete of it, or of the settings
-// above it, is refused, and every account stays with its SID.
-TEST_F(Accounts, AnAdministratorCannotWipeTheAccountStore)
+// The account store is the system's, as the account database is on Windows: an
+// administrator can neither read it nor change or delete any of it, or the settings above it;
+// every account stays as it was, and the tool's account commands (which act as the system)
+// still add to it.
+TEST_F(Accounts, AnAdministratorCanNeitherReadNorChangeTheAccountStore)
 {
     ASSERT_EQ(Winsim({"init"}).status, 0);
     ASSERT_EQ(Winsim({"user", "add", "alice"}).status, 0);
     const auto sids = UserSids();
     const auto machineSid = MachineSid();
     ASSERT_EQ(sids.size(), 2u);
+    const std::vector<std::string> aliceGroups = {"reg", "query", "HKLM\\SOFTWARE\\WinSim\\Users\\alice", "/v",
+                                                  "Groups"};
+    const std::string groups = WinsimAsSystem(aliceGroups).output;
+    ASSERT_NE(groups.find("Users"), std::string::npos) << groups;
     auto file = m_prefix / "wipe.reg";
     std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WinSim]\r\n";
-    const std::vector<std::vector<std::string>> wipes = {
+    const std::vector<std::vector<std::string>> attempts = {
         {"reg", "delete", "HKLM\\SOFTWARE\\WinSim", "/f"},
         {"reg", "delete", "HKLM\\SOFTWARE\\WinSim\\Users", "/f"},
         {"reg", "delete", "HKLM\\SOFTWARE\\WinSim\\Users\\alice", "/f"},
         {"reg", "import", file.string()},
+        {"reg", "delete", "HKLM\\SOFTWARE\\WinSim\\Users", "/v", "MachineSid", "/f"},
+        {"reg", "add", "HKLM\\SOFTWARE\\WinSim\\Users", "/v", "MachineSid", "/d", "S-1-5-21-1-2-3", "/f"},
+        {"reg", "add", "HKLM\\SOFTWARE\\WinSim\\Users\\alice", "/v", "Groups", "/t", "REG_MULTI_SZ", "/d",
+         "Administrators", "/f"},
+        {"reg", "add", "HKLM\\SOFTWARE\\WinSim\\Groups\\Mine", "/v", "Sid", "/d", "S-1-5-32-544", "/f"},
+        {"reg", "query", "HKLM\\SOFTWARE\\WinSim\\Users", "/s"},
     };
-    for (const auto& wipe : wipes)
+    for (const auto& attempt : attempts)
     {
-        auto r = Winsim(wipe);
-        EXPECT_NE(r.status, 0) << wipe[2] << ": " << r.output;
-        EXPECT_EQ(UserSids(), sids) << wipe[2];
-        EXPECT_EQ(MachineSid(), machineSid) << wipe[2];
+        std::string line;
+        for (const auto& a : attempt)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        auto r = Winsim(attempt);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("S-1-5-21"), std::string::npos) << "nothing of the store is shown: " << r.output;
+        EXPECT_EQ(UserSids(), sids);
+        EXPECT_EQ(MachineSid(), machineSid);
+        EXPECT_EQ(WinsimAsSystem(aliceGroups).output, groups);
     }
+    EXPECT_NE(WinsimAsSystem({"reg", "query", "HKLM\\SOFTWARE\\WinSim\\Groups\\Mine"}).status, 0);
     auto bob = Winsim({"user", "add", "bob"});
     EXPECT_EQ(bob.status, 0) << bob.output;
     EXPECT_EQ(UserSids().size(), 3u);
 }
+
 // A machine never made by `winsim init` has no accounts: a program run on it, and the tool's
 // commands, say so and end, rather than act as a user with an invented SID.
 TEST_F(Accounts, AMachineWithoutAnAccountStoreHasNoUserToActAs)

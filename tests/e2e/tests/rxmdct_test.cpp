@@ -41,7 +41,7 @@ protected:
         if (admin)
             add.push_back("--admin");
         ASSERT_EQ(Winsim(add).status, 0);
-        auto r = Winsim({"reg", "add", kUsers + name, "/v", "DenyOnlyGroups", "/t", "REG_MULTI_SZ", "/d", groupSid,
+        auto r = WinsimAsSystem({"reg", "add", kUsers + name, "/v", "DenyOnlyGroups", "/t", "REG_MULTI_SZ", "/d", groupSid,
                          "/f"});
         ASSERT_EQ(r.status, 0) << r.output;
     }

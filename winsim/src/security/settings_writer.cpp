@@ -54,7 +54,7 @@ void SettingsWriter::Dword(std::u16string_view name, DWORD value)
 
 void SettingsWriter::ProtectAsAccountStore()
 {
-    static constexpr char16_t kStoreSecurity[] = u"O:SYG:SYD:PAI(A;CI;KA;;;SY)(A;CI;KRKW;;;BA)";
+    static constexpr char16_t kStoreSecurity[] = u"O:SYG:SYD:PAI(A;CI;KA;;;SY)";
     SettingsScope scope;
     PSECURITY_DESCRIPTOR sd = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kStoreSecurity, SDDL_REVISION_1, &sd, nullptr))

@@ -22,9 +22,9 @@ public:
     void Strings(std::u16string_view name, const std::vector<std::u16string>& values);
     void Dword(std::u16string_view name, DWORD value);
     // Gives the key, and the keys made below it from now on, the account store's descriptor:
-    // the account database is the system's, so SYSTEM alone has full control; administrators
-    // may read it and write values (the tool's account settings) but delete or re-secure
-    // nothing.
+    // the account database is the system's, so SYSTEM alone may read or change it. The
+    // layer's own look-ups read it on any caller's behalf (SettingsScope); the tool's account
+    // commands write it as SYSTEM.
     void ProtectAsAccountStore();
 
 private:
