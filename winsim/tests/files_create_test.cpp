@@ -148,7 +148,39 @@ TEST_F(FilesCreate, ReadOnlyAttributeAndDeleteOnClose)
         EXPECT_TRUE(WriteFile(h.Get(), "abc", 3, &written, nullptr)); // the creating handle may write
     }
     EXPECT_EQ(GetFileAttributesW(Path(u"ro.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(Opened(Handle(Open(u"ro.txt", GENERIC_WRITE, 0, OPEN_EXISTING))));
+    // The mark refuses what writes the file; as much as allowed is what does not write it.
+    struct Case
+    {
+        const char* name;
+        DWORD access;
+        DWORD flags;
+        bool opens; // else ERROR_ACCESS_DENIED
+    } cases[] = {
+        {"for writing", GENERIC_WRITE, 0, false},
+        {"for reading", GENERIC_READ, 0, true},
+        {"as much as allowed", MAXIMUM_ALLOWED, 0, true},
+        {"as much as allowed and for writing", MAXIMUM_ALLOWED | FILE_WRITE_DATA, 0, false},
+        {"as much as allowed, deleted on close", MAXIMUM_ALLOWED, FILE_FLAG_DELETE_ON_CLOSE, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        Handle h(Open(u"ro.txt", c.access, FILE_SHARE_READ, OPEN_EXISTING, c.flags));
+        ASSERT_EQ(Opened(h), c.opens);
+        if (!c.opens)
+        {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            continue;
+        }
+        char byte = 0;
+        DWORD done = 0;
+        EXPECT_TRUE(ReadFile(h.Get(), &byte, 1, &done, nullptr));
+        EXPECT_EQ(byte, 'a');
+        EXPECT_FALSE(WriteFile(h.Get(), "x", 1, &done, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(Content("ro.txt"), "abc");
 
     Handle temp(Open(u"temp.txt", GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE));
     ASSERT_TRUE(Opened(temp));

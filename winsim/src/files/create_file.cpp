@@ -52,6 +52,9 @@ int OpenFlags(ACCESS_MASK access)
     return flags;
 }
 
+// The rights a file marked read-only refuses.
+constexpr ACCESS_MASK kReadOnlyRefuses = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE;
+
 // The rights a handle to a running program's image can have: its loader holds it against
 // writing.
 constexpr ACCESS_MASK kImageRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
@@ -95,9 +98,16 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK& access, DWORD
             return ERROR_FILE_EXISTS;
         if (!S_ISREG(st.st_mode))
             return ERROR_ACCESS_DENIED;
-        bool changes = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE)) || truncates;
+        bool changes = (access & kReadOnlyRefuses) || truncates;
         if (changes && winsim::files::IsReadOnly(st))
-            return ERROR_ACCESS_DENIED;
+        {
+            // A file marked read-only refuses what writes it; MAXIMUM_ALLOWED asking for no
+            // more gets the rights that do not write it (`access` narrowed).
+            bool asked = MapGenericRights(desired & ~MAXIMUM_ALLOWED) & kReadOnlyRefuses;
+            if (!(desired & MAXIMUM_ALLOWED) || truncates || asked || (flags & FILE_FLAG_DELETE_ON_CLOSE))
+                return ERROR_ACCESS_DENIED;
+            access &= ~kReadOnlyRefuses;
+        }
         // Overwriting truncates even through a handle that may only read.
         int openFlags = OpenFlags(access);
         if (truncates)
