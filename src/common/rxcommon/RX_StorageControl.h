@@ -35,7 +35,7 @@ public:
     // Appends the names of the open section's sub-sections (open type 4).
     HRESULT EnumSection(std::vector<std::u16string>& names);
     // Deletes the open section (open type 3) with all its sub-sections; the control stays
-    // open on it.
+    // open on it. "Detele" is the name as it stands, in its log lines too: keep it.
     HRESULT DeteleSection();
     HRESULT Close(const bool& flush);
     HRESULT Uninitialize();
