@@ -138,7 +138,7 @@ BENCHMARK(LockOneByteBesideLockOfNoBytes);
 
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
     Prepare();

@@ -189,7 +189,7 @@ BENCHMARK(PosixSpawnWaitpid)->Unit(benchmark::kMillisecond);
 // C:\Bench\probe.exe.
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
     std::filesystem::path probe;

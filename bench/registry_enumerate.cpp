@@ -181,7 +181,7 @@ std::vector<bench::Ratio> GrowthTable()
 
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
     for (int size : kSizes)

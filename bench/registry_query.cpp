@@ -98,7 +98,7 @@ BENCHMARK(SqlitePointQuery);
 
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
     Prepare();

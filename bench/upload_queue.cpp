@@ -212,7 +212,7 @@ BENCHMARK(RawPurgeAndInsert)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
     // The product's SQLite, as provisioning installs it.

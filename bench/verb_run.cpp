@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
-#include "temporary_machine.h"
+#include "programs.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -101,11 +101,10 @@ BENCHMARK(TrueRun)->Unit(benchmark::kMillisecond);
 // A provisioned machine of its own in a temporary folder.
 int main(int argc, char** argv)
 {
-    bench::TemporaryMachine machine;
+    rxtest::TemporaryMachine machine("winsim-bench", true);
     if (!machine.Ok())
         return 2;
-    std::string provision = "RX_BIN_DIR='" + BinDir().string() + "' '" RX_PROVISION "' \"$WINSIM_PREFIX\" >/dev/null";
-    if (std::system(provision.c_str()) != 0)
+    if (rxtest::Provision(machine.Folder()) != 0)
         return 2;
     // The program that does nothing, as C:\Bench\idle.exe.
     const std::filesystem::path bench = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Bench";

@@ -8,29 +8,31 @@ target_compile_options(rx_warnings INTERFACE
   # GCC 12 reports false positives inside the standard string code when optimising.
   $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
-# The main of every test program: a temporary machine per test process.
-add_library(rx_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/testmain/machine_processes.cpp)
-target_include_directories(rx_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
-target_link_libraries(rx_test_main PUBLIC GTest::gmock GTest::gtest PRIVATE winsim_internal)
-
-# add_unit_tests(<target> <libraries...>): tests/*.cpp of the current folder become one
-# GoogleTest program <target>, registered with CTest.
+# add_unit_tests(<target> <libraries...> [RUNS <programs...>]): tests/*.cpp of the current
+# folder become one GoogleTest program <target>, registered with CTest, linked with the
+# libraries and the test-support library (tests/support); the programs of the machine its
+# tests start (RUNS: test programs, stand-ins, `programs`) are built before it.
 function(add_unit_tests target)
+  cmake_parse_arguments(ARG "" "" "RUNS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT test_sources)
     return()
   endif()
   add_executable(${target} ${test_sources})
-  target_link_libraries(${target} PRIVATE ${ARGN} rx_test_main rx_warnings)
+  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} rx_test_main rx_warnings)
+  if(ARG_RUNS)
+    add_dependencies(${target} ${ARG_RUNS})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "RX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# add_system_library(<target> [DEPS <libraries...>]): the *.cpp files of the current
-# folder as one static library of the system, with its tests in tests/.
+# add_system_library(<target> [DEPS <libraries...>] [TEST_DEPS <libraries...>]
+#                    [TEST_RUNS <programs...>]): the *.cpp files of the current folder as one
+# static library of the system, with its tests in tests/ (add_unit_tests, with the extra
+# libraries TEST_DEPS and the programs TEST_RUNS).
 function(add_system_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_RUNS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # Headers only, so far.
@@ -42,7 +44,7 @@ function(add_system_library target)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC winsim ${ARG_DEPS} PRIVATE rx_warnings)
   endif()
-  add_unit_tests(${target}_tests ${target})
+  add_unit_tests(${target}_tests ${target} ${ARG_TEST_DEPS} RUNS ${ARG_TEST_RUNS})
 endfunction()
 
 # add_standin(<target> <Windows file name> SHARED|EXECUTABLE [DEPS <libraries...>]): one of

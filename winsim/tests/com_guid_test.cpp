@@ -95,9 +95,9 @@ TEST(ComGuid, TextRoundTrips)
 
 TEST(ComGuid, MachineSettingMakesGenerationFail)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key, KEY_SET_VALUE), 0);
-    ASSERT_EQ(regtest::SetDword(key.Get(), u"CoCreateGuid", static_cast<DWORD>(E_OUTOFMEMORY)), 0);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key, KEY_SET_VALUE), 0);
+    ASSERT_EQ(rxtest::SetDword(key.Get(), u"CoCreateGuid", static_cast<DWORD>(E_OUTOFMEMORY)), 0);
     GUID guid = GUID_NULL;
     EXPECT_EQ(CoCreateGuid(&guid), E_OUTOFMEMORY);
     EXPECT_TRUE(guid == GUID_NULL);

@@ -7,7 +7,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 namespace settings = winsim::settings;
 
 TEST(Settings, ReadsTypedValuesUnderWinSim)

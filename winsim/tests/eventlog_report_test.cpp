@@ -20,16 +20,16 @@ constexpr const char16_t* kEventLogKey = u"SYSTEM\\CurrentControlSet\\Services\\
 
 void CreateSource(const std::u16string& log, const std::u16string& source)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log + u"\\" + source, key),
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log + u"\\" + source, key),
               ERROR_SUCCESS);
 }
 
 void SetLogDword(const std::u16string& log, const std::u16string& name, DWORD value)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log, key), ERROR_SUCCESS);
-    ASSERT_EQ(regtest::SetDword(key.Get(), name, value), ERROR_SUCCESS);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log, key), ERROR_SUCCESS);
+    ASSERT_EQ(rxtest::SetDword(key.Get(), name, value), ERROR_SUCCESS);
 }
 
 void SetEventLogState(DWORD state)
@@ -42,11 +42,11 @@ void SetEventLogState(DWORD state)
 // The source list a log key holds in "Sources".
 std::vector<std::u16string> Sources(const std::u16string& log)
 {
-    regtest::Key key;
-    if (regtest::Open(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log, key) != ERROR_SUCCESS)
+    rxtest::Key key;
+    if (rxtest::Open(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log, key) != ERROR_SUCCESS)
         return {};
     DWORD type = 0;
-    std::string bytes = regtest::Get(key.Get(), u"Sources", &type);
+    std::string bytes = rxtest::Get(key.Get(), u"Sources", &type);
     std::vector<std::u16string> out;
     std::u16string units(bytes.size() / 2, u'\0');
     std::memcpy(units.data(), bytes.data(), units.size() * 2);

@@ -30,9 +30,9 @@ class FileSecurity : public ::testing::Test
 protected:
     void SetUp() override
     {
-        sectest::AddUser(u"bob", kBob, {u"Users"});
-        sectest::AddUser(u"alice", kAlice, {u"Users"});
-        sectest::AddUser(u"root", u"S-1-5-21-7-7-7-1003", {u"Administrators", u"Users"});
+        rxtest::AddUser(u"bob", kBob, {u"Users"});
+        rxtest::AddUser(u"alice", kAlice, {u"Users"});
+        rxtest::AddUser(u"root", u"S-1-5-21-7-7-7-1003", {u"Administrators", u"Users"});
         winsim::files::CreateDefaultFolders();
         fs::create_directories(Host("Program Files/Vendor/Product"));
         Put("Program Files/Vendor/Product/Service.exe", "image");
@@ -130,7 +130,7 @@ TEST_F(FileSecurity, AStandardUserIsRefusedWhatWindowsRefuses)
     for (const auto& attempt : attempts)
     {
         SCOPED_TRACE(attempt.name);
-        sectest::ActAs bob(u"bob");
+        rxtest::ActAs bob(u"bob");
         ASSERT_TRUE(bob.Ok());
         SetLastError(0);
         EXPECT_FALSE(attempt.run());
@@ -146,7 +146,7 @@ TEST_F(FileSecurity, AnAdministratorMayDoTheSame)
     for (const auto& attempt : ProtectedAttempts())
     {
         SCOPED_TRACE(attempt.name);
-        sectest::ActAs root(u"root");
+        rxtest::ActAs root(u"root");
         ASSERT_TRUE(root.Ok());
         EXPECT_TRUE(attempt.run()) << GetLastError();
     }
@@ -154,7 +154,7 @@ TEST_F(FileSecurity, AnAdministratorMayDoTheSame)
 
 TEST_F(FileSecurity, AStandardUserMayUseWhatIsHis)
 {
-    sectest::ActAs bob(u"bob");
+    rxtest::ActAs bob(u"bob");
     ASSERT_TRUE(bob.Ok());
     EXPECT_TRUE(OpenFile(u"C:\\Program Files\\Vendor\\Product\\Service.exe", GENERIC_READ | GENERIC_EXECUTE,
                          OPEN_EXISTING));
@@ -177,10 +177,10 @@ TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
     for (const char16_t* file : kSharedFiles)
     {
         {
-            sectest::ActAs bob(u"bob");
+            rxtest::ActAs bob(u"bob");
             EXPECT_TRUE(OpenFile(file, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
         }
-        sectest::ActAs alice(u"alice");
+        rxtest::ActAs alice(u"alice");
         EXPECT_FALSE(OpenFile(file, GENERIC_READ, OPEN_EXISTING));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
@@ -230,14 +230,14 @@ TEST_F(FileSecurity, NamedSecurityReadsAndChangesAFilesDescriptor)
     MakeShared(u"D:P(A;OICI;FA;;;BA)");
     for (const char16_t* file : kSharedFiles)
     {
-        sectest::ActAs alice(u"alice");
+        rxtest::ActAs alice(u"alice");
         EXPECT_FALSE(OpenFile(file, GENERIC_WRITE, OPEN_EXISTING));
     }
 
     sd = Descriptor(u"D:(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")");
     std::u16string shared = u"C:\\Shared";
     {
-        sectest::ActAs bob(u"bob");
+        rxtest::ActAs bob(u"bob");
         EXPECT_EQ(SetNamedSecurityInfoW(shared.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                         DaclOf(sd), nullptr),
                   static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -249,7 +249,7 @@ TEST_F(FileSecurity, NamedSecurityReadsAndChangesAFilesDescriptor)
     EXPECT_EQ(Sddl(u"C:\\Shared"), u"D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")");
     for (const char16_t* file : kSharedFiles)
     {
-        sectest::ActAs alice(u"alice");
+        rxtest::ActAs alice(u"alice");
         EXPECT_TRUE(OpenFile(file, GENERIC_WRITE, OPEN_EXISTING)) << GetLastError();
     }
 

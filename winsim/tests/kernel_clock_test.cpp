@@ -13,9 +13,9 @@ TEST(KernelClock, RateSettingShortensSleepAndTimeOuts)
 {
     // The rate is read once per process, on the first wait: set it before.
     {
-        regtest::Key key;
-        ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim", key, KEY_SET_VALUE), ERROR_SUCCESS);
-        ASSERT_EQ(regtest::SetDword(key.Get(), u"ClockRate", 100), ERROR_SUCCESS);
+        rxtest::Key key;
+        ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim", key, KEY_SET_VALUE), ERROR_SUCCESS);
+        ASSERT_EQ(rxtest::SetDword(key.Get(), u"ClockRate", 100), ERROR_SUCCESS);
     }
 
     auto start = std::chrono::steady_clock::now();

@@ -12,7 +12,7 @@ using winsim::UniqueHandle;
 
 namespace
 {
-class KernelMachine : public process_test::ProbeTest
+class KernelMachine : public rxtest::ProbeTest
 {
 protected:
     // Starts a probe that owns the mutex and waits until it does.

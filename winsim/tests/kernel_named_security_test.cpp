@@ -80,7 +80,7 @@ TEST(KernelNamedSecurity, TheCreatorsDescriptorDecidesWhoOpens)
         UniqueHandle own(Open(c.mutex, SYNCHRONIZE, name.c_str()));
         EXPECT_TRUE(own || c.sddl) << c.name << ": the creator opens what its default DACL protects";
 
-        sectest::ActAs visitor(u"visitor");
+        rxtest::ActAs visitor(u"visitor");
         ASSERT_TRUE(visitor.Ok());
         const ACCESS_MASK all = c.mutex ? MUTANT_ALL_ACCESS : EVENT_ALL_ACCESS;
         for (auto [access, expected] : {std::pair{ACCESS_MASK(SYNCHRONIZE), c.openWait}, std::pair{all, c.openAll}})

@@ -44,8 +44,8 @@ TEST(LoaderBuiltin, AModuleWithoutTheExportStillLoads)
 TEST(LoaderBuiltin, TheMachineSettingTakesAnExportAway)
 {
     HMODULE kernel32 = GetModuleHandleW(u"kernel32.dll");
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key, KEY_SET_VALUE), ERROR_SUCCESS);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key, KEY_SET_VALUE), ERROR_SUCCESS);
     const char16_t list[] = u"KERNEL32.DLL!CloseHandle\0advapi32.dll!CheckTokenMembership\0";
     ASSERT_EQ(RegSetValueExW(key.Get(), u"MissingExports", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list), sizeof list),
               ERROR_SUCCESS);

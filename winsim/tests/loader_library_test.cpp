@@ -12,7 +12,6 @@
 
 namespace
 {
-namespace testlib = winsim::testlib;
 
 struct FreeModule
 {
@@ -54,16 +53,16 @@ TEST(LoaderLibrary, FailuresGiveTheWindowsErrors)
         std::u16string path;
         DWORD error;
     };
-    std::filesystem::create_directories(testlib::MachineFile("Errors", "Folder.dll"));
+    std::filesystem::create_directories(rxtest::MachineFile("Errors", "Folder.dll"));
     const Case cases[] = {
         {"missing file", u"C:\\Errors\\Nothing.dll", ERROR_MOD_NOT_FOUND},
         {"missing folder", u"C:\\NoFolder\\Nothing.dll", ERROR_MOD_NOT_FOUND},
         {"folder", u"C:\\Errors\\Folder.dll", ERROR_MOD_NOT_FOUND},
         {"bare name found nowhere", u"NoSuchLibrary.dll", ERROR_MOD_NOT_FOUND},
         {"empty name", u"", ERROR_MOD_NOT_FOUND},
-        {"text file", testlib::Place("Errors", "Text.dll", "MZ not an ELF file"), ERROR_BAD_EXE_FORMAT},
-        {"empty file", testlib::Place("Errors", "Empty.dll", ""), ERROR_BAD_EXE_FORMAT},
-        {"other machine", testlib::Place("Errors", "Arm.dll", ForeignElf()), ERROR_BAD_EXE_FORMAT},
+        {"text file", rxtest::Place("Errors", "Text.dll", "MZ not an ELF file"), ERROR_BAD_EXE_FORMAT},
+        {"empty file", rxtest::Place("Errors", "Empty.dll", ""), ERROR_BAD_EXE_FORMAT},
+        {"other machine", rxtest::Place("Errors", "Arm.dll", ForeignElf()), ERROR_BAD_EXE_FORMAT},
     };
     for (const auto& c : cases)
     {
@@ -78,15 +77,15 @@ TEST(LoaderLibrary, FailuresGiveTheWindowsErrors)
 
 TEST(LoaderLibrary, TheCallerNeedsTheRightToRunTheLibrary)
 {
-    std::u16string path = testlib::Install("Guarded");
-    for (const auto& c : sectest::ExecuteCases(u"S-1-5-21-7-7-7-1502"))
+    std::u16string path = rxtest::InstallTestLib("Guarded");
+    for (const auto& c : rxtest::ExecuteCases(u"S-1-5-21-7-7-7-1502"))
     {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(sectest::SetFileDacl(path, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(rxtest::SetFileDacl(path, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
         ModulePtr module;
         DWORD error;
         {
-            sectest::ActAs user(c.user);
+            rxtest::ActAs user(c.user);
             ASSERT_TRUE(user.Ok());
             SetLastError(0);
             module.reset(LoadLibraryW(path.c_str()));
@@ -102,7 +101,7 @@ TEST(LoaderLibrary, TheCallerNeedsTheRightToRunTheLibrary)
 
 TEST(LoaderLibrary, SameFileGivesSameHandleAndLastFreeUnloads)
 {
-    auto path = testlib::Install("Counted");
+    auto path = rxtest::InstallTestLib("Counted");
     HMODULE first = LoadLibraryW(path.c_str());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(LoadLibraryW(u"c:/COUNTED/testlib.DLL"), first) << "another spelling of the same file";
@@ -111,14 +110,14 @@ TEST(LoaderLibrary, SameFileGivesSameHandleAndLastFreeUnloads)
     auto calls = Proc<int()>(first, "TestLib_Calls");
     ASSERT_NE(calls, nullptr);
     EXPECT_EQ(calls(), 1);
-    int detached = EnvNumber(testlib::kDetached);
+    int detached = EnvNumber(rxtest::kDetached);
 
     EXPECT_TRUE(FreeLibrary(first));
     EXPECT_EQ(calls(), 2) << "one reference left: still loaded";
-    EXPECT_EQ(EnvNumber(testlib::kDetached), detached);
+    EXPECT_EQ(EnvNumber(rxtest::kDetached), detached);
 
     EXPECT_TRUE(FreeLibrary(first));
-    EXPECT_EQ(EnvNumber(testlib::kDetached), detached + 1);
+    EXPECT_EQ(EnvNumber(rxtest::kDetached), detached + 1);
     SetLastError(0);
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
@@ -134,13 +133,13 @@ TEST(LoaderLibrary, SameFileGivesSameHandleAndLastFreeUnloads)
 
 TEST(LoaderLibrary, FailingDllMainGivesInitFailedAndLeavesNothingLoaded)
 {
-    auto path = testlib::Install("Failing");
-    setenv(testlib::kFailAttach, "1", 1);
-    int detached = EnvNumber(testlib::kDetached);
+    auto path = rxtest::InstallTestLib("Failing");
+    setenv(rxtest::kFailAttach, "1", 1);
+    int detached = EnvNumber(rxtest::kDetached);
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
-    EXPECT_EQ(EnvNumber(testlib::kDetached), detached + 1);
+    EXPECT_EQ(EnvNumber(rxtest::kDetached), detached + 1);
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
 
     ModulePtr loaded(LoadLibraryW(path.c_str())); // the count is used up
@@ -149,7 +148,7 @@ TEST(LoaderLibrary, FailingDllMainGivesInitFailedAndLeavesNothingLoaded)
 
 TEST(LoaderLibrary, AnyExtensionLoadsAndExportsAreTheLibrarysOwn)
 {
-    ModulePtr module(LoadLibraryW(testlib::Install("Exports", "Helper.ocx").c_str()));
+    ModulePtr module(LoadLibraryW(rxtest::InstallTestLib("Exports", "Helper.ocx").c_str()));
     ASSERT_NE(module, nullptr);
     auto add = Proc<int(int, int)>(module.get(), "TestLib_Add");
     ASSERT_NE(add, nullptr);
@@ -176,7 +175,7 @@ TEST(LoaderLibrary, AnyExtensionLoadsAndExportsAreTheLibrarysOwn)
 
 TEST(LoaderLibrary, BareNamesAreSearchedForAndFoundLoaded)
 {
-    testlib::Install("Windows\\System32", "SearchLib.dll");
+    rxtest::InstallTestLib("Windows\\System32", "SearchLib.dll");
     ModulePtr module(LoadLibraryW(u"SearchLib"));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetModuleHandleW(u"SEARCHLIB.DLL"), module.get());

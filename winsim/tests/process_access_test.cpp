@@ -16,21 +16,21 @@ using winsim::UniqueHandle;
 
 namespace
 {
-class ProcessAccess : public process_test::ProbeTest
+class ProcessAccess : public rxtest::ProbeTest
 {
 };
 
 // A standard user who holds the debug privilege, enabled.
 void AddDebugger()
 {
-    sectest::AddUser(u"debugger", u"S-1-5-21-1-2-3-1200", {u"Users"});
+    rxtest::AddUser(u"debugger", u"S-1-5-21-1-2-3-1200", {u"Users"});
     winsim::security::SystemScope system; // the account store is the system's
-    regtest::Key key;
-    ASSERT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\debugger", key, KEY_SET_VALUE),
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\debugger", key, KEY_SET_VALUE),
               ERROR_SUCCESS);
-    std::string names = sectest::MultiSz({u"SeDebugPrivilege", u"SeChangeNotifyPrivilege"});
+    std::string names = rxtest::MultiSz({u"SeDebugPrivilege", u"SeChangeNotifyPrivilege"});
     for (const char16_t* value : {u"Privileges", u"EnabledPrivileges"})
-        regtest::SetBytes(key.Get(), value, REG_MULTI_SZ, names);
+        rxtest::SetBytes(key.Get(), value, REG_MULTI_SZ, names);
 }
 
 std::u16string TokenUserOf(HANDLE token)
@@ -39,7 +39,7 @@ std::u16string TokenUserOf(HANDLE token)
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> data(size);
     EXPECT_TRUE(GetTokenInformation(token, TokenUser, data.data(), size, &size));
-    return sectest::Text(reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid);
+    return rxtest::Text(reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid);
 }
 } // namespace
 
@@ -66,16 +66,16 @@ TEST_F(ProcessAccess, TheTargetsDaclOrTheDebugPrivilegeDecides)
     };
     for (const auto& c : cases)
     {
-        std::unique_ptr<sectest::ActAs> actAs;
+        std::unique_ptr<rxtest::ActAs> actAs;
         if (c.user)
-            actAs = std::make_unique<sectest::ActAs>(c.user);
+            actAs = std::make_unique<rxtest::ActAs>(c.user);
         SetLastError(0);
         UniqueHandle opened(OpenProcess(c.access, FALSE, pid));
         EXPECT_EQ(GetLastError(), c.error) << c.name;
         EXPECT_EQ(bool(opened), c.error == ERROR_SUCCESS) << c.name;
     }
     {
-        sectest::ActAs debugger(u"debugger");
+        rxtest::ActAs debugger(u"debugger");
         UniqueHandle opened(OpenProcess(MAXIMUM_ALLOWED, FALSE, pid));
         ASSERT_TRUE(opened);
         EXPECT_TRUE(TerminateProcess(opened.Get(), 0x1234)) << "MAXIMUM_ALLOWED with the privilege is every right";
@@ -89,7 +89,7 @@ TEST_F(ProcessAccess, OpenProcessTokenOfAnotherLiveProcess)
     UniqueHandle child = Start(u"sleep 100000000", &pid);
     ASSERT_TRUE(child);
     HANDLE own = nullptr;
-    ASSERT_TRUE(OpenProcessToken(sectest::kCurrentProcess, TOKEN_QUERY, &own));
+    ASSERT_TRUE(OpenProcessToken(rxtest::kCurrentProcess, TOKEN_QUERY, &own));
     UniqueHandle ownToken(own);
 
     UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));

@@ -19,7 +19,7 @@
 #include <string>
 #include <unistd.h>
 
-using process_test::ProbeTest;
+using rxtest::ProbeTest;
 using winsim::UniqueHandle;
 
 namespace
@@ -71,7 +71,7 @@ TEST_F(ProcessCreate, Failures)
     // Files that are no programs: text, and the probe cut short of its segments.
     std::filesystem::path probe, text, truncated;
     DWORD mapping = 0;
-    ASSERT_TRUE(winsim::paths::ToHost(process_test::kProbe, probe, mapping));
+    ASSERT_TRUE(winsim::paths::ToHost(rxtest::kProbe, probe, mapping));
     text = probe.parent_path() / "text.exe";
     truncated = probe.parent_path() / "truncated.exe";
     std::ofstream(text) << "not a program\n";
@@ -144,7 +144,7 @@ TEST_F(ProcessCreate, AnEnvironmentTooLargeFailsTheCallOnly)
     for (const auto& c : cases)
     {
         std::u16string environment = block(c.variables);
-        std::u16string line = std::u16string(u"\"") + process_test::kProbe + u"\" exit 0";
+        std::u16string line = std::u16string(u"\"") + rxtest::kProbe + u"\" exit 0";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -177,7 +177,7 @@ TEST_F(ProcessCreate, UnquotedProgramPathsAreTriedWordByWord)
 {
     std::filesystem::path probe, copy;
     DWORD error;
-    ASSERT_TRUE(winsim::paths::ToHost(process_test::kProbe, probe, error));
+    ASSERT_TRUE(winsim::paths::ToHost(rxtest::kProbe, probe, error));
     ASSERT_TRUE(winsim::paths::ToHost(u"C:\\Tests\\Two Words\\probe.exe", copy, error));
     std::filesystem::create_directories(copy.parent_path());
     std::filesystem::copy_file(probe, copy);
@@ -199,7 +199,7 @@ TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
     // TestService.exe looks for the layer's library beside itself, which its copy in the
     // machine's drive does not have; the child must be given the way to it, whatever the
     // caller's own library path.
-    std::u16string line = winsim::testservice::Install() + u" exit";
+    std::u16string line = rxtest::InstallTestService() + u" exit";
     const char* saved = std::getenv("LD_LIBRARY_PATH");
     std::string restore = saved ? saved : "";
     unsetenv("LD_LIBRARY_PATH");
@@ -220,9 +220,9 @@ TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
 TEST_F(ProcessCreate, ARunningImageIsCheckedThenHeldAgainstWriting)
 {
     const char16_t* image = u"C:\\Tests\\running.exe";
-    ASSERT_TRUE(process_test::InstallProbe(image));
-    ASSERT_EQ(sectest::SetFileDacl(image, u"D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)"), static_cast<DWORD>(ERROR_SUCCESS));
-    sectest::AddUser(u"reader", u"S-1-5-21-7-7-7-1502", {u"Users"});
+    ASSERT_TRUE(rxtest::InstallProbe(image));
+    ASSERT_EQ(rxtest::SetFileDacl(image, u"D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)"), static_cast<DWORD>(ERROR_SUCCESS));
+    rxtest::AddUser(u"reader", u"S-1-5-21-7-7-7-1502", {u"Users"});
     std::u16string line = std::u16string(image) + u" sleep 100000000";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -247,7 +247,7 @@ TEST_F(ProcessCreate, ARunningImageIsCheckedThenHeldAgainstWriting)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::optional<sectest::ActAs> as;
+        std::optional<rxtest::ActAs> as;
         if (c.user)
             as.emplace(c.user);
         SetLastError(12345);
@@ -268,11 +268,11 @@ TEST_F(ProcessCreate, ARunningImageIsCheckedThenHeldAgainstWriting)
 TEST_F(ProcessCreate, TheCallerNeedsTheRightToRunTheImage)
 {
     const char16_t* guarded = u"C:\\Tests\\guarded.exe";
-    ASSERT_TRUE(process_test::InstallProbe(guarded));
-    for (const auto& c : sectest::ExecuteCases(u"S-1-5-21-7-7-7-1501"))
+    ASSERT_TRUE(rxtest::InstallProbe(guarded));
+    for (const auto& c : rxtest::ExecuteCases(u"S-1-5-21-7-7-7-1501"))
     {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(sectest::SetFileDacl(guarded, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(rxtest::SetFileDacl(guarded, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
         std::u16string line = std::u16string(guarded) + u" exit 7";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -280,7 +280,7 @@ TEST_F(ProcessCreate, TheCallerNeedsTheRightToRunTheImage)
         BOOL created;
         DWORD error;
         {
-            sectest::ActAs user(c.user);
+            rxtest::ActAs user(c.user);
             ASSERT_TRUE(user.Ok());
             SetLastError(0);
             created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

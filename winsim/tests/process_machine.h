@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-namespace process_test
+namespace rxtest
 {
 inline const char16_t* kProbe = u"C:\\Tests\\probe.exe";
 
@@ -91,4 +91,4 @@ protected:
     DWORD m_error = 0;
     std::vector<DWORD> m_started;
 };
-} // namespace process_test
+} // namespace rxtest

@@ -16,7 +16,7 @@ using winsim::UniqueHandle;
 
 namespace
 {
-class ProcessTable : public process_test::ProbeTest
+class ProcessTable : public rxtest::ProbeTest
 {
 };
 
@@ -51,7 +51,7 @@ TEST_F(ProcessTable, SnapshotAndPsapiShowTheMachinesProcesses)
     ASSERT_TRUE(opened);
     WCHAR path[MAX_PATH] = {};
     EXPECT_EQ(GetModuleFileNameExW(opened.Get(), nullptr, path, MAX_PATH), 18u);
-    EXPECT_EQ(std::u16string(path), process_test::kProbe);
+    EXPECT_EQ(std::u16string(path), rxtest::kProbe);
     WCHAR small[6] = {};
     EXPECT_EQ(K32GetModuleFileNameExW(opened.Get(), nullptr, small, 6), 5u) << "cut and terminated";
     EXPECT_EQ(std::u16string(small), u"C:\\Te");

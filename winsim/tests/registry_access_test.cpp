@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
 TEST(RegistryAccess, EachCallNeedsItsRight)
 {

@@ -7,9 +7,9 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
-class RegistryAtExit : public process_test::ProbeTest
+class RegistryAtExit : public rxtest::ProbeTest
 {
 };
 

@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
 std::u16string Numbered(const char16_t* prefix, int i)
 {

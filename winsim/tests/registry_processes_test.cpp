@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
 constexpr int kValuesPerProcess = 100;
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
 std::u16string DaclText(HKEY key)
 {

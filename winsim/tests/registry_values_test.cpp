@@ -8,7 +8,7 @@
 
 namespace
 {
-using namespace regtest;
+using namespace rxtest;
 
 TEST(RegistryValues, EveryTypeKeepsItsExactBytes)
 {

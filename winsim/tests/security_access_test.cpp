@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 using winsim::text::ToUtf8;
 
 const std::u16string kPlainSid = u"S-1-5-21-1170312840-2704553190-4067325212-1101";
@@ -21,7 +21,7 @@ void CreateKey(const std::u16string& name, const std::u16string& sddl, REGSAM sa
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
     winsim::UniqueLocal owned(sd);
     SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
-    regtest::Key key;
+    rxtest::Key key;
     std::u16string path = u"Software\\" + name;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, sam, &sa, key.Out(), nullptr),
               ERROR_SUCCESS);
@@ -29,8 +29,8 @@ void CreateKey(const std::u16string& name, const std::u16string& sddl, REGSAM sa
 
 LSTATUS OpenKey(const std::u16string& name, REGSAM sam)
 {
-    regtest::Key key;
-    return regtest::Open(HKEY_LOCAL_MACHINE, u"Software\\" + name, key, sam);
+    rxtest::Key key;
+    return rxtest::Open(HKEY_LOCAL_MACHINE, u"Software\\" + name, key, sam);
 }
 
 TEST(SecurityAccess, RegistryKeysOpenByTheirDacl)

@@ -7,7 +7,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 
 struct Buffer
 {

@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 using winsim::text::ToUtf8;
 
 TEST(SecurityDescriptor, AbsoluteToSelfRelativeAndBack)

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 using winsim::text::ToUtf8;
 
 // The text of a SID read back through both conversions; the conversion's error otherwise.

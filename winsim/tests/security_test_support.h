@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace sectest
+namespace rxtest
 {
 inline winsim::security::SidBytes Sid(const std::u16string& text)
 {
@@ -37,4 +37,4 @@ inline std::string MultiSz(const std::vector<std::u16string>& items)
 
 inline const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 inline const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
-} // namespace sectest
+} // namespace rxtest

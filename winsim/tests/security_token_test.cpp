@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 using winsim::text::ToUtf8;
 
 using OwnedHandle = winsim::UniqueHandle;

@@ -38,9 +38,9 @@ TEST(ServicesAccess, TheDaclsDecideForTheRequestedAccess)
     };
     for (const auto& c : cases)
     {
-        std::unique_ptr<sectest::ActAs> actAs;
+        std::unique_ptr<rxtest::ActAs> actAs;
         if (c.user)
-            actAs = std::make_unique<sectest::ActAs>(c.user);
+            actAs = std::make_unique<rxtest::ActAs>(c.user);
         Sc manager(Manager(c.managerAccess));
         EXPECT_EQ(manager ? 0u : GetLastError(), c.managerError) << c.name;
         if (!manager)
@@ -75,7 +75,7 @@ TEST(ServicesAccess, AReplacedDaclIsEnforced)
         nullptr));
     ASSERT_TRUE(SetServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, tight));
     LocalFree(tight);
-    sectest::ActAs user(u"Plain");
+    rxtest::ActAs user(u"Plain");
     Sc userManager(Manager(SC_MANAGER_CONNECT));
     Sc query(OpenServiceW(userManager.Get(), u"DaclSvc", SERVICE_QUERY_STATUS));
     EXPECT_FALSE(query);
@@ -127,7 +127,7 @@ TEST(ServicesAccess, NamedSecurityOfAService)
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
 
     // A user without READ_CONTROL on the service may not read it by name either.
-    sectest::ActAs user(u"Plain");
+    rxtest::ActAs user(u"Plain");
     sddlByName(u"NamedSvc", error);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     LocalFree(wanted);

@@ -18,8 +18,8 @@ using namespace svctest;
 std::u16string RegistryString(const std::u16string& service, const std::u16string& value)
 {
     std::u16string path = u"SYSTEM\\CurrentControlSet\\Services\\" + service;
-    regtest::Key key;
-    if (regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
+    rxtest::Key key;
+    if (rxtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
         return u"<missing>";
     WCHAR buffer[512] = {};
     DWORD size = sizeof(buffer) - sizeof(WCHAR);

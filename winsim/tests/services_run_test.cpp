@@ -27,7 +27,7 @@ class ServicesRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_image = winsim::testservice::Install();
+        m_image = rxtest::InstallTestService();
         m_manager = Manager();
         ASSERT_TRUE(m_manager);
     }
@@ -157,9 +157,9 @@ TEST_F(ServicesRun, StartOutcomes)
 TEST_F(ServicesRun, AStartThatNeverConnectsTimesOut)
 {
     {
-        regtest::Key control;
-        ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", control), ERROR_SUCCESS);
-        regtest::SetDword(control.Get(), u"ServicesPipeTimeout", 300);
+        rxtest::Key control;
+        ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control", control), ERROR_SUCCESS);
+        rxtest::SetDword(control.Get(), u"ServicesPipeTimeout", 300);
     }
 
     Sc service(Create(u"HangSvc", "hang"));

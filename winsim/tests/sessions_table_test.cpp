@@ -13,7 +13,7 @@
 
 namespace
 {
-using namespace sectest;
+using namespace rxtest;
 using winsim::text::ToUtf8;
 
 struct Listed
@@ -43,9 +43,9 @@ std::vector<Listed> Enumerate(DWORD* error)
 
 void SetDwordSetting(const std::u16string& subkey, const std::u16string& name, DWORD value)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\" + subkey, key), ERROR_SUCCESS);
-    regtest::SetDword(key.Get(), name, value);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\" + subkey, key), ERROR_SUCCESS);
+    rxtest::SetDword(key.Get(), name, value);
 }
 
 TEST(SessionsTable, DefaultSessionsAndTheirInformation)

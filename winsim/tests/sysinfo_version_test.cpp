@@ -35,10 +35,10 @@ ReadBack ReadExtended()
 // Sets or deletes a DWORD under HKLM\Software\WinSim\Faults.
 void SetFault(const char16_t* name, DWORD value)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key), ERROR_SUCCESS);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key), ERROR_SUCCESS);
     if (value)
-        regtest::SetDword(key.Get(), name, value);
+        rxtest::SetDword(key.Get(), name, value);
     else
         RegDeleteValueW(key.Get(), name);
 }

@@ -35,9 +35,9 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 {
     winsim::init::RunAll(winsim::init::Options());
     // The product's message library in its folder, so that the event reads with its texts.
-    standin::testing::Install("RXEvtMsg.dll");
-    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder",
-                       standin::testing::kProductFolder);
+    rxtest::InstallStandin("RXEvtMsg.dll");
+    rxtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder",
+                       rxtest::kProductFolder);
 
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     ASSERT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kSuccess);
@@ -54,7 +54,7 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 TEST(EventLogHelper, ADisabledEventLogWritesNothing)
 {
     winsim::init::RunAll(winsim::init::Options());
-    regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog", u"Enable", 0);
+    rxtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog", u"Enable", 0);
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     EXPECT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kNothingDone);
     EXPECT_EQ(WinsimEvents(), "");

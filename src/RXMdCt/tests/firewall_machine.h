@@ -5,6 +5,7 @@
 
 #include "FirewallInstaller.h"
 #include "firewall_test_support.h"
+#include "programs.h"
 
 #include <winsim/unique_handle.h>
 
@@ -12,7 +13,6 @@
 
 #include <sddl.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,7 +96,7 @@ protected:
     // provisioning leaves it.
     void SetUp() override
     {
-        static const int provisioned = std::system("\"" RX_PROVISION "\" >/dev/null");
+        static const int provisioned = rxtest::Provision();
         ASSERT_EQ(provisioned, 0);
         Restore();
     }

@@ -38,7 +38,7 @@ protected:
         std::filesystem::remove(std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Program Files" /
                                 "Korvalenti" / "Brindlex" / "KvPfw.ini");
     }
-    void TearDown() override { standin::testing::EndService(u"KvPfw"); }
+    void TearDown() override { rxtest::EndService(u"KvPfw"); }
 
     // A machine without the firewall: no service, no drivers.
     void RemoveFirewall()
@@ -66,9 +66,9 @@ protected:
         winsim::UniqueScHandle service(OpenServiceW(manager.Get(), u"KvPfw", SERVICE_START));
         if (!service || !StartServiceW(service.Get(), 0, nullptr))
             return false;
-        for (int i = 0; i < 200 && standin::testing::ServiceState(u"KvPfw") != SERVICE_RUNNING; ++i)
+        for (int i = 0; i < 200 && rxtest::ServiceState(u"KvPfw") != SERVICE_RUNNING; ++i)
             Sleep(50);
-        return standin::testing::ServiceState(u"KvPfw") == SERVICE_RUNNING;
+        return rxtest::ServiceState(u"KvPfw") == SERVICE_RUNNING;
     }
 };
 
@@ -179,18 +179,18 @@ TEST_F(FirewallService, StopEndsTheServiceAndItsProgram)
     // A running service is stopped through the library, and its program, which stays after the
     // service has stopped, is ended by its path.
     SetText(kPfwKey, u"InstallPath", u"C:\\Program Files\\Korvalenti\\Brindlex");
-    standin::testing::SetBehaviour("KvPfw.exe", u"StayAfterStop", 1);
+    rxtest::SetBehaviour("KvPfw.exe", u"StayAfterStop", 1);
     ASSERT_TRUE(StartFirewallService());
     EXPECT_EQ(Hex(stop()), Hex(RX::Result::kSuccess));
-    EXPECT_EQ(standin::testing::ServiceState(u"KvPfw"), static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(rxtest::ServiceState(u"KvPfw"), static_cast<DWORD>(SERVICE_STOPPED));
 
     // A service the library does not see is ended by its path.
     ASSERT_TRUE(StartFirewallService());
     SetList(StandinKey("KvPfwApi.dll"), u"Fail", {u"kvPfwIsRunning"});
     EXPECT_EQ(Hex(stop()), Hex(RX::Result::kSuccess));
-    for (int i = 0; i < 100 && standin::testing::ServiceState(u"KvPfw") != SERVICE_STOPPED; ++i)
+    for (int i = 0; i < 100 && rxtest::ServiceState(u"KvPfw") != SERVICE_STOPPED; ++i)
         Sleep(50);
-    EXPECT_EQ(standin::testing::ServiceState(u"KvPfw"), static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(rxtest::ServiceState(u"KvPfw"), static_cast<DWORD>(SERVICE_STOPPED));
     const auto calls = Journalled("KvPfwApi.dll", m_mark);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "kvPfwSrvStop() = 0"), 1) << "only the seen service";
 }
@@ -238,6 +238,7 @@ TEST_F(FirewallService, TheLibraryMustBeLoaded)
 namespace
 {
 using namespace firewall_test;
+using rxtest::Recorder;
 
 TEST_F(FirewallMachine, DumpPreSetConfigTracesOnlyWhenFactsAreLogged)
 {

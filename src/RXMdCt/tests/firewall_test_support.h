@@ -2,10 +2,9 @@
 // the stand-ins' list settings, and the stand-ins' journal entries.
 #pragma once
 
-#include <winsim/machine.h>
-
 #include <windows.h>
 
+#include "machine_journal.h"
 #include "registry_test_support.h"
 
 #include <cstdio>
@@ -28,24 +27,24 @@ inline void SetList(const std::u16string& key, const char16_t* name, const std::
     for (const auto& text : texts)
         data += text + u'\0';
     data += u'\0';
-    regtest::PutBytes(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, regtest::Utf16Bytes(data));
+    rxtest::PutBytes(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, rxtest::Utf16Bytes(data));
 }
 
 inline void SetDword(const std::u16string& key, const char16_t* name, DWORD value)
 {
-    regtest::PutDword(HKEY_LOCAL_MACHINE, key, name, value);
+    rxtest::PutDword(HKEY_LOCAL_MACHINE, key, name, value);
 }
 
 inline void SetText(const std::u16string& key, const char16_t* name, const std::u16string& text,
                     DWORD type = REG_SZ)
 {
-    regtest::PutString(HKEY_LOCAL_MACHINE, key, name, text, type);
+    rxtest::PutString(HKEY_LOCAL_MACHINE, key, name, text, type);
 }
 
 inline void DeleteValue(const std::u16string& key, const char16_t* name)
 {
-    regtest::Key opened;
-    if (regtest::Open(HKEY_LOCAL_MACHINE, key, opened, KEY_SET_VALUE) == ERROR_SUCCESS)
+    rxtest::Key opened;
+    if (rxtest::Open(HKEY_LOCAL_MACHINE, key, opened, KEY_SET_VALUE) == ERROR_SUCCESS)
         RegDeleteValueW(opened.Get(), name);
 }
 
@@ -54,7 +53,7 @@ inline std::optional<DWORD> Dword(const std::u16string& key, const char16_t* nam
 {
     DWORD type = 0;
     LSTATUS rc = ERROR_SUCCESS;
-    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    const std::string bytes = rxtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
     if (rc != ERROR_SUCCESS || type != REG_DWORD || bytes.size() != sizeof(DWORD))
         return std::nullopt;
     DWORD value = 0;
@@ -67,7 +66,7 @@ inline std::optional<std::u16string> Text(const std::u16string& key, const char1
 {
     DWORD type = 0;
     LSTATUS rc = ERROR_SUCCESS;
-    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    const std::string bytes = rxtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::nullopt;
     std::u16string value(bytes.size() / sizeof(char16_t), u'\0');
@@ -80,31 +79,17 @@ inline std::optional<DWORD> ValueType(const std::u16string& key, const char16_t*
 {
     DWORD type = 0;
     LSTATUS rc = ERROR_SUCCESS;
-    regtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
+    rxtest::GetAt(HKEY_LOCAL_MACHINE, key, name, &type, &rc);
     return rc == ERROR_SUCCESS ? std::optional<DWORD>(type) : std::nullopt;
 }
 
 inline bool KeyExists(const std::u16string& key)
 {
-    return regtest::Exists(HKEY_LOCAL_MACHINE, key);
+    return rxtest::Exists(HKEY_LOCAL_MACHINE, key);
 }
 
-// The journal's entries so far: the mark from which a test reads its own.
-inline long long JournalMark()
-{
-    const auto entries = winsim::journal::ReadAll();
-    return entries.empty() ? 0 : entries.back().id;
-}
-
-// The texts the source journalled after the mark, in order.
-inline std::vector<std::string> Journalled(const std::string& source, long long mark)
-{
-    std::vector<std::string> texts;
-    for (const auto& entry : winsim::journal::ReadAll())
-        if (entry.id > mark && entry.source == source)
-            texts.push_back(entry.text);
-    return texts;
-}
+using rxtest::JournalMark;
+using rxtest::Journalled;
 
 // A result code as the tests print it.
 inline std::string Hex(HRESULT hr)

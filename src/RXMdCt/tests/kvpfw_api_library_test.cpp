@@ -17,7 +17,7 @@ constexpr const char16_t* kFolder = u"C:\\Program Files\\Korvalenti\\Brindlex";
 
 TEST(KvPfwApiLib, InitializesOnlyOnceAndUnbindsEverything)
 {
-    standin::testing::Install("KvPfwApi.dll");
+    rxtest::InstallStandin("KvPfwApi.dll");
     KvPfwApiLib library;
     EXPECT_FALSE(library.IsInitialized());
     EXPECT_EQ(library.kvPfwSrvInstall, nullptr) << "a fresh object binds nothing";
@@ -50,7 +50,7 @@ TEST(KvPfwApiLib, InitializesOnlyOnceAndUnbindsEverything)
 
 TEST(KvPfwApiLib, ALibraryWithoutTheExportsIsNotInitialized)
 {
-    winsim::testlib::Install("Other", "KvPfwApi.dll");
+    rxtest::InstallTestLib("Other", "KvPfwApi.dll");
     KvPfwApiLib library;
     DWORD error = 0;
     EXPECT_FALSE(library.Initialize(u"C:\\Other", &error));
@@ -65,7 +65,7 @@ TEST(KvPfwApiLib, ALibraryWithoutTheExportsIsNotInitialized)
 
 TEST(KvPfwApiStandin, RecordsTheIpv6SwitchAndFailsWhatIsListed)
 {
-    standin::testing::Install("KvPfwApi.dll");
+    rxtest::InstallStandin("KvPfwApi.dll");
     const std::u16string settings = StandinKey("KvPfwApi.dll");
     SetList(settings, u"Fail", {});
     KvPfwApiLib library;

@@ -35,7 +35,7 @@ void InstallProduct(const std::u16string& registered)
     std::filesystem::create_directories(ProductFolder());
     std::filesystem::copy_file(info.dli_fname, ProductFolder() / "sqlite3.dll",
                                std::filesystem::copy_options::skip_existing);
-    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder", registered);
+    rxtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder", registered);
 }
 
 // What the sqlite3 shell prints for the query on the product's database.
@@ -72,8 +72,8 @@ TEST(WriteMsgToDB, StoresEachRecordInTheInstallationFolder)
               "1|553648133|6669727374|0|\n2|553648133|6669727374|0|\n");
     // The same record again is refused, and the table keeps its two rows.
     auto again = Command("again");
-    ASSERT_EQ(EventLogHelper::WriteMsgToDB(&again, standin::testing::kProductFolder, u""), kSuccess);
-    EXPECT_EQ(EventLogHelper::WriteMsgToDB(&again, standin::testing::kProductFolder, u""), kConstraintViolated);
+    ASSERT_EQ(EventLogHelper::WriteMsgToDB(&again, rxtest::kProductFolder, u""), kSuccess);
+    EXPECT_EQ(EventLogHelper::WriteMsgToDB(&again, rxtest::kProductFolder, u""), kConstraintViolated);
     EXPECT_EQ(Shell("SELECT count(*) FROM warning"), "3\n");
 }
 
@@ -82,7 +82,7 @@ TEST(WriteMsgToDB, AnEmptyInstallationFolderOpensNothing)
     InstallProduct(u"");
     auto command = Command("lost");
     EXPECT_EQ(EventLogHelper::WriteMsgToDB(&command, u"", u""), kEmptyArgument);
-    EXPECT_EQ(EventLogHelper::WriteMsgToDB(&command, standin::testing::kProductFolder, u""), kEmptyArgument);
+    EXPECT_EQ(EventLogHelper::WriteMsgToDB(&command, rxtest::kProductFolder, u""), kEmptyArgument);
     EXPECT_FALSE(std::filesystem::exists("rxclevent.db"));
 }
 } // namespace

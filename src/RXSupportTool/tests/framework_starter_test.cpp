@@ -15,7 +15,7 @@
 
 namespace
 {
-using namespace kvbmcli::testing;
+using namespace rxtest;
 using namespace RX::Result;
 
 constexpr const char16_t* kProductKey = u"Software\\Korvalenti\\Brindlex";
@@ -44,16 +44,16 @@ TEST(InstallationTests, TheProductCountsAsInstalledUpToTheVersionThisProgramKnow
         DWORD major, minor;
         bool installed;   // IsInstalled(true)
     } cases[] = {
-        {standin::testing::kProductFolder, u"2.0", true, 2, 0, true},
-        {standin::testing::kProductFolder, u"1.9", true, 1, 9, true},
-        {standin::testing::kProductFolder, u"2.0.1234", true, 2, 0, true},
-        {standin::testing::kProductFolder, u"2.1", true, 2, 1, false},
-        {standin::testing::kProductFolder, u"3.0", true, 3, 0, false},
-        {standin::testing::kProductFolder, u"2", false, 2, 0, false},
-        {standin::testing::kProductFolder, u"2.x", false, 2, 0, false},
-        {standin::testing::kProductFolder, u"x.0", false, 0, 0, false},
-        {standin::testing::kProductFolder, u"", false, 0, 0, false},
-        {standin::testing::kProductFolder, nullptr, false, 0, 0, false},
+        {rxtest::kProductFolder, u"2.0", true, 2, 0, true},
+        {rxtest::kProductFolder, u"1.9", true, 1, 9, true},
+        {rxtest::kProductFolder, u"2.0.1234", true, 2, 0, true},
+        {rxtest::kProductFolder, u"2.1", true, 2, 1, false},
+        {rxtest::kProductFolder, u"3.0", true, 3, 0, false},
+        {rxtest::kProductFolder, u"2", false, 2, 0, false},
+        {rxtest::kProductFolder, u"2.x", false, 2, 0, false},
+        {rxtest::kProductFolder, u"x.0", false, 0, 0, false},
+        {rxtest::kProductFolder, u"", false, 0, 0, false},
+        {rxtest::kProductFolder, nullptr, false, 0, 0, false},
         {nullptr, u"2.0", true, 2, 0, false},
     };
     for (const auto& c : cases)
@@ -77,9 +77,9 @@ class FrameworkStarter : public ::testing::Test
 protected:
     void SetUp() override
     {
-        standin::testing::FastClock(100);
-        Register(standin::testing::kProductFolder, u"2.0");
-        ASSERT_TRUE(standin::testing::InstallService(u"KVBXService", "KVBXService.exe"));
+        rxtest::FastClock(100);
+        Register(rxtest::kProductFolder, u"2.0");
+        ASSERT_TRUE(rxtest::InstallService(u"KVBXService", "KVBXService.exe"));
         m_path = InstallWithServer();
         ASSERT_FALSE(m_path.empty());
         ASSERT_EQ(ServiceControl::StartService(), kSuccess);
@@ -89,8 +89,8 @@ protected:
     void TearDown() override
     {
         CRXSuppSrvCtl::GetInstance()->UnExcludeProcess();
-        standin::testing::EndService(u"KVBXService");
-        standin::testing::EndService(kServer);
+        rxtest::EndService(u"KVBXService");
+        rxtest::EndService(kServer);
     }
 
     std::u16string m_path;
@@ -123,15 +123,15 @@ TEST_F(FrameworkStarter, ASecondExclusionReadmitsTheProcessBeforeItExcludesItAga
 TEST_F(FrameworkStarter, NothingIsExcludedWhereTheConditionsDoNotHold)
 {
     CRXSuppSrvCtl* pSrvCtl = CRXSuppSrvCtl::GetInstance();
-    Register(standin::testing::kProductFolder, u"2.1");
+    Register(rxtest::kProductFolder, u"2.1");
     const long long mark = JournalMark();
     EXPECT_EQ(pSrvCtl->ExcludeProcess(), kSuccess) << "a version this program does not know";
-    Register(standin::testing::kProductFolder, u"2.0");
+    Register(rxtest::kProductFolder, u"2.0");
     FailExports({u"KVBM_SetFlagConfig"});
     EXPECT_EQ(pSrvCtl->ExcludeProcess(), kFailed) << "the exclusion failed";
     FailExports({});
-    standin::testing::EndService(kServer);
-    standin::testing::WaitForState(kServer, SERVICE_STOPPED);
+    rxtest::EndService(kServer);
+    rxtest::WaitForState(kServer, SERVICE_STOPPED);
     EXPECT_EQ(pSrvCtl->ExcludeProcess(), kNotApplicable) << "the engine's service does not run";
     EXPECT_EQ(ExceptionList(), std::vector<DWORD>{});
     EXPECT_EQ(CalledExports(mark).size(), 9u) << "one exclusion attempted, and torn down";

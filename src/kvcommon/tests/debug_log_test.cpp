@@ -21,10 +21,10 @@
 namespace
 {
 using KvCommon::DebugLog;
+using rxtest::Recorder;
 using KvCommon::Library::KvDbgConfigBlock;
 using KvCommon::Storage::Key;
 namespace Level = KvCommon::TraceLevel;
-namespace testlib = winsim::testlib;
 
 constexpr char16_t kLocation[] = u"Software\\DebugLogTest";
 
@@ -49,10 +49,10 @@ Value Text(const char16_t* name, const std::u16string& text)
 void Configure(const std::u16string& location, const std::vector<Value>& values)
 {
     const std::u16string path = std::u16string(kLocation) + u"\\" + location + u"\\InteractiveSession";
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_SET_VALUE), 0);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_SET_VALUE), 0);
     for (const auto& v : values)
-        ASSERT_EQ(regtest::SetBytes(key.Get(), v.name, v.type, v.bytes), 0);
+        ASSERT_EQ(rxtest::SetBytes(key.Get(), v.name, v.type, v.bytes), 0);
 }
 
 std::u16string LocationPath(const std::u16string& location)
@@ -350,7 +350,7 @@ TEST(DebugLog, LibraryIsHandedBackOnEveryWayOut)
 
 TEST(DebugLog, LibraryWithoutItsEntryPointsIsUnloaded)
 {
-    testlib::Install("DebugLogBind", "KvDbg64.dll");
+    rxtest::InstallTestLib("DebugLogBind", "KvDbg64.dll");
     Configure(u"Bind", {Dword(u"Enable", 1)});
     DebugLog log;
     const std::u16string path = LocationPath(u"Bind");

@@ -10,7 +10,6 @@
 
 namespace
 {
-namespace testlib = winsim::testlib;
 using KvCommon::Library::Base;
 using KvCommon::Library::Wrapper;
 
@@ -42,7 +41,7 @@ INT_PTR NotAnExport()
 
 TEST(LibraryBase, LoadFreeAndResolve)
 {
-    auto path = testlib::Install("BaseLib");
+    auto path = rxtest::InstallTestLib("BaseLib");
     DWORD error = 99;
     Base library;
     EXPECT_FALSE(library.Load(nullptr, false, &error));
@@ -85,7 +84,7 @@ TEST(LibraryBase, LoadFreeAndResolve)
 
 TEST(LibraryBase, RetryOnInitializationFailure)
 {
-    auto path = testlib::Install("RetryLib");
+    auto path = rxtest::InstallTestLib("RetryLib");
     struct Case
     {
         const char* name;
@@ -101,19 +100,19 @@ TEST(LibraryBase, RetryOnInitializationFailure)
     };
     for (const auto& c : cases)
     {
-        setenv(testlib::kFailAttach, c.failures, 1);
+        setenv(rxtest::kFailAttach, c.failures, 1);
         Base library;
         DWORD error = 99;
         EXPECT_EQ(library.Load(path.c_str(), c.retry, &error), c.loads) << c.name;
         EXPECT_EQ(error, c.loads ? 0u : 1114u) << c.name;
-        EXPECT_EQ(std::atoi(std::getenv(testlib::kFailAttach)), c.failuresLeft) << c.name;
+        EXPECT_EQ(std::atoi(std::getenv(rxtest::kFailAttach)), c.failuresLeft) << c.name;
     }
-    setenv(testlib::kFailAttach, "0", 1);
+    setenv(rxtest::kFailAttach, "0", 1);
 }
 
 TEST(LibraryWrapper, BindsEveryEntryPointOrStaysUninitialised)
 {
-    auto path = testlib::Install("WrappedLib");
+    auto path = rxtest::InstallTestLib("WrappedLib");
     DWORD error = 99;
     TestLibWrapper whole;
     EXPECT_FALSE(whole.UnInitializeLibrary(&error));
@@ -136,7 +135,7 @@ TEST(LibraryWrapper, BindsEveryEntryPointOrStaysUninitialised)
 
 TEST(LibraryWrapper, OneMissingNameBindsTheOthersAndKeepsItsError)
 {
-    auto path = testlib::Install("PartlyLib");
+    auto path = rxtest::InstallTestLib("PartlyLib");
     DWORD error = 99;
     TestLibWrapper partly("TestLib_Missing");
     EXPECT_FALSE(partly.InitializeLibrary(path.c_str(), false, &error));

@@ -88,11 +88,11 @@ TEST(PlatformOsType, RunningMachineIsWindows10OnX64)
 // Sets (or, with 0, deletes) a fault switch of the machine.
 void SetFault(const char16_t* name, DWORD value)
 {
-    regtest::Key key;
-    if (regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key) != ERROR_SUCCESS)
+    rxtest::Key key;
+    if (rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Faults", key) != ERROR_SUCCESS)
         return;
     if (value)
-        regtest::SetDword(key.Get(), name, value);
+        rxtest::SetDword(key.Get(), name, value);
     else
         RegDeleteValueW(key.Get(), name);
 }

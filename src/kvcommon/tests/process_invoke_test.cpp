@@ -47,7 +47,7 @@ void TerminateProbes()
 class ProcessInvoke : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(process_test::InstallProbe(kProbe)); }
+    void SetUp() override { ASSERT_TRUE(rxtest::InstallProbe(kProbe)); }
     void TearDown() override { TerminateProbes(); }
 };
 } // namespace
@@ -130,7 +130,7 @@ TEST(ProcessServiceSession, BeforeVistaLocalSystemIsTheServicesSession)
     ASSERT_TRUE(KvCommon::Process::IsServiceSession(service, &error));
     EXPECT_FALSE(service) << "the interactive user";
     {
-        sectest::ActAs system(u"SYSTEM", 0);
+        rxtest::ActAs system(u"SYSTEM", 0);
         ASSERT_TRUE(system.Ok());
         ASSERT_TRUE(KvCommon::Process::IsServiceSession(service, &error));
         EXPECT_TRUE(service) << "LocalSystem";

@@ -36,12 +36,12 @@ template <typename Call> DWORD Raised(Call call)
 void SetUserText(const std::u16string& user, const std::u16string& name, const std::u16string& value)
 {
     winsim::security::SystemScope system;
-    regtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\" + user, name, value);
+    rxtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\" + user, name, value);
 }
 
 TEST(SecurityAccount, UserLookupsAndQueries)
 {
-    sectest::AddUser(u"Dana", u"S-1-5-21-1170312840-2704553190-4067325212-1401", {u"Users"});
+    rxtest::AddUser(u"Dana", u"S-1-5-21-1170312840-2704553190-4067325212-1401", {u"Users"});
     SetUserText(u"Dana", u"FullName", u"Dana Example");
 
     UserAccount user;
@@ -155,10 +155,10 @@ TEST(SecurityAccount, GroupLookups)
 
 TEST(SecurityAccount, NetworkFunctionMissing)
 {
-    regtest::Key key;
-    regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key);
+    rxtest::Key key;
+    rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", key);
     std::u16string missing = std::u16string(u"netapi32.dll!NetUserGetInfo") + u'\0' + u'\0';
-    regtest::SetBytes(key.Get(), u"MissingExports", REG_MULTI_SZ, regtest::Utf16Bytes(missing));
+    rxtest::SetBytes(key.Get(), u"MissingExports", REG_MULTI_SZ, rxtest::Utf16Bytes(missing));
     UserAccount user;
     DWORD error = 0;
     EXPECT_FALSE(user.Lookup(u"User", nullptr, &error));

@@ -106,14 +106,14 @@ TEST(SecurityAttributes, UnsupportedTypesGiveEmptyAttributes)
 
 TEST(SecurityAttributes, RegistryKeyAttributesLetUsersReadOnly)
 {
-    sectest::AddUser(u"AttrPlain", u"S-1-5-21-1170312840-2704553190-4067325212-1201", {u"Users"});
+    rxtest::AddUser(u"AttrPlain", u"S-1-5-21-1170312840-2704553190-4067325212-1201", {u"Users"});
     SecurityAttributes sa(KvCommon::AccessControl::ObjectType::RegistryKey, false);
     winsim::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &sa,
                                 key.Out(), nullptr),
               ERROR_SUCCESS);
     key.Close();
-    sectest::ActAs plain(u"AttrPlain");
+    rxtest::ActAs plain(u"AttrPlain");
     ASSERT_TRUE(plain.Ok());
     EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_QUERY_VALUE, key.Out()), ERROR_SUCCESS);
     EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\AttrKey", 0, KEY_SET_VALUE, key.Out()), ERROR_ACCESS_DENIED);

@@ -16,14 +16,14 @@ using KvCommon::AccessControl::CheckTokenMembership;
 void SetMissingExports(const std::u16string& entry)
 {
     std::u16string multi = entry + u'\0' + u'\0';
-    regtest::PutBytes(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", u"MissingExports", REG_MULTI_SZ,
-                      regtest::Utf16Bytes(multi));
+    rxtest::PutBytes(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Loader", u"MissingExports", REG_MULTI_SZ,
+                      rxtest::Utf16Bytes(multi));
 }
 
 TEST(SecurityMembership, EffectiveTokenWithAndWithoutCreateWellKnownSid)
 {
-    sectest::AddUser(u"MemberPlain", u"S-1-5-21-1170312840-2704553190-4067325212-1301", {u"Users"});
-    sectest::AddUser(u"MemberFiltered", u"S-1-5-21-1170312840-2704553190-4067325212-1302",
+    rxtest::AddUser(u"MemberPlain", u"S-1-5-21-1170312840-2704553190-4067325212-1301", {u"Users"});
+    rxtest::AddUser(u"MemberFiltered", u"S-1-5-21-1170312840-2704553190-4067325212-1302",
                      {u"Users", u"Administrators"}, {u"Administrators"});
     struct Case
     {
@@ -50,9 +50,9 @@ TEST(SecurityMembership, EffectiveTokenWithAndWithoutCreateWellKnownSid)
         for (const auto& c : cases)
         {
             std::string label = std::string(c.name) + (fallback ? " (table)" : "");
-            std::unique_ptr<sectest::ActAs> scope;
+            std::unique_ptr<rxtest::ActAs> scope;
             if (c.user)
-                scope = std::make_unique<sectest::ActAs>(c.user, c.user == std::u16string(u"SYSTEM") ? 0 : 1);
+                scope = std::make_unique<rxtest::ActAs>(c.user, c.user == std::u16string(u"SYSTEM") ? 0 : 1);
             bool member = !c.member;
             DWORD error = 0xFFFF;
             EXPECT_EQ(CheckTokenMembership(member, c.type, &error), c.succeeds) << label;

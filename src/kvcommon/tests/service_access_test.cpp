@@ -92,7 +92,7 @@ TEST(ServiceAccess, WaitForStatusOnAFastClock)
 {
     // The machine's clock runs 10 times faster: each pause of 1000 ms takes 100 ms, far
     // above what one status query costs even on a loaded host.
-    ASSERT_EQ(regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim", u"ClockRate", 10), ERROR_SUCCESS);
+    ASSERT_EQ(rxtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim", u"ClockRate", 10), ERROR_SUCCESS);
     AddDriver(u"KvSvcWait", true);
 
     Base service;

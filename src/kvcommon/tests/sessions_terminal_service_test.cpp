@@ -21,9 +21,9 @@ void SetSetting(const std::u16string& subkey, const std::u16string& name, DWORD 
 {
     std::u16string path = u"Software\\WinSim\\" + subkey;
     if (type == REG_DWORD)
-        regtest::PutDword(HKEY_LOCAL_MACHINE, path, name, number);
+        rxtest::PutDword(HKEY_LOCAL_MACHINE, path, name, number);
     else
-        regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, REG_MULTI_SZ, regtest::Utf16Bytes(text));
+        rxtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, REG_MULTI_SZ, rxtest::Utf16Bytes(text));
 }
 
 void SetServiceDown(bool down)
@@ -111,7 +111,7 @@ TEST(SessionsTerminalService, SessionsAndTheirStates)
 
 TEST(SessionsTerminalService, ImpersonationWithAnEnvironmentBlock)
 {
-    sectest::UserToken token(u"SYSTEM", 0);
+    rxtest::UserToken token(u"SYSTEM", 0);
     LPVOID block = nullptr;
     DWORD error = 0xFFFF;
     ASSERT_TRUE(StartImpersonateLoggedOnUser(&block, token.Get(), false, &error));

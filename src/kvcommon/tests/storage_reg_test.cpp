@@ -13,12 +13,12 @@ namespace Reg = KvCommon::Storage::Reg;
 
 void Set(const std::u16string& path, const std::u16string& name, DWORD type, const std::string& bytes)
 {
-    ASSERT_EQ(regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
+    ASSERT_EQ(rxtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
 }
 
 bool Exists(const std::u16string& path)
 {
-    return regtest::Exists(HKEY_LOCAL_MACHINE, path);
+    return rxtest::Exists(HKEY_LOCAL_MACHINE, path);
 }
 
 // Type and bytes of a value; type 0xFFFFFFFF when it is missing.
@@ -26,7 +26,7 @@ std::pair<DWORD, std::string> Read(const std::u16string& path, const std::u16str
 {
     DWORD type = 0;
     LSTATUS rc = ERROR_SUCCESS;
-    std::string data = regtest::GetAt(HKEY_LOCAL_MACHINE, path, name, &type, &rc);
+    std::string data = rxtest::GetAt(HKEY_LOCAL_MACHINE, path, name, &type, &rc);
     return {rc == ERROR_SUCCESS ? type : 0xFFFFFFFF, data};
 }
 

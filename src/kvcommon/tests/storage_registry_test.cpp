@@ -20,7 +20,7 @@ using storage_test::CodeOf;
 // A value set through the plain API.
 void Set(const char16_t* path, const char16_t* name, DWORD type, const std::string& bytes)
 {
-    ASSERT_EQ(regtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
+    ASSERT_EQ(rxtest::PutBytes(HKEY_LOCAL_MACHINE, path, name, type, bytes), ERROR_SUCCESS);
 }
 
 std::string Wide(const std::u16string& s)
@@ -145,8 +145,8 @@ std::string DaclBytes(PSECURITY_DESCRIPTOR sd)
 
 std::string KeyDacl(const char16_t* path)
 {
-    regtest::Key key;
-    EXPECT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, path, key, READ_CONTROL), 0);
+    rxtest::Key key;
+    EXPECT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, path, key, READ_CONTROL), 0);
     DWORD size = 0;
     RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, nullptr, &size);
     std::vector<BYTE> sd(size);

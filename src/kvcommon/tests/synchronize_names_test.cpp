@@ -50,7 +50,7 @@ TEST(SynchronizeNames, BeforeWindows2000NamesStandUnchanged)
     EXPECT_EXIT(
         {
             const char16_t* path = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-            regtest::PutString(HKEY_LOCAL_MACHINE, path, u"CurrentVersion", u"4.0");
+            rxtest::PutString(HKEY_LOCAL_MACHINE, path, u"CurrentVersion", u"4.0");
             CreationNames names(u"RX_MUTEX");
             const bool unchanged = names.GetGlobalName() == u"RX_MUTEX" && names.GetLocalName() == u"RX_MUTEX";
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);

@@ -23,11 +23,10 @@ extern char** environ;
 namespace
 {
 namespace fs = std::filesystem;
-namespace testlib = winsim::testlib;
 
 std::u16string InstallLibrary()
 {
-    fs::copy_file(fs::path(KVDBG64_DIR) / "KvDbg64.dll", testlib::MachineFile("Product", "KvDbg64.dll"),
+    fs::copy_file(rxtest::BinDir() / "KvDbg64.dll", rxtest::MachineFile("Product", "KvDbg64.dll"),
                   fs::copy_options::overwrite_existing);
     return u"C:\\Product";
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-using namespace standin::testing;
+using namespace rxtest;
 
 // Polls the service's state for up to ten seconds of host time.
 bool Reaches(const char16_t* name, DWORD state)
@@ -134,7 +134,7 @@ bool MutexBecomes(const char16_t* name, bool wanted)
 
 TEST(StandinServices, InstanceHolderHoldsItsMutexUntilEnded)
 {
-    const std::u16string image = Install("RXUI.exe");
+    const std::u16string image = InstallStandin("RXUI.exe");
     struct Case
     {
         DWORD local;

@@ -1,5 +1,5 @@
 // The machine's accounts made from several processes at once, and the options of `winsim run`.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <fstream>
 #include <regex>
@@ -8,7 +8,7 @@
 
 namespace
 {
-class Accounts : public e2e::MachineTest
+class Accounts : public rxtest::MachineTest
 {
 protected:
     // The "Sid" values below HKLM\Software\WinSim\Users, one per user.

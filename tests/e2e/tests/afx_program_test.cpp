@@ -1,11 +1,11 @@
 // A framework program run on a machine: the entry runs the application object, the hidden
 // frame handles the posted message and shows a message box captioned with the program's
 // name, and the process exit code is ExitInstance's, all 32 bits of it.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace
 {
-class AfxProgram : public e2e::MachineTest
+class AfxProgram : public rxtest::MachineTest
 {
 protected:
     void SetUp() override

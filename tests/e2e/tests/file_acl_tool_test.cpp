@@ -1,9 +1,9 @@
 // `winsim acl`: a file's descriptor shown and changed from the command line.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
 {

@@ -1,7 +1,7 @@
 // The verbs Start and Stop on a provisioned machine whose clock runs fast, so that the
 // twelve-minute stop waits and the start waits pass in seconds: the services they start and
 // stop, the engine's exclusion as the stand-in client library journals it, and the exit codes.
-#include "../product_fixture.h"
+#include "product_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace
 constexpr const char* kUlvraKey = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ULVRA";
 constexpr const char* kStandins = "HKLM\\Software\\WinSim\\Standins\\";
 
-class FrameworkVerbs : public e2e::ProductTest
+class FrameworkVerbs : public rxtest::ProductTest
 {
 protected:
     void SetUp() override
@@ -59,7 +59,7 @@ protected:
     }
     void ExpectExit(const std::string& verb, uint32_t expected)
     {
-        EXPECT_EQ(e2e::Hex(RunRXMdCt({verb})), e2e::Hex(expected)) << verb;
+        EXPECT_EQ(rxtest::Hex(RunRXMdCt({verb})), rxtest::Hex(expected)) << verb;
     }
     // The journal's texts from a source, in order.
     std::vector<std::string> Journal(const std::string& source)

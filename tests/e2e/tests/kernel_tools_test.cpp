@@ -1,6 +1,6 @@
 // The machine's kernel objects and processes through the winsim tool: run, hold and ps.
-#include "../background_tool.h"
-#include "../machine_fixture.h"
+#include "background_tool.h"
+#include "machine_fixture.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,7 +13,7 @@
 namespace
 {
 // `winsim hold ...` in the background until ended.
-class Holder : public e2e::BackgroundTool
+class Holder : public rxtest::BackgroundTool
 {
 public:
     Holder(const std::filesystem::path& bin, const std::filesystem::path& prefix, std::vector<std::string> args)
@@ -30,7 +30,7 @@ private:
     }
 };
 
-class KernelTools : public e2e::MachineTest
+class KernelTools : public rxtest::MachineTest
 {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 // The tool on a folder that is not a working machine: one that holds none, one that cannot be
 // written, and one on a full disk.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 TEST_F(MachineTest, AFolderWithoutAMachineIsSaidAndLeftAsItIs)
 {

@@ -1,10 +1,10 @@
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <cstdio>
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 TEST_F(MachineTest, InitCreatesTheMachineFolder)
 {

@@ -1,7 +1,7 @@
 // The machine server's life: it stays up a while for the next program, ends after the linger,
 // on `winsim server --stop` or when its machine is removed, and takes the machine's processes
 // with it when it is killed.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +24,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
-class MachineServer : public e2e::MachineTest
+class MachineServer : public rxtest::MachineTest
 {
 protected:
     void SetUp() override

@@ -1,8 +1,8 @@
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 TEST_F(MachineTest, InitTakesAnOperatingSystemProfile)
 {

@@ -1,7 +1,7 @@
 // A machine whose registry an earlier build wrote (names upper-cased for ASCII and Latin-1
 // only, no kept counts) opens with its data, finds its names by the full case mapping, and
 // keeps names that now compare equal.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <sqlite3.h>
 
@@ -10,13 +10,13 @@
 
 namespace
 {
-class RegOldMachine : public e2e::MachineTest
+class RegOldMachine : public rxtest::MachineTest
 {
 protected:
     void SetUp() override
     {
         MachineTest::SetUp();
-        std::ifstream in(std::filesystem::path(RX_FIXTURES) / "registry_before_case_mapping.sql");
+        std::ifstream in((rxtest::SourceDir() / "tests/e2e/fixtures") / "registry_before_case_mapping.sql");
         std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(sql.empty());
         std::filesystem::create_directories(m_prefix / "drive_c");

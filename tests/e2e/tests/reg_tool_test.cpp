@@ -1,12 +1,12 @@
 // `winsim reg`: the registry of a machine from the command line, and .reg files in and out.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 #include <fstream>
 #include <iterator>
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 // The text in UTF-16LE with a BOM, as exports are written.
 std::string Utf16File(const std::string& ascii)

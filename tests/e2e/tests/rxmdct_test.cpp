@@ -1,7 +1,7 @@
 // RXMdCt on a provisioned machine as the installer runs it: start-up and its failures, the
 // status checks and the message boxes, each answered by the process exit code.
-#include "../background_tool.h"
-#include "../product_fixture.h"
+#include "background_tool.h"
+#include "product_fixture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,12 +20,12 @@ std::string Joined(const std::vector<std::string>& args)
 constexpr const char* kSessions = "HKLM\\Software\\WinSim\\Sessions\\";
 constexpr const char* kUsers = "HKLM\\Software\\WinSim\\Users\\";
 
-class RXMdCt : public e2e::ProductTest
+class RXMdCt : public rxtest::ProductTest
 {
 protected:
     void ExpectExit(const std::vector<std::string>& args, uint32_t expected, const RunAs& as = {})
     {
-        EXPECT_EQ(e2e::Hex(RunRXMdCt(args, as)), e2e::Hex(expected)) << Joined(args);
+        EXPECT_EQ(rxtest::Hex(RunRXMdCt(args, as)), rxtest::Hex(expected)) << Joined(args);
     }
     void AddSession(int id, uint32_t state, const std::string& user)
     {
@@ -45,12 +45,12 @@ protected:
                          "/f"});
         ASSERT_EQ(r.status, 0) << r.output;
     }
-    std::unique_ptr<e2e::BackgroundTool> Hold(const std::string& name, std::optional<int> session = {})
+    std::unique_ptr<rxtest::BackgroundTool> Hold(const std::string& name, std::optional<int> session = {})
     {
         std::vector<std::string> args = {"hold", "mutex", name};
         if (session)
             args.insert(args.end(), {"--session", std::to_string(*session)});
-        auto holder = std::make_unique<e2e::BackgroundTool>(BinDir(), m_prefix, args);
+        auto holder = std::make_unique<rxtest::BackgroundTool>(BinDir(), m_prefix, args);
         EXPECT_NE(holder->Line().find("holding mutex"), std::string::npos) << holder->Line();
         return holder;
     }

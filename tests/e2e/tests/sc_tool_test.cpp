@@ -1,10 +1,10 @@
 // `winsim sc` on a machine made by `winsim init`: the services Windows has, and a service
 // program created, started, stopped, secured and deleted in sc.exe's syntax.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 bool Has(const std::string& output, const std::string& text)
 {

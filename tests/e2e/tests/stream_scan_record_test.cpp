@@ -1,7 +1,7 @@
 // The fallback of "UpdateQDXDriver" records the stream-scan switch-off: one warning event in
 // the product's event log and one client-log record in the upload queue of the installation
 // folder's database, read back with the machine's tool and the host's SQLite.
-#include "../product_fixture.h"
+#include "product_fixture.h"
 
 #include "PBManagementConsole.pb.h"
 
@@ -35,7 +35,7 @@ struct Row
     std::string msg;
 };
 
-class StreamScanRecord : public e2e::ProductTest
+class StreamScanRecord : public rxtest::ProductTest
 {
 protected:
     uint32_t FailedUpdate()

@@ -1,7 +1,7 @@
 // The verb UpdateULVRADriver on a provisioned machine: the engine's settings backed up, its
 // services reinstalled through the stand-in setup library, the settings restored and the
 // engine started; each step failing in turn, with the state it leaves.
-#include "../product_fixture.h"
+#include "product_fixture.h"
 
 #include <filesystem>
 #include <sstream>
@@ -13,12 +13,12 @@ constexpr const char* kBackup = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\
 constexpr const char* kServices = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\";
 constexpr const char* kEngineServices[] = {"KVBMServer", "kvcomm", "kvactmon", "kvevtmgr"};
 
-class UlvraUpdate : public e2e::ProductTest
+class UlvraUpdate : public rxtest::ProductTest
 {
 protected:
     void ExpectExit(uint32_t expected)
     {
-        EXPECT_EQ(e2e::Hex(RunRXMdCt({"/UpdateULVRADriver"})), e2e::Hex(expected));
+        EXPECT_EQ(rxtest::Hex(RunRXMdCt({"/UpdateULVRADriver"})), rxtest::Hex(expected));
     }
     // The setup library's exports listed by one of its settings ("Fail", "KillAfter").
     void Behave(const std::string& setting, const std::string& exportName)

@@ -2,7 +2,7 @@
 // machine through the real driver programs and the firewall API library, and answers with
 // its exit code; an update that leaves a driver removed falls back, and every road out leaves
 // the drivers that are there protected.
-#include "../product_fixture.h"
+#include "product_fixture.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +21,7 @@ constexpr const char* kLwfParameters = "HKLM\\System\\CurrentControlSet\\Service
 // change their configuration.
 constexpr const char* kProtectedSddl = "D:P(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)";
 
-class UpdateQDXDriver : public e2e::ProductTest
+class UpdateQDXDriver : public rxtest::ProductTest
 {
 protected:
     uint32_t Update()

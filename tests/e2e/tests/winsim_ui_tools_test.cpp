@@ -1,9 +1,9 @@
 // `winsim msgbox`, `winsim casesensitive`, `winsim events` and `winsim journal` on a machine.
-#include "../machine_fixture.h"
+#include "machine_fixture.h"
 
 namespace
 {
-using e2e::MachineTest;
+using rxtest::MachineTest;
 
 TEST_F(MachineTest, MsgboxAnswerTakesButtonsByNumberOrName)
 {

@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace kvbmcli::testing;
+using namespace rxtest;
 using Exports = std::vector<std::string>;
 
 // The library's report lines after the mark.
@@ -35,7 +35,7 @@ protected:
         m_path = InstallWithServer();
         ASSERT_FALSE(m_path.empty());
     }
-    void TearDown() override { standin::testing::EndService(kServer); }
+    void TearDown() override { rxtest::EndService(kServer); }
 
     std::u16string m_path;
 };
@@ -119,7 +119,7 @@ TEST_F(EngineClient, TheSameProcessIdIsAddedAndRemoved)
 // 0, also when the transfer fails and the report cannot be handled.
 TEST_F(EngineClient, TheEnginesReportsAreAnsweredWhileTheProcessIsExcluded)
 {
-    standin::testing::SetBehaviour(kLibrary, u"Reports", 1);
+    rxtest::SetBehaviour(kLibrary, u"Reports", 1);
     for (const auto& [failing, status] : {std::pair{u"", "0x00000000"}, {u"TransferEventReportEx", "0x00000000"}})
     {
         FailExports({failing});
@@ -139,7 +139,7 @@ TEST_F(EngineClient, TheEnginesReportsAreAnsweredWhileTheProcessIsExcluded)
 
 TEST_F(EngineClient, AClientLibraryThatCannotBeUsedExcludesNothing)
 {
-    const std::u16string noExports = standin::testing::Install("KvDbg64.dll"); // a library, but not the client
+    const std::u16string noExports = rxtest::InstallStandin("KvDbg64.dll"); // a library, but not the client
     const std::u16string paths[] = {u"", u"C:\\Program Files\\Korvalenti\\Brindlex\\missing.dll", noExports};
     for (const auto& path : paths)
     {

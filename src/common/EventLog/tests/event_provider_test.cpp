@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         InitMachine();
-        standin::testing::FastClock(100);
+        rxtest::FastClock(100);
         ASSERT_EQ(GetRXEventLogProviderConfig(m_categories), kSuccess);
         m_config.Load();
         m_provider = std::make_unique<CEventLogProvider>(m_categories, &m_config);
@@ -203,8 +203,8 @@ TEST_F(EventProviderTest, BeforeVistaTheLogGetsItsMaxSizeAndTheSourceIsListed)
 {
     winsim::sysinfo::WriteMachineVersion(*winsim::sysinfo::FindProfile("xp"));
     ASSERT_EQ(m_provider->Initialize(), kSuccess);
-    regtest::Key key;
-    ASSERT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, kProductLog, key, KEY_READ), ERROR_SUCCESS);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, kProductLog, key, KEY_READ), ERROR_SUCCESS);
     DWORD maxSize = 0, size = sizeof maxSize;
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"MaxSize", nullptr, nullptr, reinterpret_cast<BYTE*>(&maxSize), &size),
               ERROR_SUCCESS);

@@ -30,20 +30,20 @@ inline void InitMachine()
 
 inline void SetDword(const std::u16string& path, const char16_t* name, DWORD value)
 {
-    regtest::PutDword(HKEY_LOCAL_MACHINE, path, name, value);
+    rxtest::PutDword(HKEY_LOCAL_MACHINE, path, name, value);
 }
 
 inline void SetString(const std::u16string& path, const char16_t* name, const std::u16string& value)
 {
-    regtest::PutString(HKEY_LOCAL_MACHINE, path, name, value);
+    rxtest::PutString(HKEY_LOCAL_MACHINE, path, name, value);
 }
 
 // The names of a key's values in the order they were created, each with its type.
 inline std::vector<std::pair<std::u16string, DWORD>> ValuesOf(const std::u16string& path)
 {
     std::vector<std::pair<std::u16string, DWORD>> out;
-    regtest::Key key;
-    if (regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
+    rxtest::Key key;
+    if (rxtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_READ) != ERROR_SUCCESS)
         return out;
     for (DWORD i = 0;; ++i)
     {

@@ -40,7 +40,7 @@ protected:
     // The file system answers the directory's queries with the status.
     static void AnswerWith(const std::u16string& directory, DWORD status)
     {
-        ASSERT_EQ(regtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus", directory, status),
+        ASSERT_EQ(rxtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus", directory, status),
                   ERROR_SUCCESS);
     }
 
@@ -121,7 +121,7 @@ TEST_F(CaseSensitive, AFolderOnlyTheGivenProcessesUserMayOpenIsAskedAsThatUser)
 {
     // C:\Private opens for "visitor" only; this process runs as the machine's first user.
     const std::u16string visitor = u"S-1-5-21-4-4-4-1500";
-    sectest::AddUser(u"visitor", visitor, {u"Users"});
+    rxtest::AddUser(u"visitor", visitor, {u"Users"});
     PSECURITY_DESCRIPTOR sd = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW((u"D:P(A;OICI;FA;;;" + visitor + u")").c_str(),
                                                                      SDDL_REVISION_1, &sd, nullptr));
@@ -130,7 +130,7 @@ TEST_F(CaseSensitive, AFolderOnlyTheGivenProcessesUserMayOpenIsAskedAsThatUser)
     LocalFree(sd);
     winsim::ntdll::SetCaseSensitive(u"C:\\Private", true);
 
-    ASSERT_TRUE(process_test::InstallProbe(kProbe));
+    ASSERT_TRUE(rxtest::InstallProbe(kProbe));
     winsim::process::SpawnRequest request;
     request.commandLine = u"\"" + std::u16string(kProbe) + u"\" sleep 100000000";
     request.userName = u"visitor";

@@ -23,8 +23,8 @@ ULONGLONG QueryQword(const char16_t* path, const char16_t* name)
     ULONGLONG value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    regtest::Key key;
-    EXPECT_EQ(regtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_QUERY_VALUE), 0);
+    rxtest::Key key;
+    EXPECT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, path, key, KEY_QUERY_VALUE), 0);
     EXPECT_EQ(RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), 0);
     EXPECT_EQ(type, static_cast<DWORD>(REG_QWORD));
     return value;

@@ -27,8 +27,8 @@ class ProcessEnumeration : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(process_test::InstallProbe(kProbe));
-        ASSERT_TRUE(process_test::InstallProbe(kNtvdm));
+        ASSERT_TRUE(rxtest::InstallProbe(kProbe));
+        ASSERT_TRUE(rxtest::InstallProbe(kNtvdm));
     }
 
     void TearDown() override
@@ -120,7 +120,7 @@ TEST_F(ProcessEnumeration, AProcessWhosePathCannotBeReadIsLeftOut)
     const DWORD child = StartSleeper(kProbe);
     std::vector<ProcessInfo> list;
     {
-        sectest::ActAs visitor(u"visitor");
+        rxtest::ActAs visitor(u"visitor");
         ASSERT_TRUE(visitor.Ok());
         ASSERT_EQ(RX::Process::CreateProcessList(list, false, true), RX::Result::kSuccess);
     }

@@ -17,7 +17,7 @@
 namespace
 {
 using namespace RX::Result;
-using namespace standin::testing;
+using namespace rxtest;
 
 constexpr const char16_t* kService = u"KVBXService";
 constexpr const char* kImage = "KVBXService.exe";
@@ -27,7 +27,7 @@ constexpr const char16_t* kServiceCore = u"Software\\Korvalenti\\Brindlex\\2\\RX
 long long Rein()
 {
     LSTATUS status = ERROR_SUCCESS;
-    const std::string bytes = regtest::GetAt(HKEY_LOCAL_MACHINE, kServiceCore, u"Rein", nullptr, &status);
+    const std::string bytes = rxtest::GetAt(HKEY_LOCAL_MACHINE, kServiceCore, u"Rein", nullptr, &status);
     DWORD value = 0;
     if (status != ERROR_SUCCESS || bytes.size() != sizeof value)
         return -1;

@@ -19,13 +19,13 @@ const DWORD kRead = 1, kWrite = 2, kDelete = 3, kQuery = 4;
 
 void MakeKey(const std::u16string& path)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_READ), 0);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, path, key, KEY_READ), 0);
 }
 
 bool Exists(const std::u16string& path)
 {
-    return regtest::Exists(HKEY_LOCAL_MACHINE, path);
+    return rxtest::Exists(HKEY_LOCAL_MACHINE, path);
 }
 
 TEST(StorageControl, StateMachine)

@@ -72,10 +72,10 @@ TEST(Utility, MajorVersionStrings)
 
 void SetInstalledFolder(const char16_t* folder)
 {
-    regtest::Key key;
-    ASSERT_EQ(regtest::Create(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", key), ERROR_SUCCESS);
+    rxtest::Key key;
+    ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", key), ERROR_SUCCESS);
     if (folder)
-        regtest::SetString(key.Get(), u"InstalledFolder", folder);
+        rxtest::SetString(key.Get(), u"InstalledFolder", folder);
     else
         RegDeleteValueW(key.Get(), u"InstalledFolder");
 }

@@ -46,9 +46,9 @@ TEST(WindowStation, IsImpersonatingFollowsTheThread)
 
 TEST(WindowStation, ScopedImpersonateLeavesAnImpersonatingThreadAlone)
 {
-    sectest::AddUser(u"Scoped", u"S-1-5-21-1170312840-2704553190-4067325212-1501", {u"Users"});
+    rxtest::AddUser(u"Scoped", u"S-1-5-21-1170312840-2704553190-4067325212-1501", {u"Users"});
     {
-        sectest::ActAs outer(u"Scoped");
+        rxtest::ActAs outer(u"Scoped");
         ASSERT_TRUE(outer.Ok());
         {
             CScopedImpersonate scoped(::GetCurrentProcessId());

@@ -19,6 +19,7 @@ namespace
 {
 using namespace RX::Result;
 using namespace RX::DataTypes;
+using rxtest::Recorder;
 using sqlitetest::Connection;
 
 const std::u16string kDatabase = u"C:\\Program Files\\Korvalenti\\Brindlex\\queue.db";

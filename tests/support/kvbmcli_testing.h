@@ -3,6 +3,7 @@
 // the calls it journalled.
 #pragma once
 
+#include "machine_journal.h"
 #include "standin_install.h"
 
 #include <winsim/machine.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kvbmcli::testing
+namespace rxtest
 {
 inline constexpr const char16_t* kServer = u"KVBMServer";
 inline constexpr const char* kLibrary = "kvbmcli.dll";
@@ -22,8 +23,7 @@ inline constexpr const char16_t* kExceptionList = u"Software\\WinSim\\Standins\\
 // service does not run.
 inline std::u16string InstallWithServer()
 {
-    using namespace standin::testing;
-    const std::u16string path = Install(kLibrary);
+    const std::u16string path = InstallStandin(kLibrary);
     if (!InstallService(kServer, "KVBMSRV.exe"))
         return {};
     {
@@ -48,20 +48,13 @@ inline void FailExports(const std::vector<std::u16string>& names)
                          static_cast<DWORD>(data.size() * sizeof(char16_t)));
 }
 
-// The id of the journal's last entry, to read what comes after it.
-inline long long JournalMark()
-{
-    const auto entries = winsim::journal::ReadAll();
-    return entries.empty() ? 0 : entries.back().id;
-}
-
 // The library's journal lines after the mark, without the report lines.
 inline std::vector<std::string> Calls(long long mark)
 {
     std::vector<std::string> calls;
-    for (const auto& entry : winsim::journal::ReadAll())
-        if (entry.id > mark && entry.source == kLibrary && entry.text.rfind("report ", 0) != 0)
-            calls.push_back(entry.text);
+    for (const auto& text : Journalled(kLibrary, mark))
+        if (text.rfind("report ", 0) != 0)
+            calls.push_back(text);
     return calls;
 }
 
@@ -98,4 +91,4 @@ inline std::vector<DWORD> ExceptionList()
     }
     return pids;
 }
-} // namespace kvbmcli::testing
+} // namespace rxtest

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e
+namespace rxtest
 {
 // An exit code as "0x%08X", "none" when there was none.
 std::string Hex(std::optional<uint32_t> code);
@@ -40,4 +40,4 @@ protected:
 
     static constexpr const char* kProductFolder = "C:\\Program Files\\Korvalenti\\Brindlex\\";
 };
-} // namespace e2e
+} // namespace rxtest

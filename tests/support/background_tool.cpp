@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace e2e
+namespace rxtest
 {
 BackgroundTool::BackgroundTool(const std::filesystem::path& bin, const std::filesystem::path& prefix,
                                std::vector<std::string> args)
@@ -56,4 +56,4 @@ void BackgroundTool::End(int signal)
     waitpid(m_pid, &m_status, 0);
     m_pid = -1;
 }
-} // namespace e2e
+} // namespace rxtest

@@ -1,4 +1,4 @@
-// Helpers of the registry tests: an owned HKEY and short forms of the common calls.
+// For tests: an owned HKEY and short forms of the common registry calls.
 #pragma once
 
 #include <winreg.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace regtest
+namespace rxtest
 {
 using Key = winsim::UniqueKey;
 
@@ -126,4 +126,4 @@ inline bool Exists(HKEY root, const std::u16string& path)
     Key key;
     return Open(root, path, key, KEY_QUERY_VALUE) == ERROR_SUCCESS;
 }
-} // namespace regtest
+} // namespace rxtest

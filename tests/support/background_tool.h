@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace e2e
+namespace rxtest
 {
 class BackgroundTool
 {
@@ -31,4 +31,4 @@ private:
     int m_status = 0;
     std::string m_line;
 };
-} // namespace e2e
+} // namespace rxtest

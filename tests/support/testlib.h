@@ -6,6 +6,8 @@
 // TESTLIB_DETACHED at each DLL_PROCESS_DETACH.
 #pragma once
 
+#include "programs.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace winsim::testlib
+namespace rxtest
 {
 inline constexpr const char* kFailAttach = "TESTLIB_FAIL_ATTACH";
 inline constexpr const char* kDetached = "TESTLIB_DETACHED";
@@ -24,7 +26,7 @@ inline std::filesystem::path MachineFile(std::string_view folder, std::string_vi
 {
     std::string relative(folder);
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    std::filesystem::path dir = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / relative;
+    std::filesystem::path dir = MachineFolder() / "drive_c" / relative;
     std::filesystem::create_directories(dir);
     return dir / fileName;
 }
@@ -36,9 +38,9 @@ inline std::u16string WindowsPath(std::string_view folder, std::string_view file
 }
 
 // Copies TestLib.dll to C:\<folder>\<fileName> and returns that Windows path.
-inline std::u16string Install(std::string_view folder, std::string_view fileName = "TestLib.dll")
+inline std::u16string InstallTestLib(std::string_view folder, std::string_view fileName = "TestLib.dll")
 {
-    std::filesystem::copy_file(std::filesystem::path(WINSIM_TESTLIB_DIR) / "TestLib.dll",
+    std::filesystem::copy_file(BinDir() / "TestLib.dll",
                                MachineFile(folder, fileName),
                                std::filesystem::copy_options::overwrite_existing);
     return WindowsPath(folder, fileName);
@@ -50,4 +52,4 @@ inline std::u16string Place(std::string_view folder, std::string_view fileName, 
     std::ofstream(MachineFile(folder, fileName), std::ios::binary).write(bytes.data(), bytes.size());
     return WindowsPath(folder, fileName);
 }
-} // namespace winsim::testlib
+} // namespace rxtest

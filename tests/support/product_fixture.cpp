@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace e2e
+namespace rxtest
 {
 std::string Hex(std::optional<uint32_t> code)
 {
@@ -20,9 +20,7 @@ void ProductTest::SetUp()
 {
     MachineTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    std::string command = std::string("RX_BIN_DIR='") + BinDir().string() + "' '" RX_PROVISION "' '" +
-                          m_prefix.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(Provision(m_prefix), 0) << "scripts/provision " << m_prefix;
 }
 
 std::optional<uint32_t> ProductTest::RunRXMdCt(const std::vector<std::string>& args, const RunAs& as)
@@ -76,4 +74,4 @@ std::string ProductTest::DebugLog()
     text << in.rdbuf();
     return text.str();
 }
-} // namespace e2e
+} // namespace rxtest

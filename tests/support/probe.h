@@ -2,6 +2,8 @@
 // created), so that the test can start it there like any program of the machine.
 #pragma once
 
+#include "programs.h"
+
 #include "core/paths.h"
 
 #include <cstdlib>
@@ -9,18 +11,17 @@
 #include <string_view>
 #include <system_error>
 
-namespace process_test
+namespace rxtest
 {
 inline bool InstallProbe(std::u16string_view windowsPath)
 {
-    const char* bin = std::getenv("RX_BIN_DIR");
     std::filesystem::path host;
     DWORD error = 0;
-    if (!bin || !winsim::paths::ToHost(windowsPath, host, error))
+    if (!winsim::paths::ToHost(windowsPath, host, error))
         return false;
     std::error_code ec;
     std::filesystem::create_directories(host.parent_path(), ec);
-    return std::filesystem::copy_file(std::filesystem::path(bin) / "kernel_probe", host,
+    return std::filesystem::copy_file(BinDir() / "kernel_probe", host,
                                       std::filesystem::copy_options::overwrite_existing, ec);
 }
-} // namespace process_test
+} // namespace rxtest

@@ -1,6 +1,5 @@
 // The recording trace library installed as C:\<folder>\KvDbg64.dll of the test's machine and
 // held loaded by the test, so that what it recorded outlives the logger's unloading.
-// Tests link kvcommon_kvdbg_recorder_testing for it.
 #pragma once
 
 #include "kvdbg_recorder.h"
@@ -9,18 +8,22 @@
 
 #include <winsim/unique_handle.h>
 
+#include "programs.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+namespace rxtest
+{
 class Recorder
 {
 public:
     explicit Recorder(const std::string& folder) : m_folder(u"C:\\" + std::u16string(folder.begin(), folder.end()))
     {
-        const auto host = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / folder;
+        const auto host = MachineFolder() / "drive_c" / folder;
         std::filesystem::create_directories(host);
-        std::filesystem::copy_file(std::filesystem::path(KVDBG_RECORDER_DIR) / "KvDbgRecorder.dll", host / "KvDbg64.dll",
+        std::filesystem::copy_file(BinDir() / "KvDbgRecorder.dll", host / "KvDbg64.dll",
                                    std::filesystem::copy_options::overwrite_existing);
         m_module.Reset(LoadLibraryW((m_folder + u"\\KvDbg64.dll").c_str()));
         auto* state = reinterpret_cast<RecorderState* (*)()>(
@@ -42,3 +45,4 @@ private:
     winsim::UniqueModule m_module;
     RecorderState* m_state = nullptr;
 };
+} // namespace rxtest

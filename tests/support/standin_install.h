@@ -6,13 +6,15 @@
 
 #include <winsim/unique_handle.h>
 
+#include "programs.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
-namespace standin::testing
+namespace rxtest
 {
 // A service or manager handle closed on every path.
 using ScHandle = winsim::UniqueScHandle;
@@ -27,14 +29,14 @@ inline ScHandle OpenNamedService(const char16_t* serviceName, DWORD access)
 // The product folder of the test's machine.
 inline constexpr const char16_t* kProductFolder = u"C:\\Program Files\\Korvalenti\\Brindlex\\";
 
-// Copies the stand-in from the build's bin folder (RX_BIN_DIR) into the product folder of
+// Copies the stand-in from the build's bin folder into the product folder of
 // the test's machine (WINSIM_PREFIX) and returns its Windows path.
-inline std::u16string Install(const std::string& fileName)
+inline std::u16string InstallStandin(const std::string& fileName)
 {
-    const auto folder = std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Program Files" /
+    const auto folder = MachineFolder() / "drive_c" / "Program Files" /
                         "Korvalenti" / "Brindlex";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(std::getenv("RX_BIN_DIR")) / fileName, folder / fileName,
+    std::filesystem::copy_file(BinDir() / fileName, folder / fileName,
                                std::filesystem::copy_options::skip_existing); // it may be running
     std::u16string path = kProductFolder;
     for (char c : fileName)
@@ -46,7 +48,7 @@ inline std::u16string Install(const std::string& fileName)
 // when the service is there already).
 inline bool InstallService(const char16_t* serviceName, const std::string& fileName)
 {
-    const std::u16string image = u"\"" + Install(fileName) + u"\"";
+    const std::u16string image = u"\"" + InstallStandin(fileName) + u"\"";
     ScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ScHandle service(::CreateServiceW(manager.Get(), serviceName, nullptr, SERVICE_ALL_ACCESS,
                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
@@ -121,4 +123,4 @@ inline void EndService(const char16_t* serviceName)
         ::CloseHandle(process);
     }
 }
-} // namespace standin::testing
+} // namespace rxtest

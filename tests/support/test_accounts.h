@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace sectest
+namespace rxtest
 {
 // Writes HKLM\Software\WinSim\Users\<name> with its SID and groups, as the system that owns
 // the account store.
@@ -111,4 +111,4 @@ inline std::vector<ExecuteCase> ExecuteCases(const std::u16string& standardSid)
         {"an administrator", u"admin", u"D:P(A;;FA;;;BA)(A;;FR;;;BU)", true},
     };
 }
-} // namespace sectest
+} // namespace rxtest

@@ -1,21 +1,19 @@
-// A fresh simulated machine in a temporary folder for one test, and helpers that run the
-// built programs on it.
+// The fixture of a test that runs the built programs on a fresh simulated machine of its own
+// in a temporary folder; the folder is kept, and named, when the test fails.
 #pragma once
+
+#include "programs.h"
+#include "temporary_machine.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace e2e
+namespace rxtest
 {
-struct RunResult
-{
-    int status = -1;     // the host exit status (for a simulated exit code: its low byte, 255 for a lost one)
-    std::string output;  // stdout and stderr together
-};
-
 class MachineTest : public ::testing::Test
 {
 protected:
@@ -23,9 +21,12 @@ protected:
     void TearDown() override;
 
     // The folder of the built programs (bin/ of the build).
-    static std::filesystem::path BinDir();
+    static std::filesystem::path BinDir() { return rxtest::BinDir(); }
     // Runs a built program of bin/ with arguments, on this test's machine.
-    RunResult Run(const std::string& program, const std::vector<std::string>& args);
+    RunResult Run(const std::string& program, const std::vector<std::string>& args)
+    {
+        return rxtest::Run(program, args, m_prefix);
+    }
     // Runs `winsim <args>` on this test's machine.
     RunResult Winsim(const std::vector<std::string>& args) { return Run("winsim", args); }
     // Runs `winsim <args>` inside the machine as LocalSystem (a copy of the tool, run with
@@ -37,5 +38,8 @@ protected:
     void CopyProgram(const std::string& program, const std::string& pathOnDriveC);
 
     std::filesystem::path m_prefix;
+
+private:
+    std::optional<TemporaryMachine> m_machine;
 };
-} // namespace e2e
+} // namespace rxtest

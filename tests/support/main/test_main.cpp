@@ -1,0 +1,24 @@
+// The main of every unit-test program: each test process gets a machine of its own in a
+// temporary folder (unless WINSIM_PREFIX names one), with the accounts `winsim init` makes
+// (the first user "User", an administrator), removed with whatever still runs on it when the
+// process ends.
+#include "temporary_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::optional<rxtest::TemporaryMachine> machine;
+    const char* prefix = std::getenv("WINSIM_PREFIX");
+    if (!prefix || !*prefix)
+    {
+        machine.emplace("winsim-test", true);
+        if (!machine->Ok())
+            return 2;
+    }
+    return RUN_ALL_TESTS();
+}
