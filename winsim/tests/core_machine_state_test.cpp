@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <thread>
 
 namespace
@@ -63,3 +64,45 @@ TEST(MachineState, NoMarkWhileThisThreadMaySeeAnOlderState)
     EXPECT_TRUE(machine::CommittedState());
 }
 } // namespace
+
+// A connection runs the schema's DDL only on a database that does not carry the schema's mark
+// (its user version): one made, or last opened, by a layer with another schema gets every table.
+TEST(MachineSchema, OnlyADatabaseWithoutTheSchemasMarkGetsItsTablesMade)
+{
+    auto userVersion = [] {
+        sqlite3_stmt* st = nullptr;
+        long long version = 0;
+        if (sqlite3_prepare_v2(machine::Db(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return version;
+    };
+    auto tableExists = [] {
+        sqlite3_stmt* st = nullptr;
+        bool found = sqlite3_prepare_v2(machine::Db(),
+                                        "SELECT 1 FROM sqlite_master WHERE name = 'case_sensitive_dir'", -1, &st,
+                                        nullptr) == SQLITE_OK &&
+                     sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    };
+    const long long mark = userVersion();
+    ASSERT_NE(mark, 0);
+    Sql("DROP TABLE case_sensitive_dir");
+    // Each thread has a connection of its own, opened as another process's would be.
+    bool withMark = true;
+    std::thread([&] { withMark = tableExists(); }).join();
+    EXPECT_FALSE(withMark) << "a database with the mark is taken as it is";
+
+    Sql(("PRAGMA user_version = " + std::to_string(mark + 1)).c_str());
+    bool withOtherMark = false;
+    long long markAfter = 0;
+    std::thread([&] {
+        withOtherMark = tableExists();
+        markAfter = userVersion();
+    }).join();
+    EXPECT_TRUE(withOtherMark) << "another schema's mark has the DDL run";
+    EXPECT_EQ(markAfter, mark);
+    EXPECT_TRUE(tableExists());
+}

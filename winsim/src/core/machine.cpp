@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -191,17 +192,52 @@ bool RegisterMigration(void (*migrate)())
 
 namespace
 {
+// The registered schema's fingerprint (FNV-1a of its DDL texts), never 0: a database whose user
+// version holds it has every table and index of that schema, and a connection to it runs no
+// DDL (parsing the statements only to find everything there cost more than the rest of an
+// open). A new database's version is 0; a layer with another schema runs its DDL and leaves
+// its own fingerprint.
+int SchemaFingerprint()
+{
+    uint32_t hash = 2166136261u;
+    for (const char* ddl : Schemas())
+        for (const char* c = ddl;; ++c)
+        {
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+            if (!*c)
+                break;
+        }
+    return static_cast<int>(hash ? hash : 1);
+}
+
+int UserVersion(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (sqlite::Api().prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite::Api().step(st) == SQLITE_ROW)
+        version = static_cast<int>(sqlite::Api().column_int64(st, 0));
+    sqlite::Api().finalize(st);
+    return version;
+}
+
+std::string MarkSchema(int fingerprint)
+{
+    return "PRAGMA user_version = " + std::to_string(fingerprint);
+}
+
 // Runs the schema DDL in one transaction: each statement alone would be a transaction of its
 // own, and on a machine that has its tables they only read. False, with nothing changed, when
 // any of it failed (a new table to write that meets another connection's commit, say): each
 // then runs alone.
-bool RunSchemasTogether(sqlite3* db)
+bool RunSchemasTogether(sqlite3* db, int fingerprint)
 {
     if (sqlite::Api().exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     bool done = true;
     for (const char* ddl : Schemas())
         done = done && sqlite::Api().exec(db, ddl, nullptr, nullptr, nullptr) == SQLITE_OK;
+    done = done && sqlite::Api().exec(db, MarkSchema(fingerprint).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     done = done && sqlite::Api().exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!done && !sqlite::Api().get_autocommit(db))
         sqlite::Api().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -235,7 +271,8 @@ sqlite3* Db()
                        "PRAGMA foreign_keys=ON;",
                        nullptr, nullptr, nullptr);
     Current().db = db;
-    if (!RunSchemasTogether(db))
+    const int fingerprint = SchemaFingerprint();
+    if (UserVersion(db) != fingerprint && !RunSchemasTogether(db, fingerprint))
     {
         for (const char* ddl : Schemas())
         {
@@ -248,6 +285,8 @@ sqlite3* Db()
                 Throw(rc, db, message);
             }
         }
+        // Without the mark (a full disk, say) the next connection runs the DDL again.
+        sqlite::Api().exec(db, MarkSchema(fingerprint).c_str(), nullptr, nullptr, nullptr);
     }
     for (auto migrate : Migrations())
         migrate();
