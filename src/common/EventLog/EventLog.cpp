@@ -196,6 +196,7 @@ HRESULT CEventLog::WriteEvent(const DWORD& asynchronous, RX::DataTypes::EventDat
     }
     if (!provider->IsRegistered())
     {
+        // "registerd" is the line's text as it stands.
         KVTRACE(Level::Fact, u"CEventLog::WriteEvent() - EventProvider was not registerd.");
         KVTRACE(Level::EnterLeave, u"[Leave] CEventLog::WriteEvent()...");
         return kNothingDone;

@@ -89,6 +89,7 @@ HRESULT CEventLogProvider::Initialize()
     }
     if (m_CategoryConfigMap.find(kDefaultEventCategory) == m_CategoryConfigMap.end())
     {
+        // "configration" is the line's text as it stands.
         KVTRACE(Level::Failure, u"*** CEventLogProvider::Initialize() - m_CategoryConfigMap does not have default "
                                 u"category configration");
         KVTRACE(Level::EnterLeave, u"[Leave] CEventLogProvider::Initialize()...");

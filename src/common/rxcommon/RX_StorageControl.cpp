@@ -378,7 +378,7 @@ HRESULT Control::DeleteSubSections()
         }
     }
     children.Uninitialize();
-    if (FAILED(hr))
+    if (FAILED(hr)) // "entiries" and "section() failed" are the line's text as it stands
         STORAGE_TRACE(
             kFailure,
             u"*** Control::DeteleSection() - Failed to delete all entiries under the section() failed. [%d]",

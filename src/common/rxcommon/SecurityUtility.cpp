@@ -59,6 +59,7 @@ bool AdjustTokenPrivilege(HANDLE token, const std::vector<std::u16string>& names
     }
     if (!wanted)
     {
+        // "pTokenPriviledge" is the line's text as it stands.
         KVTRACE(Level::Failure,
                 u"*** RX::AccessControl::AdjustTokenPrivilege() - pTokenPriviledge is invalid [%p]", token);
         SetError(error, ERROR_INVALID_PARAMETER);
