@@ -138,13 +138,11 @@ TEST_F(Accounts, AnAdministratorCanNeitherReadNorChangeTheAccountStore)
 {
     ASSERT_EQ(Winsim({"init"}).status, 0);
     ASSERT_EQ(Winsim({"user", "add", "alice"}).status, 0);
-    const auto sids = UserSids();
-    const auto machineSid = MachineSid();
-    ASSERT_EQ(sids.size(), 2u);
-    const std::vector<std::string> aliceGroups = {"reg", "query", "HKLM\\SOFTWARE\\WinSim\\Users\\alice", "/v",
-                                                  "Groups"};
-    const std::string groups = WinsimAsSystem(aliceGroups).output;
-    ASSERT_NE(groups.find("Users"), std::string::npos) << groups;
+    ASSERT_EQ(UserSids().size(), 2u);
+    // Every setting of the machine, as the system reads them.
+    auto settings = [this] { return WinsimAsSystem({"reg", "query", "HKLM\\SOFTWARE\\WinSim", "/s"}).output; };
+    const std::string before = settings();
+    ASSERT_NE(before.find("MachineSid"), std::string::npos) << before;
     auto file = m_prefix / "wipe.reg";
     std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WinSim]\r\n";
     const std::vector<std::vector<std::string>> attempts = {
@@ -168,11 +166,8 @@ TEST_F(Accounts, AnAdministratorCanNeitherReadNorChangeTheAccountStore)
         auto r = Winsim(attempt);
         EXPECT_NE(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("S-1-5-21"), std::string::npos) << "nothing of the store is shown: " << r.output;
-        EXPECT_EQ(UserSids(), sids);
-        EXPECT_EQ(MachineSid(), machineSid);
-        EXPECT_EQ(WinsimAsSystem(aliceGroups).output, groups);
+        EXPECT_EQ(settings(), before);
     }
-    EXPECT_NE(WinsimAsSystem({"reg", "query", "HKLM\\SOFTWARE\\WinSim\\Groups\\Mine"}).status, 0);
     auto bob = Winsim({"user", "add", "bob"});
     EXPECT_EQ(bob.status, 0) << bob.output;
     EXPECT_EQ(UserSids().size(), 3u);
