@@ -111,7 +111,7 @@ TEST_F(MessageBoxes, InvalidTypeShowsNothing)
     QueueAnswer(IDOK);
     SetLastError(0);
     EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", 7), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MSGBOX_STYLE));
+    EXPECT_EQ(GetLastError(), 1438u); // ERROR_INVALID_MSGBOX_STYLE, by Windows' number
     EXPECT_EQ(LastJournalText(),
               "MessageBoxW: caption=\"c\" type=0x00000007 text=\"t\" refused: invalid type");
     EXPECT_TRUE(TakeAnswer()) << "the answer waits for a box that is shown";
