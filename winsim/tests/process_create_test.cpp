@@ -144,22 +144,16 @@ TEST_F(ProcessCreate, AnEnvironmentTooLargeFailsTheCallOnly)
     for (const auto& c : cases)
     {
         std::u16string environment = block(c.variables);
-        std::u16string line = std::u16string(u"\"") + rxtest::kProbe + u"\" exit 0";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
         SetLastError(12345);
-        BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                                      environment.data(), nullptr, &startup, &info);
-        EXPECT_EQ(started != FALSE, c.error == ERROR_SUCCESS) << c.name;
+        auto started = rxtest::StartProcess(std::u16string(u"\"") + rxtest::kProbe + u"\" exit 0",
+                                            CREATE_UNICODE_ENVIRONMENT, environment.data());
+        EXPECT_EQ(started.started, c.error == ERROR_SUCCESS) << c.name;
         if (!started)
         {
-            EXPECT_EQ(GetLastError(), c.error) << c.name;
+            EXPECT_EQ(started.error, c.error) << c.name;
             continue;
         }
-        UniqueHandle process(info.hProcess);
-        CloseHandle(info.hThread);
-        EXPECT_EQ(ExitCodeOf(process), 0u) << c.name;
+        EXPECT_EQ(ExitCodeOf(started.process), 0u) << c.name;
     }
     UniqueHandle after = Start(u"exit 7");
     ASSERT_TRUE(after) << "the caller still reaches the machine: " << m_error;
@@ -181,17 +175,12 @@ TEST_F(ProcessCreate, UnquotedProgramPathsAreTriedWordByWord)
     ASSERT_TRUE(winsim::paths::ToHost(u"C:\\Tests\\Two Words\\probe.exe", copy, error));
     std::filesystem::create_directories(copy.parent_path());
     std::filesystem::copy_file(probe, copy);
-    std::u16string line = u"C:\\Tests\\Two Words\\probe exit 2A";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
+    auto started = rxtest::StartProcess(u"C:\\Tests\\Two Words\\probe exit 2A");
+    ASSERT_TRUE(started);
     // The program is found, but its arguments split at every blank: argv[1] is "Words\probe",
     // a verb the probe does not know (2).
-    EXPECT_EQ(ExitCodeOf(process), 2u);
-    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0) << "its first thread ended with it";
+    EXPECT_EQ(ExitCodeOf(started.process), 2u);
+    EXPECT_EQ(WaitForSingleObject(started.thread.Get(), 0), WAIT_OBJECT_0) << "its first thread ended with it";
 }
 
 TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
@@ -203,16 +192,11 @@ TEST_F(ProcessCreate, AProgramCopiedIntoTheDriveFindsTheLayersLibrary)
     const char* saved = std::getenv("LD_LIBRARY_PATH");
     std::string restore = saved ? saved : "";
     unsetenv("LD_LIBRARY_PATH");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    auto started = rxtest::StartProcess(line);
     if (saved)
         setenv("LD_LIBRARY_PATH", restore.c_str(), 1);
-    ASSERT_TRUE(created) << GetLastError();
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    EXPECT_EQ(ExitCodeOf(process), 3u) << "127: the program could not load the layer";
+    ASSERT_TRUE(started) << started.error;
+    EXPECT_EQ(ExitCodeOf(started.process), 3u) << "127: the program could not load the layer";
 }
 
 // A running program's image: its descriptor decides first, then writing it is a sharing
@@ -223,13 +207,9 @@ TEST_F(ProcessCreate, ARunningImageIsCheckedThenHeldAgainstWriting)
     ASSERT_TRUE(rxtest::InstallProbe(image));
     ASSERT_EQ(rxtest::SetFileDacl(image, u"D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)"), static_cast<DWORD>(ERROR_SUCCESS));
     rxtest::AddUser(u"reader", u"S-1-5-21-7-7-7-1502", {u"Users"});
-    std::u16string line = std::u16string(image) + u" sleep 100000000";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
+    auto started = rxtest::StartProcess(std::u16string(image) + u" sleep 100000000");
+    ASSERT_TRUE(started);
+    const UniqueHandle& process = started.process;
 
     struct Case
     {
@@ -273,28 +253,19 @@ TEST_F(ProcessCreate, TheCallerNeedsTheRightToRunTheImage)
     {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(rxtest::SetFileDacl(guarded, c.dacl), static_cast<DWORD>(ERROR_SUCCESS));
-        std::u16string line = std::u16string(guarded) + u" exit 7";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        BOOL created;
-        DWORD error;
+        rxtest::StartedProcess started;
         {
             rxtest::ActAs user(c.user);
             ASSERT_TRUE(user.Ok());
             SetLastError(0);
-            created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                     &info);
-            error = GetLastError();
+            started = rxtest::StartProcess(std::u16string(guarded) + u" exit 7");
         }
-        ASSERT_EQ(created != FALSE, c.allowed) << error;
-        if (!created)
+        ASSERT_EQ(started.started, c.allowed) << started.error;
+        if (!started)
         {
-            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            EXPECT_EQ(started.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
             continue;
         }
-        UniqueHandle process(info.hProcess);
-        UniqueHandle thread(info.hThread);
-        EXPECT_EQ(ExitCodeOf(process), 7u);
+        EXPECT_EQ(ExitCodeOf(started.process), 7u);
     }
 }

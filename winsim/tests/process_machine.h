@@ -9,6 +9,7 @@
 
 #include "winsim/unique_handle.h"
 #include "probe.h"
+#include "process_start.h"
 
 #include <cstdio>
 #include <string>
@@ -40,20 +41,16 @@ protected:
     // m_error).
     winsim::UniqueHandle Start(const std::u16string& arguments, DWORD* pid = nullptr)
     {
-        std::u16string line = std::u16string(u"\"") + kProbe + u"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        StartedProcess started = StartProcess(std::u16string(u"\"") + kProbe + u"\" " + arguments);
+        if (!started)
         {
-            m_error = GetLastError();
+            m_error = started.error;
             return winsim::UniqueHandle();
         }
-        CloseHandle(info.hThread);
-        m_started.push_back(info.dwProcessId);
+        m_started.push_back(started.pid);
         if (pid)
-            *pid = info.dwProcessId;
-        return winsim::UniqueHandle(info.hProcess);
+            *pid = started.pid;
+        return std::move(started.process);
     }
 
     // Runs the probe with its standard output going to a pipe; what it wrote, to its very end
