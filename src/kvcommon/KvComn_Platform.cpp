@@ -130,6 +130,11 @@ bool IsOsType(DWORD code, const OsVersion& v, bool native64Bit)
     }
 }
 
+void ForgetVersionData()
+{
+    State() = VersionState();
+}
+
 bool CheckOsType(const DWORD& code)
 {
     ReadVersionData();

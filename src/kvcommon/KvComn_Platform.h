@@ -30,6 +30,9 @@ DWORD GetLastOsError();
 bool RequireOsType(const DWORD& code, DWORD* error);
 // True when the native processor architecture is x64 (9).
 bool IsNative64Bit();
+// Forgets the version data this process read, so that the next test reads it again as a new
+// process would: for the tests that change the machine's version.
+void ForgetVersionData();
 
 // Whether a system with this version data, on a 64-bit processor or not, belongs to the
 // class of the code.

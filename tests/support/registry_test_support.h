@@ -1,6 +1,7 @@
 // For tests: an owned HKEY and short forms of the common registry calls.
 #pragma once
 
+#include <sddl.h>
 #include <winreg.h>
 
 #include "winsim/unique_handle.h"
@@ -125,5 +126,26 @@ inline bool Exists(HKEY root, const std::u16string& path)
 {
     Key key;
     return Open(root, path, key, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+}
+
+// Deletes the key with everything below it, whatever their DACLs deny: each is first given a
+// DACL that grants everyone everything (its owner may always change the DACL). A missing key
+// is no error.
+inline void RemoveTree(HKEY root, const std::u16string& path)
+{
+    Key key;
+    if (Open(root, path, key, WRITE_DAC) != ERROR_SUCCESS)
+        return;
+    PSECURITY_DESCRIPTOR open = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:(A;;KA;;;WD)", SDDL_REVISION_1, &open, nullptr))
+    {
+        RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, open);
+        LocalFree(open);
+    }
+    if (Open(root, path, key, KEY_READ) == ERROR_SUCCESS)
+        for (const auto& name : SubkeyNames(key.Get()))
+            RemoveTree(root, path + u"\\" + name);
+    key.Reset();
+    RegDeleteKeyW(root, path.c_str());
 }
 } // namespace rxtest

@@ -7,33 +7,37 @@
 #include "security/token.h"
 #include "core/text.h"
 #include "registry_test_support.h"
+#include "programs.h"
 #include "standin_install.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace
 {
-// What `winsim events` prints for the machine of this test.
+// What `winsim events` prints for the machine of this test process.
 std::string WinsimEvents()
 {
-    std::string command = std::string(std::getenv("RX_BIN_DIR")) + "/winsim events";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    return out;
+    return rxtest::Winsim({"events"}).output;
 }
+
+// What it prints of the events written since it printed `before`: the tests of this process
+// share its machine, and the earlier events come first.
+std::string EventsSince(const std::string& before)
+{
+    const std::string out = WinsimEvents();
+    EXPECT_EQ(out.rfind(before, 0), 0u) << "the earlier events stay as they were";
+    return out.substr(std::min(before.size(), out.size()));
+}
+
+constexpr const char16_t* kSettings = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog";
 
 TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 {
     winsim::init::RunAll(winsim::init::Options());
+    const std::string before = WinsimEvents();
     // The product's message library in its folder, so that the event reads with its texts.
     rxtest::InstallStandin("RXEvtMsg.dll");
     rxtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex", u"InstalledFolder",
@@ -42,7 +46,7 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     ASSERT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kSuccess);
 
-    const std::string out = WinsimEvents();
+    const std::string out = EventsSince(before);
     const std::string user = winsim::text::ToUtf8(winsim::security::CurrentUserSidString());
     EXPECT_NE(out.find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=" + user +
                        ": -- [Firewall] The firewall drivers could not be updated"),
@@ -54,9 +58,13 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 TEST(EventLogHelper, ADisabledEventLogWritesNothing)
 {
     winsim::init::RunAll(winsim::init::Options());
-    rxtest::PutDword(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog", u"Enable", 0);
+    const std::string before = WinsimEvents();
+    rxtest::PutDword(HKEY_LOCAL_MACHINE, kSettings, u"Enable", 0);
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);
     EXPECT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kNothingDone);
-    EXPECT_EQ(WinsimEvents(), "");
+    EXPECT_EQ(EventsSince(before), "");
+    rxtest::Key settings; // the log on again for the tests after it
+    if (rxtest::Open(HKEY_LOCAL_MACHINE, kSettings, settings, KEY_SET_VALUE) == ERROR_SUCCESS)
+        RegDeleteValueW(settings.Get(), u"Enable");
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "KvComn_Platform.h"
 #include "KvComn_StorageKey.h"
 #include "RX_ResultCodes.h"
+#include "os_version.h"
 #include "recorder_install.h"
 #include "standin_install.h"
 
@@ -212,10 +213,8 @@ TEST_F(FirewallService, CleanupRemovesBothVersionsSections)
 
 TEST_F(FirewallService, BeforeWindows6NoStealthModeIsWritten)
 {
-    const std::string command = std::string("\"") + std::getenv("RX_BIN_DIR") + "/winsim\" init --os XP >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    if (KvCommon::Platform::CheckOsType(25))
-        GTEST_SKIP() << "this process read the machine's version before; run the test on its own";
+    rxtest::ScopedOsVersion xp("XP", KvCommon::Platform::ForgetVersionData);
+    ASSERT_TRUE(xp.Ok());
     KvPfwInstallParam param = Param();
     param.uiEnableStealthMode = 1;
     EXPECT_EQ(Hex(WithInstaller(param, [](CKvPfwInstaller& i) { return i.ApplyPreSetConfig(); })),

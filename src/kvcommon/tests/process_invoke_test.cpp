@@ -4,7 +4,7 @@
 
 #include "probe.h"
 #include "test_accounts.h"
-#include "sysinfo/version_profile.h"
+#include "os_version.h"
 
 #include <tlhelp32.h>
 
@@ -122,9 +122,8 @@ TEST(ProcessServiceSession, VistaOrLaterAsksForSessionZero)
 
 TEST(ProcessServiceSession, BeforeVistaLocalSystemIsTheServicesSession)
 {
-    winsim::sysinfo::WriteMachineVersion(*winsim::sysinfo::FindProfile("xp"));
-    if (KvCommon::Platform::CheckOsType(25))
-        GTEST_SKIP() << "this process read the version before the test set it";
+    rxtest::ScopedOsVersion xp("xp", KvCommon::Platform::ForgetVersionData);
+    ASSERT_TRUE(xp.Ok());
     bool service = true;
     DWORD error = 0xFFFF;
     ASSERT_TRUE(KvCommon::Process::IsServiceSession(service, &error));
@@ -135,5 +134,4 @@ TEST(ProcessServiceSession, BeforeVistaLocalSystemIsTheServicesSession)
         ASSERT_TRUE(KvCommon::Process::IsServiceSession(service, &error));
         EXPECT_TRUE(service) << "LocalSystem";
     }
-    winsim::sysinfo::WriteMachineVersion(winsim::sysinfo::Profiles().front());
 }

@@ -2,6 +2,7 @@
 // of files at once while it rolls over.
 #include "KvComn_DebugLog.h"
 
+#include "programs.h"
 #include "testlib.h"
 #include "winsim/unique_handle.h"
 
@@ -114,7 +115,7 @@ TEST(KvDbg64Files, TwoProcessesShareOneSeriesOfFiles)
     constexpr DWORD kLimit = 16 * 1024;
     SetDword(u"Software\\WinSim\\Standins\\KvDbg64.dll", u"MaxFileBytes", kLimit);
     constexpr int kCount = 400;
-    const std::string writer = std::string(std::getenv("RX_BIN_DIR")) + "/KvDbgWriter";
+    const std::string writer = (rxtest::BinDir() / "KvDbgWriter").string();
     const std::string keyText(key.begin(), key.end());
     const pid_t first = Spawn({writer, "C:\\Product", keyText, "first", std::to_string(kCount)});
     const pid_t second = Spawn({writer, "C:\\Product", keyText, "second", std::to_string(kCount)});

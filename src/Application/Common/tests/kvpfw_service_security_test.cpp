@@ -4,10 +4,10 @@
 
 #include "KvComn_Platform.h"
 #include "RX_ResultCodes.h"
+#include "os_version.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,10 +77,8 @@ TEST(KvPfwSecurity, ObjectsFromWindows6On)
 
 TEST(KvPfwSecurity, ObjectsBeforeWindows6)
 {
-    const std::string command = std::string("\"") + std::getenv("RX_BIN_DIR") + "/winsim\" init --os XP >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    if (KvCommon::Platform::CheckOsType(25))
-        GTEST_SKIP() << "this process read the machine's version before; run the test on its own";
+    rxtest::ScopedOsVersion xp("XP", KvCommon::Platform::ForgetVersionData);
+    ASSERT_TRUE(xp.Ok());
     ExpectTables<CKvPfwServiceSecurity>({"kvcfw", "KvPfw"});
     ExpectTables<CKvPfwDriverSecurity>({"kvcfw"});
 }

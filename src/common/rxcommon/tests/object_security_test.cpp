@@ -4,6 +4,7 @@
 #include "RX_ResultCodes.h"
 
 #include "object_security_support.h"
+#include "programs.h"
 
 #include "core/paths.h"
 
@@ -55,13 +56,11 @@ class ObjectSecurityTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* bin = std::getenv("RX_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
         std::filesystem::path host;
         DWORD error = 0;
         ASSERT_TRUE(winsim::paths::ToHost(kProbe, host, error));
         std::filesystem::create_directories(host.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(bin) / "rxcommon_mutex_probe", host,
+        std::filesystem::copy_file(rxtest::BinDir() / "rxcommon_mutex_probe", host,
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 #include "RXDbWrapper.h"
 
 #include "RX_ResultCodes.h"
+#include "programs.h"
 #include "sqlite_machine.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(DatabaseLibrary, ALibraryLackingOneExportDoesNotLoad)
 {
     // A library of the machine that exports none of SQLite's functions.
     std::filesystem::create_directories(sqlitetest::HostFolder() / "other");
-    std::filesystem::copy_file(std::filesystem::path(std::getenv("RX_BIN_DIR")) / "RXEvtMsg.dll",
+    std::filesystem::copy_file(rxtest::BinDir() / "RXEvtMsg.dll",
                                sqlitetest::HostFolder() / "other" / "sqlite3.dll",
                                std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(RXDatabaseInitialize(u"C:\\Program Files\\Korvalenti\\Brindlex\\other"), kFailed);

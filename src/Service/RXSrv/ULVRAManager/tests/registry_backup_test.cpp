@@ -2,6 +2,7 @@
 // registry keys, exact to the byte, and the failures that stop them.
 #include "RX_ResultCodes.h"
 #include "ULVRAServiceController.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -77,6 +78,21 @@ std::string Utf16(const std::u16string& text)
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
+// Each test starts from a machine without the engine's keys and their backup, whatever the
+// test before it in the process left there (protected keys too).
+class RegistryBackup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char16_t* key : {kUlvra, kServerParameters, kBackup})
+            rxtest::RemoveTree(HKEY_LOCAL_MACHINE, key);
+        for (const char16_t* service : {u"kvcomm", u"kvactmon", u"kvevtmgr"})
+            rxtest::RemoveTree(HKEY_LOCAL_MACHINE,
+                               u"SYSTEM\\CurrentControlSet\\services\\" + std::u16string(service) + u"\\Parameters");
+    }
+};
+
 const Values kEveryType = {
     {u"sz", {REG_SZ, Utf16(std::u16string(u"text\0", 5))}},
     {u"sz without terminator", {REG_SZ, Utf16(u"ab")}},
@@ -90,7 +106,7 @@ const Values kEveryType = {
     {u"", {REG_SZ, Utf16(std::u16string(u"default\0", 8))}},
 };
 
-TEST(RegistryBackup, EveryValueAndNestedKeyIsCopiedAndBroughtBack)
+TEST_F(RegistryBackup, EveryValueAndNestedKeyIsCopiedAndBroughtBack)
 {
     const std::u16string nested = std::u16string(kUlvra) + u"\\Rules\\Default";
     Write(kUlvra, kEveryType);
@@ -122,7 +138,7 @@ TEST(RegistryBackup, EveryValueAndNestedKeyIsCopiedAndBroughtBack)
 
 // From a complete backup until its restore completes, the backup is the only sure copy of the
 // settings: a second backup keeps it whole, whatever the engine keys hold by then.
-TEST(RegistryBackup, ABackupIsKeptUntilItsRestoreCompletes)
+TEST_F(RegistryBackup, ABackupIsKeptUntilItsRestoreCompletes)
 {
     const Values saved = {{u"LogLevel", {REG_DWORD, std::string("\x05\x00\x00\x00", 4)}}};
     const Values fresh = {{u"LogLevel", {REG_DWORD, std::string("\x01\x00\x00\x00", 4)}}};
@@ -143,7 +159,7 @@ TEST(RegistryBackup, ABackupIsKeptUntilItsRestoreCompletes)
     EXPECT_FALSE(Exists(BackupOf(u"KVBMServer\\Parameters")));
 }
 
-TEST(RegistryBackup, ABackupWhoseStateCannotBeReadIsLeftAlone)
+TEST_F(RegistryBackup, ABackupWhoseStateCannotBeReadIsLeftAlone)
 {
     const Values saved = {{u"LogLevel", {REG_DWORD, std::string("\x05\x00\x00\x00", 4)}}};
     Write(kUlvra, kEveryType);
@@ -154,7 +170,7 @@ TEST(RegistryBackup, ABackupWhoseStateCannotBeReadIsLeftAlone)
     EXPECT_EQ(Read(BackupOf(u"ULVRA")), saved);
 }
 
-TEST(RegistryBackup, ABackupKeyThatCannotBeDeletedStopsTheBackup)
+TEST_F(RegistryBackup, ABackupKeyThatCannotBeDeletedStopsTheBackup)
 {
     Write(kUlvra, kEveryType);
     Write(kServerParameters, kEveryType);
@@ -164,7 +180,7 @@ TEST(RegistryBackup, ABackupKeyThatCannotBeDeletedStopsTheBackup)
     EXPECT_FALSE(Exists(BackupOf(u"KVBMServer\\Parameters"))) << "the rows after it are not processed";
 }
 
-TEST(RegistryBackup, AKeyThatCannotBeWrittenStopsTheRestore)
+TEST_F(RegistryBackup, AKeyThatCannotBeWrittenStopsTheRestore)
 {
     Write(BackupOf(u"ULVRA"), kEveryType);
     Write(BackupOf(u"KVBMServer\\Parameters"), kEveryType);
