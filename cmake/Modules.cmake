@@ -60,8 +60,8 @@ function(add_standin target file_name kind)
     set_target_properties(${target} PROPERTIES SUFFIX "" OUTPUT_NAME ${file_name})
   endif()
   target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
-  # A stand-in of standins/ that the product runs (not a test's helper) belongs to the
-  # target "programs".
+  # A stand-in of standins/ that the product runs (not a test's helper) must have its row in
+  # standins/manifest.txt (checked there).
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(folder MATCHES "^standins/" AND NOT folder MATCHES "/tests(/|$)")
     set_property(GLOBAL APPEND PROPERTY rx_standins ${target})
