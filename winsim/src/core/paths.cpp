@@ -155,7 +155,16 @@ Device DeviceOf(std::u16string_view windowsPath)
 
 bool IsDriveFolder(const std::filesystem::path& host)
 {
-    return host.has_filename() && host.parent_path() == CanonicalPrefix() && DriveOf(host) != 0;
+    // "drive_x" right below the prefix, compared as text (every open asks, for each folder up to
+    // its drive): the layer builds these paths with one separator between names.
+    const std::string& path = host.native();
+    const std::string& prefix = CanonicalPrefix().native();
+    constexpr std::string_view kDrive = "/drive_";
+    if (path.size() != prefix.size() + kDrive.size() + 1 || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(prefix.size(), kDrive.size(), kDrive) != 0)
+        return false;
+    const char letter = path.back();
+    return letter >= 'a' && letter <= 'z';
 }
 
 bool HasInvalidNameChar(std::u16string_view name)
