@@ -1,5 +1,7 @@
 #include "files_test_support.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 using files_test::FolderTest;
@@ -62,6 +64,7 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
     Put("w.txt", "kept");
     std::filesystem::permissions(Host("ro.txt"), std::filesystem::perms::owner_read);
     std::filesystem::create_directory(Host("Dir"));
+    ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0600), 0); // opened, it would wait for a writer
     struct Case
     {
         const char* name;
@@ -82,6 +85,7 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
         {"directory created anew, plain", u"dir", GENERIC_READ, CREATE_NEW, 0, ERROR_ACCESS_DENIED},
         {"directory overwritten", u"dir", GENERIC_READ, CREATE_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
         {"invalid name", u"a|b", GENERIC_READ, CREATE_ALWAYS, 0, ERROR_INVALID_NAME},
+        {"neither a file nor a directory", u"pipe", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
     };
     for (const auto& c : cases)
     {

@@ -103,14 +103,14 @@ bool FollowInside(const fs::path& link, fs::path& target)
     return !ec && DriveOf(target) != 0;
 }
 
-// The entry of `folder` named `name` without case, and its type (a link as a link); the
+// The entry of `folder` named `name` without case, and its status (a link as a link); the
 // exact spelling wins.
-bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found, fs::file_type& type)
+bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found, fs::file_status& status)
 {
     std::error_code ec;
     fs::path exact = folder / text::ToUtf8(name);
-    type = fs::symlink_status(exact, ec).type();
-    if (type != fs::file_type::not_found && !ec)
+    status = fs::symlink_status(exact, ec);
+    if (status.type() != fs::file_type::not_found && !ec)
     {
         found = exact;
         return true;
@@ -120,7 +120,7 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
         if (text::EqualNoCase(text::FromUtf8(it->path().filename().string()), name))
         {
             found = it->path();
-            type = it->symlink_status(ec).type();
+            status = it->symlink_status(ec);
             return !ec;
         }
     }
@@ -274,20 +274,20 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
     size_t missing = 0;
     bool parentIsDirectory = true;
     bool currentIsDirectory = true;
+    fs::file_status status;
     for (size_t i = 0; i < names.size(); ++i)
     {
         bool last = i + 1 == names.size();
         if (last)
             parentIsDirectory = missing == 0 && currentIsDirectory;
         fs::path entry;
-        fs::file_type type = fs::file_type::none;
-        if (missing > 0 || !currentIsDirectory || !FindEntry(current, names[i], entry, type))
+        if (missing > 0 || !currentIsDirectory || !FindEntry(current, names[i], entry, status))
         {
             current /= text::ToUtf8(names[i]);
             ++missing;
             continue;
         }
-        if (type == fs::file_type::symlink)
+        if (status.type() == fs::file_type::symlink)
         {
             fs::path target;
             if (!FollowInside(entry, target))
@@ -295,19 +295,20 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
                 error = ERROR_ACCESS_DENIED;
                 return false;
             }
-            type = fs::status(target, ec).type();
+            status = fs::status(target, ec);
             // A link to something that does not exist leads nowhere yet.
-            if (type == fs::file_type::not_found || type == fs::file_type::none)
+            if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none)
                 ++missing;
             entry = target;
         }
-        currentIsDirectory = type == fs::file_type::directory;
+        currentIsDirectory = status.type() == fs::file_type::directory;
         current = entry;
     }
     mapped.windows = std::move(full);
     mapped.host = std::move(current);
     mapped.missing = missing;
     mapped.parentIsDirectory = parentIsDirectory;
+    mapped.status = missing == 0 ? status : fs::file_status();
     error = ERROR_SUCCESS;
     return true;
 }

@@ -31,6 +31,9 @@ struct Mapped
     // missing. A name below an existing file counts as missing.
     size_t missing = 0;
     bool parentIsDirectory = false; // the folder that holds the last name exists as a folder
+    // What the whole path names (a link followed) as the lookup found it, when it exists: its
+    // opener need not look it up again.
+    std::filesystem::file_status status;
 };
 
 // Maps a Windows path. False with the Windows error when it cannot name anything of the

@@ -78,13 +78,18 @@ DWORD OpenRunningImage(const std::filesystem::path& host, ACCESS_MASK& access, D
 // One open of a path that exists: a directory (only with backup semantics) or a file.
 // ERROR_SUCCESS, or the Windows error; ERROR_FILE_NOT_FOUND when it vanished meanwhile.
 // `access` is what the handle will hold (narrowed for a running program's image).
-DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK& access, DWORD desired, DWORD disposition,
-                   DWORD flags, UniqueFd& fd, bool& directory)
+DWORD OpenExisting(const std::filesystem::path& host, std::filesystem::file_status status, ACCESS_MASK& access,
+                   DWORD desired, DWORD disposition, DWORD flags, UniqueFd& fd, bool& directory)
 {
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0)
-        return winsim::files::FromErrno(errno);
-    directory = S_ISDIR(st.st_mode);
+    // What the path's lookup found, else (a file that another opener created meanwhile) looked up now.
+    if (status.type() == std::filesystem::file_type::none)
+    {
+        std::error_code ec;
+        status = std::filesystem::status(host, ec);
+        if (ec)
+            return winsim::files::FromErrno(ec.value());
+    }
+    directory = status.type() == std::filesystem::file_type::directory;
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     if (directory)
     {
@@ -96,10 +101,10 @@ DWORD OpenExisting(const std::filesystem::path& host, ACCESS_MASK& access, DWORD
     {
         if (disposition == CREATE_NEW)
             return ERROR_FILE_EXISTS;
-        if (!S_ISREG(st.st_mode))
+        if (status.type() != std::filesystem::file_type::regular)
             return ERROR_ACCESS_DENIED;
         bool changes = (access & kReadOnlyRefuses) || truncates;
-        if (changes && winsim::files::IsReadOnly(st))
+        if (changes && winsim::files::IsReadOnly(status))
         {
             // A file marked read-only refuses what writes it; MAXIMUM_ALLOWED asking for no
             // more gets the rights that do not write it (`access` narrowed).
@@ -182,8 +187,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     bool directory = false;
     bool created = false;
     if (existed)
-        error = OpenExisting(mapped.host, access, dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes, fd,
-                             directory);
+        error = OpenExisting(mapped.host, mapped.status, access, dwDesiredAccess, dwCreationDisposition,
+                             dwFlagsAndAttributes, fd, directory);
     if (!existed || error == ERROR_FILE_NOT_FOUND)
     {
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
@@ -204,8 +209,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         else if (errno == EEXIST) // created by someone else meanwhile
         {
             existed = true;
-            error = OpenExisting(mapped.host, access, dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes, fd,
-                             directory);
+            error = OpenExisting(mapped.host, {}, access, dwDesiredAccess, dwCreationDisposition,
+                                 dwFlagsAndAttributes, fd, directory);
         }
         else
         {

@@ -28,6 +28,12 @@ bool IsReadOnly(const struct stat& st)
     return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
+bool IsReadOnly(const std::filesystem::file_status& status)
+{
+    namespace fs = std::filesystem;
+    return status.type() != fs::file_type::directory && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 FileInfo FromStat(const struct stat& st)
 {
     FileInfo info;

@@ -28,4 +28,5 @@ bool DescribeEntry(const std::filesystem::path& entry, FileInfo& info);
 bool Attributes(const std::filesystem::path& host, DWORD& attributes);
 // True when the host file's Windows read-only attribute is set (no owner write permission).
 bool IsReadOnly(const struct stat& st);
+bool IsReadOnly(const std::filesystem::file_status& status);
 } // namespace winsim::files
