@@ -7,9 +7,69 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
+
+namespace
+{
+// While set, every allocation on this thread fails as a machine without memory would.
+thread_local bool t_allocationsFail = false;
+
+void* Allocate(std::size_t size)
+{
+    if (t_allocationsFail)
+        return nullptr;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+// The test program's allocator, so that a test can make allocations fail; every form of new and
+// delete is replaced so that each pair matches.
+void* operator new(std::size_t size)
+{
+    if (void* p = Allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -103,5 +163,22 @@ TEST(ComGuid, MachineSettingMakesGenerationFail)
     EXPECT_TRUE(guid == GUID_NULL);
     RegDeleteValueW(key.Get(), u"CoCreateGuid");
     EXPECT_EQ(CoCreateGuid(&guid), S_OK);
+}
+
+TEST(ComGuid, AllocationFailureAnswersOutOfMemory)
+{
+    struct FailingAllocations
+    {
+        FailingAllocations() { t_allocationsFail = true; }
+        ~FailingAllocations() { t_allocationsFail = false; }
+    };
+    GUID guid = GUID_NULL;
+    HRESULT result = S_OK;
+    {
+        FailingAllocations failing;
+        result = CoCreateGuid(&guid);
+    }
+    EXPECT_EQ(result, E_OUTOFMEMORY);
+    EXPECT_TRUE(guid == GUID_NULL);
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include <combaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/guarded.h"
 #include "core/settings.h"
 #include "core/text.h"
 
@@ -69,9 +70,8 @@ bool ParseBraced(LPCOLESTR text, GUID& guid)
     guid = FromOrderedBytes(bytes);
     return true;
 }
-} // namespace
 
-HRESULT CoCreateGuid(GUID* pguid)
+HRESULT NewGuid(GUID* pguid)
 {
     if (!pguid)
         return E_INVALIDARG;
@@ -90,6 +90,12 @@ HRESULT CoCreateGuid(GUID* pguid)
     bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80); // variant 1
     *pguid = FromOrderedBytes(bytes);
     return S_OK;
+}
+} // namespace
+
+HRESULT CoCreateGuid(GUID* pguid)
+{
+    return winsim::GuardedCom("com", "CoCreateGuid", [&] { return NewGuid(pguid); });
 }
 
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
