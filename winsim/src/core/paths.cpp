@@ -112,7 +112,7 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
     status = fs::symlink_status(exact, ec);
     if (status.type() != fs::file_type::not_found && !ec)
     {
-        found = exact;
+        found = std::move(exact);
         return true;
     }
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -299,10 +299,10 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
             // A link to something that does not exist leads nowhere yet.
             if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none)
                 ++missing;
-            entry = target;
+            entry = std::move(target);
         }
         currentIsDirectory = status.type() == fs::file_type::directory;
-        current = entry;
+        current = std::move(entry);
     }
     mapped.windows = std::move(full);
     mapped.host = std::move(current);
