@@ -9,6 +9,7 @@
 #include "registry_test_support.h"
 #include "services/status_store.h"
 #include "sysinfo/version_profile.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ TEST_F(EventLog, SourcesResolveToTheLogThatListsThemWithoutCase)
     };
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(rxtest::RowOf(rows, row));
         HANDLE source = RegisterEventSourceW(nullptr, row.source);
         ASSERT_NE(source, nullptr);
         EXPECT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 1, nullptr, 0, 0, nullptr, nullptr));

@@ -1,4 +1,5 @@
 #include "files_test_support.h"
+#include "table_rows.h"
 
 #include <shlobj.h>
 
@@ -71,6 +72,7 @@ TEST_F(FilesDirs, ShellCreatesEveryMissingParent)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         EXPECT_EQ(SHCreateDirectoryExW(nullptr, c.path.c_str(), nullptr), c.result) << winsim::text::ToUtf8(c.path);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.result));
     }

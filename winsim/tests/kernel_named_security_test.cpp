@@ -72,6 +72,7 @@ TEST(KernelNamedSecurity, TheCreatorsDescriptorDecidesWhoOpens)
     int n = 0;
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
         std::u16string name = u"Global\\named-security-" + std::u16string(1, static_cast<char16_t>(u'a' + n++));
         Attributes sa(c.sddl);
         UniqueHandle object(Create(c.mutex, sa.Get(), name.c_str()));

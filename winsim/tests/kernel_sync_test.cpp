@@ -86,6 +86,7 @@ TEST(KernelEvent, ResetModes)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
         auto event = Event(c.manual, c.initial);
         ASSERT_TRUE(event) << c.name;
         EXPECT_EQ(GetLastError(), 0u) << c.name;

@@ -10,6 +10,7 @@
 #include <winuser.h>
 
 #include "winsim/unique_handle.h"
+#include "table_rows.h"
 
 #include <atomic>
 #include <thread>
@@ -204,6 +205,7 @@ TEST(KernelThread, PriorityValues)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         SetLastError(0);
         EXPECT_EQ(SetThreadPriority(thread.Get(), c.priority) != FALSE, c.valid) << c.priority;
         if (c.valid)

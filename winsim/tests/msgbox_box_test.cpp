@@ -8,6 +8,7 @@
 #include "core/journal.h"
 #include "msgbox/answers.h"
 #include "msgbox/terminal.h"
+#include "table_rows.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -142,6 +143,7 @@ TEST(MessageBoxTerminal, AsksForAButton)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         std::string typed = c.typed;
         FILE* in = fmemopen(typed.data(), typed.size(), "r");
         if (typed.empty())

@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include "ntdll/case_sensitivity.h"
+#include "table_rows.h"
 
 #include <string>
 
@@ -41,6 +42,7 @@ TEST(NtdllNative, DriveLetterLinks)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         UNICODE_STRING name;
         RtlInitUnicodeString(&name, c.name);
         OBJECT_ATTRIBUTES attributes;

@@ -2,6 +2,7 @@
 // answers, keys that change between steps, several handles walking one key, and names that
 // only Unicode case mapping or exact storage of units can tell apart.
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,7 @@ TEST(RegistryEnumeration, NamesCompareThroughUnicodeCaseMapping)
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\EnumUnicodeCase", base), ERROR_SUCCESS);
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         Key created, opened;
         DWORD disposition = 0;
         ASSERT_EQ(Create(base.Get(), c.created, created), ERROR_SUCCESS);

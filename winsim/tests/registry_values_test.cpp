@@ -1,6 +1,7 @@
 // Values of the simulated registry: exact bytes and types, the size protocol of
 // RegQueryValueExW and RegEnumValueW, names without case, creation order.
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(RegistryValues, EveryTypeKeepsItsExactBytes)
         ASSERT_EQ(SetBytes(key.Get(), c.name, c.type, c.bytes), ERROR_SUCCESS);
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         DWORD type = 0;
         LSTATUS rc = 0;
         EXPECT_EQ(Get(key.Get(), c.name, &type, &rc), c.bytes);

@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
+#include "table_rows.h"
 
 #include <string>
 
@@ -31,6 +32,7 @@ TEST(ShellFolders, KnownFoldersOfTheCurrentUser)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         PWSTR path = nullptr;
         EXPECT_EQ(getKnownFolderPath(c.id, 0, nullptr, &path), S_OK);
         EXPECT_EQ(std::u16string(path ? path : u""), c.expected);

@@ -4,6 +4,7 @@
 
 #include "sysinfo/version_profile.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,7 @@ TEST(SysinfoFolders, SystemAndWindowsFoldersWithTheSizingProtocol)
     } cases[] = {{&GetSystemDirectoryW, u"C:\\Windows\\System32"}, {&GetWindowsDirectoryW, u"C:\\Windows"}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         const UINT length = static_cast<UINT>(c.folder.size());
         WCHAR buffer[64];
         std::fill(std::begin(buffer), std::end(buffer), u'#');

@@ -2,6 +2,7 @@
 #include "UploadDataRecord.h"
 
 #include "RX_ResultCodes.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ TEST(EventLogData, LevelMaskFollowsTheEventType)
     } rows[] = {{0, 0x1}, {1, 0x2}, {2, 0x4}, {4, 0x8}, {3, 0}, {8, 0}, {16, 0}};
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(rxtest::RowOf(rows, row));
         EventLogData event(1, row.type, 1, 1023);
         EXPECT_EQ(event.GetEventLevelMask(), row.level) << row.type;
         EXPECT_EQ(event.GetEventSubMask(), 0x7FFFFFFFu);

@@ -1,5 +1,6 @@
 // The common library's exceptions: code, line and the source file each form keeps.
 #include "KvComn_Exception.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,7 @@ TEST(Exception, AccessControlFormTakesTheSecurityCallsResult)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         KvCommon::AccessControl::Exception e(0, c.result, u".\\KvComn_SecurityAccount.cpp", 7);
         EXPECT_EQ(e.GetCode(), c.code) << std::hex << c.result;
         EXPECT_EQ(e.GetResult(), static_cast<DWORD>(c.result));

@@ -1,5 +1,6 @@
 #include "KvComn_Service.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST(ServiceAccess, StaticHelpers)
                           {u"", false, 160}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         DWORD error = 0xFFFF;
         EXPECT_EQ(KvCommon::Service::Exist(c.name, &error), c.exists);
         EXPECT_EQ(error, c.error);

@@ -3,6 +3,7 @@
 #include "KvComn_IniFile.h"
 
 #include "storage_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ TEST(StorageIniLocation, PathFromTheKeyAndSectionFromTheSubPath)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         IniFile ini;
         EXPECT_TRUE(ini.Open(Key(c.folder, c.file), u"Main"));
         EXPECT_EQ(ini.GetFilePath(), c.path);
@@ -162,6 +164,7 @@ TEST_F(StorageIniFile, OneCallStoreNeverThrows)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         error = 0;
         EXPECT_FALSE(Ini::StoreValue(c.file, c.section, c.name, c.number, &error));
         EXPECT_EQ(error, c.error);

@@ -47,6 +47,7 @@ TEST(StorageRegistry, PathsFromAKey)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
         Registry store;
         Key key(HKEY_LOCAL_MACHINE, c.keyPath);
         ASSERT_TRUE(store.Open(key, c.subPath)) << c.name;

@@ -1,5 +1,6 @@
 // The common library's string helpers.
 #include "KvComn_String.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,7 @@ TEST(StringHelpers, StrToUl)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         DWORD value = 0xDEADBEEF;
         errno = 1234;
         EXPECT_EQ(StrToUl(value, c.text, c.radix), c.result) << c.radix << " " << std::u16string(c.text).size();
@@ -175,6 +177,7 @@ TEST(StringHelpers, WCharToUTF8)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         std::string output = "old";
         DWORD error = 0xFFFF;
         EXPECT_TRUE(WCharToUTF8(c.input, output, &error));
@@ -216,6 +219,7 @@ TEST(StringHelpers, QuotesAndBackslash)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         std::u16string quoted = c.text, backslashed = c.text;
         AddQuotes(quoted);
         AddBackslash(backslashed);

@@ -1,6 +1,7 @@
 #include "KvComn_CreationNames.h"
 #include "KvComn_Synchronize.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ TEST(SynchronizeNames, PrefixesUnlessTheNameHoldsThemAlready)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         CreationNames names(c.name);
         EXPECT_EQ(names.GetGlobalName(), c.global);
         EXPECT_EQ(names.GetLocalName(), c.local);

@@ -2,6 +2,7 @@
 // frame handles the posted message and shows a message box captioned with the program's
 // name, and the process exit code is ExitInstance's, all 32 bits of it.
 #include "machine_fixture.h"
+#include "table_rows.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ TEST_F(AfxProgram, ExitCodeComesFromExitInstance)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         if (c.queued)
         {
             ASSERT_EQ(Winsim({"msgbox", "answer", c.queued}).status, 0);

@@ -1,4 +1,5 @@
 #include "machine_fixture.h"
+#include "table_rows.h"
 
 #include <cstdio>
 
@@ -36,6 +37,7 @@ TEST_F(MachineTest, HelpIsWrittenToStandardOutput)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         const std::string command = "'" + (BinDir() / "winsim").string() + "' " + c.args + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

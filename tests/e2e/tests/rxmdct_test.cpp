@@ -2,6 +2,7 @@
 // status checks and the message boxes, each answered by the process exit code.
 #include "background_tool.h"
 #include "product_fixture.h"
+#include "table_rows.h"
 
 #include <cstdio>
 #include <fstream>
@@ -214,6 +215,7 @@ TEST_F(RXMdCt, MsgAnswersWhetherTheAffirmativeButtonWasPressed)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         if (c.answer)
         {
             ASSERT_EQ(Winsim({"msgbox", "answer", c.answer}).status, 0);

@@ -1,5 +1,6 @@
 // CString::LoadString over the program's string table.
 #include <gtest/gtest.h>
+#include "table_rows.h"
 
 #include <afxwin.h>
 
@@ -33,6 +34,7 @@ TEST(AfxString, LoadsFromTheProgramsTable)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         CString s(u"unchanged");
         EXPECT_EQ(s.LoadString(c.id), c.found) << c.id;
         EXPECT_EQ(s, c.text) << c.id;

@@ -2,6 +2,7 @@
 
 #include "RX_ResultCodes.h"
 #include "eventlog_machine.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ TEST(EventLogConfig, MaskStringsAreEightLowerCaseDigits)
     } rows[] = {{0x1, u"0x00000001"}, {0x80, u"0x00000080"}, {0x100, u"0x00000100"}, {0xABCDEF12, u"0xabcdef12"}};
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(rxtest::RowOf(rows, row));
         std::u16string text = u"stale";
         EXPECT_TRUE(ConvertToEventLogMaskString(row.mask, text));
         EXPECT_EQ(text, row.text);

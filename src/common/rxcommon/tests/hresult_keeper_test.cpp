@@ -1,4 +1,5 @@
 #include "HResultKeeper.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ TEST(HResultKeeper, KeepsTheFirstFailure)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         CHResultKeeper keeper(0x00040200);
         for (HRESULT hr : c.codes)
             keeper.Set(hr);

@@ -1,4 +1,5 @@
 #include "RX_ThreadPool.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST(ThreadPool, InitializeChecksItsCounts)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         RX::Thread::Pool pool;
         EXPECT_EQ(pool.Initialize(c.threads, c.concurrent, THREAD_PRIORITY_NORMAL), c.result)
             << c.threads << "/" << c.concurrent;

@@ -4,6 +4,7 @@
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -38,6 +39,7 @@ TEST(Utility, SplittersFollowTheTokenRule)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         std::u16string token = u"old", rest = u"old";
         SplitFirstToken(c.text, token, rest, c.delimiters);
         EXPECT_EQ(token, c.token);
@@ -64,6 +66,7 @@ TEST(Utility, MajorVersionStrings)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         std::u16string major = u"old";
         EXPECT_EQ(RX::Utility::GetMajorVersionString(c.version, major), c.result);
         EXPECT_EQ(major, c.major);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "winsim/unique_handle.h"
+#include "table_rows.h"
 
 namespace
 {
@@ -84,6 +85,7 @@ TEST_F(DatabaseWrapper, JournalAndSynchronousModesComeFromTheRegistry)
     };
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(rxtest::RowOf(rows, row));
         if (row.journal)
             SetRegistryText(u"Software\\Korvalenti\\Brindlex\\2\\RXSrv", u"DatabaseJournalMode", row.journal);
         if (row.synchronous)
