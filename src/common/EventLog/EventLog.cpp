@@ -25,6 +25,20 @@ CEventLog::CEventLog(IEventProviderFactory& factory, IEventLogConfig& config)
 {
 }
 
+CEventLog::~CEventLog()
+{
+    try
+    {
+        if (IsInitialized() && !IsStopping())
+            StopThread();
+        UninitializeEventProviders();
+    }
+    catch (...)
+    {
+        KVTRACE(Level::Failure, u"*** CEventLog::~CEventLog() - exception occurs.");
+    }
+}
+
 HRESULT CEventLog::Initialize()
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CEventLog::Initialize()...");

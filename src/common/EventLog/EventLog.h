@@ -22,8 +22,9 @@ class CEventLog : public IEventLog, public RX::Thread::Pool
 {
 public:
     CEventLog(IEventProviderFactory& factory, IEventLogConfig& config);
-    // Stops nothing and frees no provider: the owner calls Uninitialize after Initialize.
-    ~CEventLog() override = default;
+    // Does what Uninitialize has not: the writer thread is stopped and joined before the log goes,
+    // on every road out of its owner, then the providers are freed.
+    ~CEventLog() override;
 
     // Creates and initialises the providers, then starts the writer thread; a failure leaves
     // nothing behind.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 
 namespace
 {
@@ -21,7 +22,12 @@ class RecordingProvider : public IEventProvider
 public:
     explicit RecordingProvider(std::atomic<int>& writes) : m_writes(writes) {}
     HRESULT Initialize() override { return kSuccess; }
-    HRESULT Uninitialize() override { return kSuccess; }
+    HRESULT Uninitialize() override
+    {
+        if (uninitialized)
+            *uninitialized = true;
+        return kSuccess;
+    }
     HRESULT WriteEvent(RX::DataTypes::EventData*) override
     {
         if (gate)
@@ -33,6 +39,7 @@ public:
 
     HANDLE gate = nullptr;
     bool registered = true;
+    bool* uninitialized = nullptr;
 
 private:
     std::atomic<int>& m_writes;
@@ -148,6 +155,36 @@ TEST(EventLogWrites, AFailedThreadStartLeavesNoProviders)
     }
     Warning warning;
     EXPECT_EQ(log.WriteEvent(0, &warning), kUnsupported); // no provider left
+}
+
+TEST(EventLogWrites, AnExceptionThroughTheOwnerStopsTheWriterBeforeTheLogGoes)
+{
+    InitMachine();
+    // A configuration that runs out of memory when asked whether the log is on.
+    class Exhausted : public CEventLogConfig
+    {
+    public:
+        Exhausted() : CEventLogConfig(nullptr) {}
+        bool IsEnabled() override { throw std::bad_alloc(); }
+    } config;
+    bool uninitialized = false;
+    RecordingFactory factory([&uninitialized](RecordingProvider& p) { p.uninitialized = &uninitialized; });
+    Warning bypassed(RX::DataTypes::kEventMaskBypass); // passes without asking the configuration
+    Warning warning;
+    try
+    {
+        CEventLog log(factory, config);
+        ASSERT_EQ(log.Initialize(), kSuccess);
+        EXPECT_EQ(log.WriteEvent(1, &bypassed), kSuccess);
+        log.WriteEvent(0, &warning);
+        ADD_FAILURE() << "the configuration's failure did not pass";
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    // The log's end ran the posted write on its writer thread, then freed the provider.
+    EXPECT_EQ(factory.writes, 1);
+    EXPECT_TRUE(uninitialized);
 }
 
 TEST(WriteEventTask, TakesOneCopyOfAnEventOnly)
