@@ -47,7 +47,15 @@ bool BaseEx::Create(const size_t& count, const AccessControl::SecurityAttributes
             reinterpret_cast<HANDLE>(::_beginthreadex(security, 0, routine, argument, CREATE_SUSPENDED, &id));
         if (!handle)
             KVCOMN_THREAD_RAISE(ERROR_SERVICE_NO_THREAD);
-        m_Threads.emplace(id, handle);
+        try
+        {
+            m_Threads.emplace(id, handle);
+        }
+        catch (...)
+        {
+            Terminate(handle); // never started: nobody else could end it
+            throw;
+        }
     }
     return true;
 }
@@ -61,14 +69,17 @@ bool BaseEx::Resume(const int& priority)
         HANDLE thread = it->second;
         if (!thread)
             KVCOMN_THREAD_RAISE(ERROR_INVALID_HANDLE);
+        // Counted as resumed before it runs: a failure to count it leaves it suspended, so that
+        // a clean-up never takes a running thread for one that never started.
+        m_Resumed.insert(it->first);
         if (!::SetThreadPriority(thread, priority) || ::ResumeThread(thread) == 0xFFFFFFFF)
         {
             const DWORD error = ::GetLastError(); // before the clean-up calls change it
             Terminate(thread);
+            m_Resumed.erase(it->first);
             m_Threads.erase(it);
             KVCOMN_THREAD_RAISE(error);
         }
-        m_Resumed.insert(it->first);
     }
     return true;
 }
@@ -98,6 +109,13 @@ bool BaseEx::Wait(const DWORD& timeout, const bool& pumpMessages)
             KVCOMN_THREAD_RAISE(result);
     }
     return true;
+}
+
+void BaseEx::Join() noexcept
+{
+    for (const auto& [id, handle] : m_Threads)
+        if (handle)
+            ::WaitForSingleObject(handle, INFINITE);
 }
 
 bool BaseEx::Close()

@@ -44,6 +44,9 @@ public:
     bool Resume(const int& priority);
     // Returns when every thread has ended; raises 258 when a group did not end in time.
     bool Wait(const DWORD& timeout, const bool& pumpMessages);
+    // Waits for every thread in turn without a time-out, allocating nothing: the wait of a
+    // clean-up that must not fail.
+    void Join() noexcept;
     // Closes every handle and empties the set; waits for nothing and stops nothing.
     bool Close();
     // Ends a thread that never started, with exit code 995, and closes its handle.

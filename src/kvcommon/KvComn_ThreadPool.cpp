@@ -8,7 +8,7 @@ namespace
 {
 // Runs one clean-up step; what it raises is dropped so that the first failure is the one
 // that reaches the caller.
-template <class Step> void Quietly(Step step)
+template <class Step> void Quietly(Step step) noexcept
 {
     try
     {
@@ -17,6 +17,9 @@ template <class Step> void Quietly(Step step)
     catch (KvCommon::Exception::Base* e)
     {
         delete e;
+    }
+    catch (...)
+    {
     }
 }
 } // namespace
@@ -48,8 +51,7 @@ void Pool::StopStartedWorkers()
 {
     CancelSuspended(); // threads never started could not take their stop packet
     Quietly([this] { WakeAll(); });
-    if (GetCount() != 0)
-        Quietly([this] { Wait(INFINITE, true); });
+    Join();
     Close();
 }
 

@@ -39,7 +39,8 @@ protected:
     virtual bool WakeAll() = 0;
 
 private:
-    // After a failed start: stops what was started and forgets the threads.
+    // After a failed start: stops what was started, waits for it and forgets the threads; lets
+    // nothing out, so that no worker outlives a failed start.
     void StopStartedWorkers();
 
     // Read by the workers and by callers on any thread.
