@@ -20,7 +20,11 @@ CSqlDataBase::CSqlDataBase(const std::u16string& sqliteDirectory, const std::u16
 {
 }
 
-CSqlDataBase::~CSqlDataBase() = default;
+CSqlDataBase::~CSqlDataBase()
+{
+    if (m_pDatabase)
+        Uninitialize();
+}
 
 HRESULT CSqlDataBase::Initialize()
 {

@@ -27,7 +27,8 @@ class CSqlDataBase : public ISqlDataBase
 {
 public:
     CSqlDataBase(const std::u16string& sqliteDirectory, const std::u16string& databasePath);
-    // Releases the strings only: the owner calls Uninitialize after Initialize.
+    // Uninitialises what is still initialised, so that the connection and the library reference
+    // go on every road out of the owner.
     ~CSqlDataBase() override;
     CSqlDataBase(const CSqlDataBase&) = delete;
     CSqlDataBase& operator=(const CSqlDataBase&) = delete;

@@ -2,6 +2,7 @@
 #include "EventLogHelper.h"
 
 #include "RX_ResultCodes.h"
+#include "DbDataEditor.h"
 #include "UploadDataRecord.h"
 #include "standin_install.h"
 #include "registry_test_support.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -75,6 +77,26 @@ TEST(WriteMsgToDB, StoresEachRecordInTheInstallationFolder)
     ASSERT_EQ(EventLogHelper::WriteMsgToDB(&again, rxtest::kProductFolder, u""), kSuccess);
     EXPECT_EQ(EventLogHelper::WriteMsgToDB(&again, rxtest::kProductFolder, u""), kConstraintViolated);
     EXPECT_EQ(Shell("SELECT count(*) FROM warning"), "3\n");
+}
+
+TEST(WriteMsgToDB, ADatabaseLeftByAnExceptionInATransactionLeavesTheNextWriteWorking)
+{
+    InstallProduct(rxtest::kProductFolder);
+    try
+    {
+        CSqlDataBase db(rxtest::kProductFolder, std::u16string(rxtest::kProductFolder) + u"rxclevent.db");
+        ASSERT_EQ(db.Initialize(), kSuccess);
+        CStatement commit;
+        CStatement rollback;
+        ASSERT_EQ(db.PrepareTransaction(commit, rollback), kSuccess);
+        ASSERT_EQ(db.CreateTable(u"held", u"CREATE TABLE held(x)"), kSuccess); // takes the write lock
+        throw std::runtime_error("a failure in the middle of the transaction");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    auto command = Command("after");
+    EXPECT_EQ(EventLogHelper::WriteMsgToDB(&command, rxtest::kProductFolder, u""), kSuccess);
 }
 
 TEST(WriteMsgToDB, AnEmptyInstallationFolderOpensNothing)
