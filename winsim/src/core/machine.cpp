@@ -194,9 +194,9 @@ namespace
 {
 // The registered schema's fingerprint (FNV-1a of its DDL texts), never 0: a database whose user
 // version holds it has every table and index of that schema, and a connection to it runs no
-// DDL (parsing the statements only to find everything there cost more than the rest of an
-// open). A new database's version is 0; a layer with another schema runs its DDL and leaves
-// its own fingerprint.
+// DDL (parsing the statements only to find everything there took half a million instructions
+// of every process that opens the machine). A new database's version is 0; a layer with
+// another schema runs its DDL and leaves its own fingerprint.
 int SchemaFingerprint()
 {
     uint32_t hash = 2166136261u;
