@@ -21,7 +21,14 @@ inline bool InstallProbe(std::u16string_view windowsPath)
         return false;
     std::error_code ec;
     std::filesystem::create_directories(host.parent_path(), ec);
-    return std::filesystem::copy_file(BinDir() / "kernel_probe", host,
-                                      std::filesystem::copy_options::overwrite_existing, ec);
+    // Copied beside it and renamed over it: a probe an earlier test started may still run
+    // from that file, which cannot be written then.
+    std::filesystem::path copy = host;
+    copy += ".new";
+    if (!std::filesystem::copy_file(BinDir() / "kernel_probe", copy, std::filesystem::copy_options::overwrite_existing,
+                                    ec))
+        return false;
+    std::filesystem::rename(copy, host, ec);
+    return !ec;
 }
 } // namespace rxtest

@@ -1,8 +1,9 @@
 // The main of every unit-test program: each test process gets a machine of its own in a
 // temporary folder (unless WINSIM_PREFIX names one), with the accounts `winsim init` makes
 // (the first user "User", an administrator), removed with whatever still runs on it when the
-// process ends.
+// process ends; each test starts with the process's privileges as the first test found them.
 #include "temporary_machine.h"
+#include "token_privileges.h"
 
 #include <gtest/gtest.h>
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
         if (!machine->Ok())
             return 2;
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new rxtest::ProcessPrivilegesPerTest);
     return RUN_ALL_TESTS();
 }
