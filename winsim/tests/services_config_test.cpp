@@ -9,6 +9,7 @@
 
 #include <winreg.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -115,6 +116,45 @@ TEST(ServicesConfig, OpenAndCreateRefuseWhatWindowsRefuses)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     Sc queryOnly(OpenServiceW(manager.Get(), u"NamedSvc", SERVICE_QUERY_STATUS));
     EXPECT_EQ(FailureOf(DeleteService(queryOnly.Get())), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(ServicesConfig, AKeyWithoutAValidTypeIsNoService)
+{
+    const std::u16string services = u"SYSTEM\\CurrentControlSet\\Services\\";
+    struct Case
+    {
+        const char* name;
+        const char16_t* service;
+        std::function<LSTATUS(HKEY)> write;
+    };
+    const Case cases[] = {
+        {"only a Parameters subkey", u"LeftParameters", [](HKEY) { return LSTATUS{ERROR_SUCCESS}; }},
+        {"Type 0", u"LeftTypeZero", [](HKEY key) { return rxtest::SetDword(key, u"Type", 0); }},
+        {"Type as text", u"LeftTypeText", [](HKEY key) { return rxtest::SetString(key, u"Type", u"16"); }},
+    };
+    Sc manager(Manager());
+    for (const auto& c : cases)
+    {
+        rxtest::Key key;
+        ASSERT_EQ(rxtest::Create(HKEY_LOCAL_MACHINE, services + c.service, key), 0) << c.name;
+        ASSERT_EQ(c.write(key.Get()), 0) << c.name;
+        rxtest::Key parameters;
+        ASSERT_EQ(rxtest::Create(key.Get(), u"Parameters", parameters), 0) << c.name;
+        ASSERT_EQ(rxtest::SetDword(parameters.Get(), u"Kept", 1), 0) << c.name;
+
+        Sc opened(OpenServiceW(manager.Get(), c.service, SERVICE_QUERY_STATUS));
+        EXPECT_EQ(opened ? 0u : GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << c.name;
+        // Installing the service takes the key as it is, its subkeys with it.
+        Sc created(CreateOwn(manager.Get(), c.service, u"C:\\x.exe"));
+        EXPECT_TRUE(created) << c.name << ": " << GetLastError();
+        rxtest::Key kept;
+        EXPECT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, services + c.service + u"\\Parameters", kept, KEY_READ), 0)
+            << c.name;
+        if (created)
+        {
+            EXPECT_TRUE(DeleteService(created.Get())) << c.name;
+        }
+    }
 }
 
 TEST(ServicesConfig, TheAccountMustExistAndAServiceCannotDependOnItself)

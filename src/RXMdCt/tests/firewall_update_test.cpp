@@ -5,6 +5,9 @@
 
 #include "RX_ResultCodes.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace
 {
 using namespace firewall_test;
@@ -124,6 +127,13 @@ TEST_F(DriverUpdate, ResultsAndFallback)
         // Whatever road the update took, the drivers that are left are protected.
         for (const char16_t* name : row.left)
             EXPECT_EQ(ServiceSddl(name), kProtectedSddl) << Narrow(name);
+        // The others are gone, even where their "Parameters" key was written back.
+        for (const char16_t* name : both)
+        {
+            const bool left = std::any_of(row.left.begin(), row.left.end(),
+                                          [name](const char16_t* l) { return std::u16string_view(l) == name; });
+            EXPECT_EQ(ServiceExists(name), left) << Narrow(name);
+        }
         SetText(kProductKey, u"Version", u"2.0");
     }
 }

@@ -15,14 +15,6 @@ namespace machine = winsim::machine;
 namespace
 {
 
-bool ValidType(DWORD type)
-{
-    DWORD base = type & ~SERVICE_INTERACTIVE_PROCESS;
-    bool known = base == SERVICE_KERNEL_DRIVER || base == SERVICE_FILE_SYSTEM_DRIVER ||
-                 base == SERVICE_WIN32_OWN_PROCESS || base == SERVICE_WIN32_SHARE_PROCESS;
-    return known && (!(type & SERVICE_INTERACTIVE_PROCESS) || RunsInProcess(base));
-}
-
 // Boot and system starts are for drivers only.
 bool ValidStart(DWORD start, DWORD type)
 {

@@ -69,6 +69,15 @@ DWORD GetDword(KeyId key, std::u16string_view name, DWORD fallback)
     return out;
 }
 
+// The service's key, when the key of that name holds a service.
+std::optional<KeyId> FindInstalled(std::u16string_view name)
+{
+    auto key = FindService(name);
+    if (!key || !ValidType(GetDword(*key, u"Type", 0)))
+        return std::nullopt;
+    return key;
+}
+
 // The strings of a string or multi-string value, each up to its NUL.
 std::vector<std::u16string> GetStrings(KeyId key, std::u16string_view name)
 {
@@ -161,9 +170,22 @@ void RemoveTree(KeyId key)
 }
 } // namespace
 
+bool RunsInProcess(DWORD type)
+{
+    return (type & SERVICE_WIN32) != 0;
+}
+
+bool ValidType(DWORD type)
+{
+    DWORD base = type & ~SERVICE_INTERACTIVE_PROCESS;
+    bool known = base == SERVICE_KERNEL_DRIVER || base == SERVICE_FILE_SYSTEM_DRIVER ||
+                 base == SERVICE_WIN32_OWN_PROCESS || base == SERVICE_WIN32_SHARE_PROCESS;
+    return known && (!(type & SERVICE_INTERACTIVE_PROCESS) || RunsInProcess(base));
+}
+
 std::optional<Config> ReadConfig(std::u16string_view name)
 {
-    auto key = FindService(name);
+    auto key = FindInstalled(name);
     if (!key)
         return std::nullopt;
     Config c;
@@ -213,7 +235,8 @@ std::vector<std::u16string> ServiceNames()
         auto child = registry::ChildAt(services, i);
         if (!child)
             break;
-        names.push_back(child->name);
+        if (FindInstalled(child->name))
+            names.push_back(child->name);
     }
     return names;
 }

@@ -33,13 +33,21 @@ struct Config
     bool deletePending = false;
 };
 
-// The service's configuration, or nullopt when no service has that name (without case).
+// True for the types that run in a process of their own (drivers change state without one).
+bool RunsInProcess(DWORD type);
+// A type the manager holds a service of: a driver, or a program in its own or a shared process,
+// interactive only as a program.
+bool ValidType(DWORD type);
+
+// The service's configuration, or nullopt when no service has that name (without case). As
+// on Windows, only a key with a valid "Type" value is a service: a key left behind with other
+// values or subkeys (a "Parameters" key written back) is not.
 WINSIM_INTERNAL std::optional<Config> ReadConfig(std::u16string_view name);
 // Creates the service's key or rewrites its values.
 WINSIM_INTERNAL void WriteConfig(const Config& config);
 // Removes the service's key with its subkeys.
 WINSIM_INTERNAL void RemoveService(std::u16string_view name);
-// The names of every service, sorted without case.
+// The names of every service (every key that is one), sorted without case.
 std::vector<std::u16string> ServiceNames();
 // True when another service already has this display name, or this display name as its
 // own name (both without case).

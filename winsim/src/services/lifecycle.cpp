@@ -20,11 +20,6 @@ void MarkStopped(Status& status, DWORD win32Exit, DWORD serviceExit)
     status.processStart = 0;
 }
 
-bool RunsInProcess(DWORD type)
-{
-    return (type & SERVICE_WIN32) != 0;
-}
-
 Status CurrentStatus(const Config& config)
 {
     Status status = ReadStatus(config.name);

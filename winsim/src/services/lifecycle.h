@@ -10,9 +10,6 @@
 
 namespace winsim::services
 {
-// True for the types that run in a process of their own (drivers change state without one).
-bool RunsInProcess(DWORD type);
-
 // Makes the status that of a stopped service with these exit codes. `connected` stays: it
 // tells whether the service's process had connected before the service stopped.
 void MarkStopped(Status& status, DWORD win32Exit, DWORD serviceExit);
