@@ -64,6 +64,10 @@ RX::DataTypes::InsertWarning Command(const std::string& msg)
 
 TEST(WriteMsgToDB, StoresEachRecordInTheInstallationFolder)
 {
+    // The records of the tests before it in this process are not this test's: it starts
+    // without a database.
+    for (const char* file : {"rxclevent.db", "rxclevent.db-wal", "rxclevent.db-shm", "rxclevent.db-journal"})
+        std::filesystem::remove(ProductFolder() / file);
     for (const char16_t* registered : {u"C:\\Program Files\\Korvalenti\\Brindlex\\", u"C:\\Program Files\\Korvalenti\\Brindlex"})
     {
         InstallProduct(registered);
