@@ -8,7 +8,6 @@
 #include "core/paths.h"
 #include "core/text.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -25,15 +24,15 @@ constexpr std::streamsize kMaxImportBytes = 256 << 20;
 // for reading, or have its folder for writing), else the host path as given.
 bool HostFile(const std::string& name, bool forReading, std::filesystem::path& host, std::string& error)
 {
-    const bool driveLetter = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-    if (!driveLetter)
+    const std::u16string windowsName = text::FromUtf8(name);
+    if (!paths::HasDrive(windowsName))
     {
         host = name;
         return true;
     }
     paths::Mapped mapped;
     DWORD rc = ERROR_SUCCESS;
-    if (!paths::Map(text::FromUtf8(name), mapped, rc))
+    if (!paths::Map(windowsName, mapped, rc))
         error = "ERROR: " + name + ": " + SystemMessage(rc);
     else if (forReading && mapped.missing > 0)
         error = "ERROR: Error opening the file " + name + ".";

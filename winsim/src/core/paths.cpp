@@ -25,11 +25,6 @@ char16_t UpperLetter(char16_t c)
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
 }
 
-bool HasDrive(std::u16string_view p)
-{
-    return p.size() >= 2 && IsLetter(p[0]) && p[1] == u':';
-}
-
 // The current directory in full form, or C:\ when it is not a drive path.
 std::u16string CurrentDirectory()
 {
@@ -127,6 +122,11 @@ bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& fou
     return false;
 }
 } // namespace
+
+bool HasDrive(std::u16string_view p)
+{
+    return p.size() >= 2 && IsLetter(p[0]) && p[1] == u':';
+}
 
 Device DeviceOf(std::u16string_view windowsPath)
 {

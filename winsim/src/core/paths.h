@@ -22,6 +22,9 @@ namespace winsim::paths
 // device paths.
 WINSIM_INTERNAL std::u16string FullPath(std::u16string_view windowsPath);
 
+// True when a path begins with a drive letter and a colon ("C:", "c:\x", "C:x").
+WINSIM_INTERNAL bool HasDrive(std::u16string_view path);
+
 // Where a Windows path lands on the host.
 struct Mapped
 {
