@@ -294,6 +294,11 @@ sqlite3* Db()
     return db;
 }
 
+bool Connected()
+{
+    return t_connection && t_connection->db;
+}
+
 void Exec(std::string_view sql)
 {
     std::string text(sql);

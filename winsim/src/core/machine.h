@@ -32,6 +32,8 @@ WINSIM_INTERNAL std::filesystem::path DriveRoot(char letter);
 
 // This thread's connection to machine.db, opened (and its schema created) on first use.
 WINSIM_INTERNAL sqlite3* Db();
+// Whether this thread has its connection open, so that Db() costs nothing.
+WINSIM_INTERNAL bool Connected();
 
 // Registers DDL that every connection runs when it opens (CREATE TABLE IF NOT EXISTS ...).
 // Use through WINSIM_MACHINE_SCHEMA at namespace scope.

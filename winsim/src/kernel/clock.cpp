@@ -1,11 +1,13 @@
 #include "kernel/clock.h"
 
+#include "core/machine.h"
 #include "core/settings.h"
 #include "core/text.h"
 
 #include <synchapi.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace winsim::clock
@@ -26,11 +28,45 @@ double ReadRate()
     }
     return 1.0;
 }
+
+// The rate last read and the machine's committed state it was read in (none when the reading
+// thread could not tell it): while the state is the same, so is the setting.
+struct KnownRate
+{
+    bool read = false;
+    double rate = 1.0;
+    std::optional<machine::CommittedMark> mark;
+};
+std::mutex g_knownLock;
+KnownRate g_known;
+
+// The machine's committed state, when this thread can tell it without opening a connection.
+std::optional<machine::CommittedMark> StateNow() noexcept
+{
+    try
+    {
+        return machine::Connected() ? machine::CommittedState() : std::nullopt;
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
 } // namespace
 
 double Rate()
 {
-    static const double rate = ReadRate();
+    auto mark = StateNow();
+    {
+        std::lock_guard<std::mutex> hold(g_knownLock);
+        if (g_known.read && (!mark || g_known.mark == mark))
+            return g_known.rate;
+    }
+    // The first read in this process (which opens the thread's connection when it has none: a
+    // registry read fails into no setting, never out of the wait), or the machine changed since.
+    const double rate = ReadRate();
+    std::lock_guard<std::mutex> hold(g_knownLock);
+    g_known = {true, rate, mark};
     return rate;
 }
 

@@ -1,7 +1,8 @@
 // The machine's clock: a machine may run it faster than the host's, so that tests of long
 // waits run in a moment. The rate is the value "ClockRate" under HKLM\Software\WinSim, a
-// factor (REG_DWORD, or REG_SZ for a fraction such as "2.5"); it is read once per process and
-// divides every Sleep and every wait time-out. Without it the clock runs at the host's pace.
+// factor (REG_DWORD, or REG_SZ for a fraction such as "2.5") that divides every Sleep and every
+// wait time-out. A wait takes the rate as the machine holds it when the wait begins. Without it
+// the clock runs at the host's pace.
 #pragma once
 
 #include <winnt.h>
@@ -13,7 +14,10 @@ namespace winsim::clock
 {
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// The factor by which the machine's clock runs faster than the host's (1 when not set).
+// The factor by which the machine's clock runs faster than the host's (1 when not set). It is
+// read again only once something has committed to the machine since it was last read, and on a
+// thread without a connection to the machine (or when the machine cannot be reached) the rate
+// last read stands.
 double Rate();
 // The host duration of a machine time of `milliseconds`.
 std::chrono::nanoseconds HostDuration(DWORD milliseconds);
