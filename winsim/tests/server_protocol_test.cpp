@@ -60,6 +60,7 @@ template <> CancelWaitRequest Sample() { return {}; }
 template <> UndoWaitRequest Sample() { return {32}; }
 template <> WaitingThreadsRequest Sample() { return {36}; }
 template <> ThreadExitRequest Sample() { return {}; }
+template <> CheckExecuteRequest Sample() { return {"/bin/y"}; }
 template <> CreateProcessRequest Sample()
 {
     return {"/bin/x", {"x", "", "ü"}, {"A=1"}, "/tmp", SampleIdentity(), true, 5, u"Svc"};

@@ -97,6 +97,47 @@ TEST_F(KernelTools, RunPrintsTheFullExitCodeAndExitsWithItsLowByteNeverZeroForAF
         << missing.output;
 }
 
+// The program's image is checked against the rights of whoever runs the tool: not those of
+// the user the program is to run as, nor of whoever started the machine's server.
+TEST_F(KernelTools, RunNeedsTheRunnersRightToExecuteTheImage)
+{
+    ASSERT_EQ(Winsim({"user", "add", "runner"}).status, 0);
+    ASSERT_EQ(Winsim({"user", "add", "boss", "--admin"}).status, 0);
+    ASSERT_EQ(Winsim({"ps"}).status, 0); // the server runs as the first user, an administrator
+    CopyProgram("winsim", "Tests/winsim.exe");
+    const std::string readOnly = "D:P(A;;FA;;;BA)(A;;FR;;;BU)";
+    struct Case
+    {
+        const char* name;
+        std::string dacl;
+        std::vector<std::string> users; // who runs the tool (empty: the first user), then as whom
+        bool allowed;
+    } cases[] = {
+        {"the first user, an administrator", readOnly, {}, true},
+        {"a standard user", readOnly, {"runner"}, false},
+        {"a standard user starting it as an administrator", readOnly, {"runner", "boss"}, false},
+        {"an administrator starting it as a standard user", readOnly, {"boss", "runner"}, true},
+        {"a standard user granted read and execute", "D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)", {"runner"}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Winsim({"acl", "C:\\Tests\\probe.exe", "/setsddl", c.dacl}).status, 0);
+        // The tool as a process of another user: a copy of it run inside the machine.
+        std::vector<std::string> args;
+        if (!c.users.empty())
+            args = {"run", "--user", c.users[0], "C:\\Tests\\winsim.exe"};
+        args.push_back("run");
+        if (c.users.size() > 1)
+            args.insert(args.end(), {"--user", c.users[1]});
+        args.insert(args.end(), {"C:\\Tests\\probe.exe", "exit", "0"});
+        auto result = Winsim(args);
+        const bool denied = result.output.find("Access is denied") != std::string::npos;
+        EXPECT_EQ(!denied && result.status == 0, c.allowed) << result.output;
+        EXPECT_EQ(denied, !c.allowed) << result.output;
+    }
+}
+
 // What the machine cannot pass to a program fails the start with Windows' error; the tool
 // says so and nothing claims that the machine's server has gone.
 TEST_F(KernelTools, RunRefusesACommandLineOrEnvironmentTooLargeAndTheMachineGoesOn)

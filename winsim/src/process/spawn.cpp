@@ -6,8 +6,8 @@
 #include "core/paths.h"
 #include "core/process_context.h"
 #include "core/text.h"
-#include "files/file_security.h"
 #include "kernel/process_object.h"
+#include "process/execute_access.h"
 #include "process/program_image.h"
 #include "process/program_search.h"
 #include "server/process_record.h"
@@ -112,7 +112,7 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     Program program;
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
         return error;
-    if (DWORD error = files::CheckExecute(program.hostPath); error != ERROR_SUCCESS)
+    if (DWORD error = CheckMayRun(program.hostPath); error != ERROR_SUCCESS)
         return error;
     if (!IsProgramImage(program.hostPath))
         return ERROR_BAD_EXE_FORMAT;

@@ -305,6 +305,12 @@ std::shared_ptr<Token> ProcessToken()
     return g_processToken;
 }
 
+bool ProcessTokenBuilt()
+{
+    std::lock_guard<std::mutex> guard(g_processLock);
+    return g_processToken != nullptr;
+}
+
 std::shared_ptr<Token> ThreadToken()
 {
     return t_threadToken;

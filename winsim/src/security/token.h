@@ -71,6 +71,8 @@ WINSIM_INTERNAL std::shared_ptr<Token> BuildToken(const std::u16string& userName
 // The current process's primary token, built on first use. A process of a machine without an
 // account store has no user to act as: it says so on stderr and ends with status 1.
 std::shared_ptr<Token> ProcessToken();
+// Whether the current process's primary token has been built (and may since have changed).
+bool ProcessTokenBuilt();
 // The calling thread's impersonation token, or null.
 std::shared_ptr<Token> ThreadToken();
 void SetImpersonation(std::shared_ptr<Token> token);

@@ -19,7 +19,7 @@
 
 namespace winsim::server
 {
-constexpr uint32_t kProtocolVersion = 3;
+constexpr uint32_t kProtocolVersion = 4;
 
 #define WINSIM_SERVER_REQUESTS(X)                                                                                      \
     /* Connections. */                                                                                                 \
@@ -42,6 +42,7 @@ constexpr uint32_t kProtocolVersion = 3;
     X(WaitingThreads)                                                                                                  \
     X(ThreadExit)                                                                                                      \
     /* Processes. */                                                                                                   \
+    X(CheckExecute)                                                                                                    \
     X(CreateProcess)                                                                                                   \
     X(OpenProcess)                                                                                                     \
     X(ProcessInfo)                                                                                                     \
@@ -251,6 +252,16 @@ struct CreateProcessRequest
     uint32_t show = 10;               // SW_SHOWDEFAULT
     std::u16string service;           // not empty: the service it runs, whose status learns its end
     WINSIM_FIELDS(program, argv, env, directory, identity, newGroup, show, service)
+};
+
+// Whether the caller may run the image at the host path, checked against a primary token of
+// the caller's account in its session: ERROR_SUCCESS or ERROR_ACCESS_DENIED; any other error
+// when the server cannot tell (the caller then checks for itself).
+struct CheckExecuteRequest
+{
+    using Reply = NoReply;
+    std::string program; // host path
+    WINSIM_FIELDS(program)
 };
 
 struct OpenProcessReply

@@ -1,0 +1,64 @@
+#include "process/execute_access.h"
+
+#include "client/server_connection.h"
+#include "files/file_security.h"
+#include "security/token.h"
+#include "server/execute_check.h"
+
+#include <winerror.h>
+
+namespace winsim::process
+{
+namespace
+{
+// The calling thread impersonates the token while alive, then acts as before.
+class Acting
+{
+public:
+    explicit Acting(std::shared_ptr<security::Token> token) : m_previous(security::ThreadToken())
+    {
+        security::SetImpersonation(std::move(token));
+    }
+    ~Acting() { security::SetImpersonation(std::move(m_previous)); }
+    Acting(const Acting&) = delete;
+    Acting& operator=(const Acting&) = delete;
+
+private:
+    std::shared_ptr<security::Token> m_previous;
+};
+
+// The server's check: the caller's primary token as the caller would build it, then the
+// image's descriptor against it. Any failure to build it is the caller's to meet itself.
+DWORD CheckForCaller(const server::ProcessIdentity& caller, const std::string& hostPath)
+{
+    try
+    {
+        auto token = security::BuildToken(caller.userName, caller.sessionId);
+        Acting as(token->Duplicate(TokenImpersonation, SecurityImpersonation));
+        return files::CheckExecute(hostPath);
+    }
+    catch (...)
+    {
+        return ERROR_INTERNAL_ERROR;
+    }
+}
+
+const bool kRegistered = server::SetExecuteChecker(&CheckForCaller);
+} // namespace
+
+DWORD CheckMayRun(const std::filesystem::path& host)
+{
+    if (!security::ThreadToken() && !security::ProcessTokenBuilt())
+    {
+        DWORD error = ERROR_SUCCESS;
+        if (auto* connection = client::ServerConnection::ForThread(error))
+        {
+            server::NoReply reply;
+            error = connection->Call(server::CheckExecuteRequest{host.string()}, reply);
+            if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED)
+                return error;
+        }
+    }
+    return files::CheckExecute(host);
+}
+} // namespace winsim::process
