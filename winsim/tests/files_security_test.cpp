@@ -185,6 +185,56 @@ TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
 }
+TEST_F(FileSecurity, AFolderDescriptorChangedElsewhereRulesTheNextOpen)
+{
+    // The descriptors as the layer stores them, taken from two folders made with them.
+    auto Stored = [](const std::u16string& sddl, const char16_t* folder, const std::string& host) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+        EXPECT_TRUE(CreateDirectoryW(folder, &attributes));
+        LocalFree(sd);
+        char buffer[1024];
+        ssize_t n = ::getxattr(Host(host).c_str(), "user.winsim.security", buffer, sizeof buffer);
+        EXPECT_GT(n, 0);
+        return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    CreateDirectoryW(u"C:\\Mine", nullptr);
+    const std::string admins = Stored(u"D:P(A;OICI;FA;;;BA)", u"C:\\Mine\\Admins", "Mine/Admins");
+    const std::string alice =
+        Stored(u"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")", u"C:\\Mine\\Alice", "Mine/Alice");
+    MakeShared(u"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;" + kAlice + u")");
+    fs::create_directories(Host("Shared/Placed/Deeper"));
+    Put("Shared/Placed/Deeper/file.txt", "by the host");
+
+    // Another process (here the host) changes the descriptor of a folder above a file right
+    // after each open looked at it: the one that passes its entries down from one to the
+    // other, one of the host's folders below it from none to its own.
+    struct Change
+    {
+        const char* folder;
+        const std::string* refusing;
+        const std::string* admitting; // null: no descriptor of its own
+    };
+    const Change changes[] = {{"Shared", &admins, &alice}, {"Shared/Placed", &admins, nullptr}};
+    for (const Change& change : changes)
+    {
+        const fs::path folder = Host(change.folder);
+        for (int round = 0; round < 40; ++round)
+        {
+            const bool admits = round % 2 == 1; // the last round admits again
+            const std::string* sd = admits ? change.admitting : change.refusing;
+            if (sd)
+                ASSERT_EQ(::setxattr(folder.c_str(), "user.winsim.security", sd->data(), sd->size(), 0), 0);
+            else
+                ::removexattr(folder.c_str(), "user.winsim.security");
+            rxtest::ActAs as(u"alice");
+            EXPECT_EQ(OpenFile(u"C:\\Shared\\Placed\\Deeper\\file.txt", GENERIC_READ, OPEN_EXISTING), admits)
+                << change.folder << " round " << round;
+        }
+    }
+}
+
 TEST_F(FileSecurity, NamedSecurityReadsAndChangesAFilesDescriptor)
 {
     PSECURITY_DESCRIPTOR sd = nullptr;

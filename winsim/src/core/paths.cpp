@@ -7,6 +7,9 @@
 
 #include <winerror.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace winsim::paths
@@ -45,7 +48,7 @@ std::u16string_view TrimName(std::u16string_view name)
 }
 
 // Appends the names of `rest` (separated by "\") to `names`, folding "." and "..".
-void FoldNames(std::u16string_view rest, std::vector<std::u16string>& names)
+void FoldNames(std::u16string_view rest, std::vector<std::u16string_view>& names)
 {
     size_t pos = 0;
     while (pos <= rest.size())
@@ -98,28 +101,58 @@ bool FollowInside(const fs::path& link, fs::path& target)
     return !ec && DriveOf(target) != 0;
 }
 
-// The entry of `folder` named `name` without case, and its status (a link as a link); the
-// exact spelling wins.
-bool FindEntry(const fs::path& folder, const std::u16string& name, fs::path& found, fs::file_status& status)
+// Appends "/" and the UTF-8 form of a name to a host path.
+void AppendName(std::string& path, std::u16string_view name)
 {
-    std::error_code ec;
-    fs::path exact = folder / text::ToUtf8(name);
-    status = fs::symlink_status(exact, ec);
-    if (status.type() != fs::file_type::not_found && !ec)
-    {
-        found = std::move(exact);
+    path += '/';
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; }))
+        path.append(name.begin(), name.end());
+    else
+        path += text::ToUtf8(name);
+}
+
+// Looks up the entry named `name` without case in the folder `path` names, the exact spelling
+// first: true with `path` extended to the entry and the host's stat of it (a link as a link);
+// false with `path` extended by the name as written.
+bool FindEntry(std::string& path, std::u16string_view name, struct stat& st)
+{
+    const size_t folderLength = path.size();
+    AppendName(path, name);
+    if (::lstat(path.c_str(), &st) == 0)
         return true;
-    }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(path.substr(0, folderLength)), ec), end; !ec && it != end;
+         it.increment(ec))
     {
         if (text::EqualNoCase(text::FromUtf8(it->path().filename().string()), name))
         {
-            found = it->path();
-            status = it->symlink_status(ec);
-            return !ec;
+            std::string found = it->path().native();
+            if (::lstat(found.c_str(), &st) != 0)
+                return false;
+            path = std::move(found);
+            return true;
         }
     }
     return false;
+}
+
+// The std::filesystem form of what a stat said of a file's type and permissions.
+fs::file_status StatusOf(const struct stat& st)
+{
+    fs::file_type type = S_ISREG(st.st_mode)    ? fs::file_type::regular
+                         : S_ISDIR(st.st_mode)  ? fs::file_type::directory
+                         : S_ISLNK(st.st_mode)  ? fs::file_type::symlink
+                         : S_ISFIFO(st.st_mode) ? fs::file_type::fifo
+                         : S_ISSOCK(st.st_mode) ? fs::file_type::socket
+                         : S_ISBLK(st.st_mode)  ? fs::file_type::block
+                         : S_ISCHR(st.st_mode)  ? fs::file_type::character
+                                                : fs::file_type::unknown;
+    return fs::file_status(type, static_cast<fs::perms>(st.st_mode & 07777));
+}
+
+FolderState StateOf(const struct stat& st, size_t length)
+{
+    return FolderState{st.st_dev, st.st_ino, st.st_ctim, length};
 }
 } // namespace
 
@@ -139,7 +172,13 @@ Device DeviceOf(std::u16string_view windowsPath)
     name = name.substr(0, name.find_first_of(u".:"));
     while (!name.empty() && name.back() == u' ')
         name.remove_suffix(1);
-    std::u16string upper = text::Upper(name);
+    // No device name is longer than seven units (CONOUT$).
+    if (name.size() > 7)
+        return Device::None;
+    char16_t units[7];
+    for (size_t i = 0; i < name.size(); ++i)
+        units[i] = text::UpperChar(name[i]);
+    const std::u16string_view upper(units, name.size());
     if (upper == u"NUL")
         return Device::Null;
     if (upper == u"CON")
@@ -148,7 +187,7 @@ Device DeviceOf(std::u16string_view windowsPath)
         return Device::ConsoleInput;
     if (upper == u"CONOUT$")
         return Device::ConsoleOutput;
-    bool numbered = upper.size() == 4 && (upper.rfind(u"COM", 0) == 0 || upper.rfind(u"LPT", 0) == 0) &&
+    bool numbered = upper.size() == 4 && (upper.substr(0, 3) == u"COM" || upper.substr(0, 3) == u"LPT") &&
                     upper[3] >= u'1' && upper[3] <= u'9';
     return upper == u"PRN" || upper == u"AUX" || numbered ? Device::Other : Device::None;
 }
@@ -189,7 +228,8 @@ std::u16string FullPath(std::u16string_view windowsPath)
 
     std::u16string cwd = CurrentDirectory();
     char16_t drive;
-    std::vector<std::u16string> names;
+    std::vector<std::u16string_view> names; // of `p` and `cwd`
+    names.reserve(8);
     if (HasDrive(p))
     {
         drive = UpperLetter(p[0]);
@@ -224,12 +264,12 @@ std::u16string FullPath(std::u16string_view windowsPath)
 bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
 {
     mapped = Mapped{};
-    std::u16string full = FullPath(windowsPath);
     if (DeviceOf(windowsPath) != Device::None)
     {
         error = ERROR_FILE_NOT_FOUND;
         return false;
     }
+    std::u16string full = FullPath(windowsPath);
     if (full.empty())
     {
         std::u16string_view p = windowsPath;
@@ -239,76 +279,95 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
                                                                                     : ERROR_INVALID_NAME;
         return false;
     }
-    std::vector<std::u16string> names;
-    FoldNames(std::u16string_view(full).substr(2), names);
-    for (const auto& name : names)
+    // The full form names the drive's root, then each name once, separated by one "\".
+    std::vector<std::u16string_view> names;
+    names.reserve(8);
+    for (std::u16string_view rest = std::u16string_view(full).substr(3); !rest.empty();)
     {
-        if (HasInvalidNameChar(name))
+        size_t end = std::min(rest.find(u'\\'), rest.size());
+        names.push_back(rest.substr(0, end));
+        if (HasInvalidNameChar(names.back()))
         {
             error = ERROR_INVALID_NAME;
             return false;
         }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
     }
 
     // The drive folder itself, which may be a link to another drive of the machine. A folder
     // that is no link is its own canonical form, the prefix being canonical.
-    fs::path current;
-    std::error_code ec;
-    fs::path driveRoot = CanonicalPrefix() / (std::string("drive_") + static_cast<char>(full[0] + 32));
-    if (fs::symlink_status(driveRoot, ec).type() == fs::file_type::directory)
+    std::string current = CanonicalPrefix().native();
+    current += "/drive_";
+    current += static_cast<char>(full[0] + 32);
+    struct stat st;
+    bool linked = false;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     {
-        current = driveRoot;
-    }
-    else if (!fs::is_directory(driveRoot, ec))
-    {
-        error = ERROR_PATH_NOT_FOUND;
-        return false;
-    }
-    else if (!FollowInside(driveRoot, current))
-    {
-        error = ERROR_ACCESS_DENIED;
-        return false;
+        fs::path target;
+        if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        {
+            error = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+        if (!FollowInside(current, target))
+        {
+            error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        current = std::move(target).native();
+        linked = true;
     }
 
     // Each name is looked up once: the type found for it says whether the next one can be in it.
     size_t missing = 0;
     bool parentIsDirectory = true;
     bool currentIsDirectory = true;
-    fs::file_status status;
+    mapped.folders.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i)
     {
         bool last = i + 1 == names.size();
         if (last)
             parentIsDirectory = missing == 0 && currentIsDirectory;
-        fs::path entry;
-        if (missing > 0 || !currentIsDirectory || !FindEntry(current, names[i], entry, status))
+        if (missing == 0 && currentIsDirectory)
+            mapped.folders.push_back(StateOf(st, current.size()));
+        if (missing > 0 || !currentIsDirectory)
         {
-            current /= text::ToUtf8(names[i]);
+            AppendName(current, names[i]);
             ++missing;
             continue;
         }
-        if (status.type() == fs::file_type::symlink)
+        if (!FindEntry(current, names[i], st))
+        {
+            ++missing;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode))
         {
             fs::path target;
-            if (!FollowInside(entry, target))
+            if (!FollowInside(current, target))
             {
                 error = ERROR_ACCESS_DENIED;
                 return false;
             }
-            status = fs::status(target, ec);
             // A link to something that does not exist leads nowhere yet.
-            if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none)
+            if (::stat(target.c_str(), &st) != 0)
+            {
+                st = {};
                 ++missing;
-            entry = std::move(target);
+            }
+            current = std::move(target).native();
+            linked = true;
         }
-        currentIsDirectory = status.type() == fs::file_type::directory;
-        current = std::move(entry);
+        currentIsDirectory = S_ISDIR(st.st_mode);
     }
+    if (linked || missing > 1 || !parentIsDirectory)
+        mapped.folders.clear();
     mapped.windows = std::move(full);
     mapped.host = std::move(current);
     mapped.missing = missing;
     mapped.parentIsDirectory = parentIsDirectory;
-    mapped.status = missing == 0 ? status : fs::file_status();
+    if (missing == 0)
+        mapped.status = StatusOf(st);
     error = ERROR_SUCCESS;
     return true;
 }

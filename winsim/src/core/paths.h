@@ -8,9 +8,13 @@
 
 #include "core/internal_export.h"
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winsim::paths
 {
@@ -25,6 +29,16 @@ WINSIM_INTERNAL std::u16string FullPath(std::u16string_view windowsPath);
 // True when a path begins with a drive letter and a colon ("C:", "c:\x", "C:x").
 WINSIM_INTERNAL bool HasDrive(std::u16string_view path);
 
+// One folder a lookup went through, as the host's stat of it said just then: a change of its
+// entries or of its extended attributes gives it another change time.
+struct FolderState
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed = {};
+    size_t length = 0; // its host path is this many bytes of the mapped host path
+};
+
 // Where a Windows path lands on the host.
 struct Mapped
 {
@@ -37,6 +51,9 @@ struct Mapped
     // What the whole path names (a link followed) as the lookup found it, when it exists: its
     // opener need not look it up again.
     std::filesystem::file_status status;
+    // The folders from the drive's down to the one that holds the last name, when the lookup
+    // reached that one without following a link; else empty.
+    std::vector<FolderState> folders;
 };
 
 // Maps a Windows path. False with the Windows error when it cannot name anything of the

@@ -225,7 +225,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         // right to write its data whatever the handle is to do.
         bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
         ACCESS_MASK granted = 0;
-        error = winsim::files::CheckAccess(mapped.host, dwDesiredAccess | (truncates ? FILE_WRITE_DATA : 0), granted,
+        error = winsim::files::CheckAccess(mapped, dwDesiredAccess | (truncates ? FILE_WRITE_DATA : 0), granted,
                                            fd.Get());
         if (error != ERROR_SUCCESS)
             return FailWith(error, INVALID_HANDLE_VALUE);
@@ -248,7 +248,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     options.access = access;
     options.directory = directory;
     options.deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-    auto file = std::make_shared<FileObject>(std::move(fd), mapped.host, mapped.windows, options);
+    auto file = std::make_shared<FileObject>(std::move(fd), std::move(mapped.host), std::move(mapped.windows), options);
     HANDLE handle = winsim::handles::Insert(std::move(file), access);
     bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

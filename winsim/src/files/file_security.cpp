@@ -1,6 +1,7 @@
 #include "files/file_security.h"
 
 #include "core/paths.h"
+#include "files/folder_security_cache.h"
 #include "files/host_error.h"
 #include "security/access.h"
 #include "security/acl.h"
@@ -22,8 +23,22 @@ namespace fs = std::filesystem;
 
 constexpr char kAttribute[] = "user.winsim.security";
 
-// The file's own descriptor; false when it has none.
-bool ReadOwn(const fs::path& host, int fd, std::string& sd)
+bool IsFolder(const fs::path& host, int fd)
+{
+    struct stat st;
+    int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(host.c_str(), &st);
+    return rc == 0 && S_ISDIR(st.st_mode);
+}
+
+// What a read of a file's own descriptor found.
+enum class Own
+{
+    Present,
+    Absent,
+    Unread, // the host refused the read
+};
+
+Own ReadOwnDescriptor(const fs::path& host, int fd, std::string& sd)
 {
     char buffer[1024];
     ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAttribute, buffer, sizeof buffer)
@@ -31,35 +46,60 @@ bool ReadOwn(const fs::path& host, int fd, std::string& sd)
     if (n >= 0)
     {
         sd.assign(buffer, static_cast<size_t>(n));
-        return n > 0;
+        return n > 0 ? Own::Present : Own::Absent;
     }
+    if (errno == ENODATA)
+        return Own::Absent;
     if (errno != ERANGE)
-        return false;
+        return Own::Unread;
     // A descriptor larger than the buffer: ask its size, then read it.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         ssize_t size = fd >= 0 ? ::fgetxattr(fd, kAttribute, nullptr, 0) : ::getxattr(host.c_str(), kAttribute, nullptr, 0);
         if (size <= 0)
-            return false;
+            return Own::Unread;
         sd.assign(static_cast<size_t>(size), '\0');
         n = fd >= 0 ? ::fgetxattr(fd, kAttribute, sd.data(), sd.size())
                     : ::getxattr(host.c_str(), kAttribute, sd.data(), sd.size());
         if (n >= 0)
         {
             sd.resize(static_cast<size_t>(n));
-            return n > 0;
+            return n > 0 ? Own::Present : Own::Absent;
         }
         if (errno != ERANGE)
-            return false;
+            return Own::Unread;
     }
-    return false;
+    return Own::Unread;
 }
 
-bool IsFolder(const fs::path& host, int fd)
+// The file's own descriptor; false when it has none.
+bool ReadOwn(const fs::path& host, int fd, std::string& sd)
 {
-    struct stat st;
-    int rc = fd >= 0 ? ::fstat(fd, &st) : ::stat(host.c_str(), &st);
-    return rc == 0 && S_ISDIR(st.st_mode);
+    return ReadOwnDescriptor(host, fd, sd) == Own::Present;
+}
+
+// The own descriptor of a folder a lookup went through, kept from an earlier read while the
+// folder is as it was then.
+bool ReadFolderOwn(const paths::FolderState& folder, const std::string& path, std::string& sd)
+{
+    if (FindFolderSecurity(folder, sd))
+        return !sd.empty();
+    Own own = ReadOwnDescriptor(path, -1, sd);
+    if (own == Own::Unread)
+        return false;
+    if (own == Own::Absent)
+        sd.clear();
+    KeepFolderSecurity(folder, sd);
+    return own == Own::Present;
+}
+
+// The descriptor `sd` of a folder passed down through `levels` levels below it, the last of
+// them the file or folder at `host` (`fd`, when not -1, open on it).
+std::string InheritDown(std::string sd, size_t levels, const fs::path& host, int fd)
+{
+    for (size_t level = 1; level <= levels && !sd.empty(); ++level)
+        sd = access::InheritedSecurity(sd.data(), level < levels || IsFolder(host, fd), FileGenericMapping());
+    return sd;
 }
 
 // The entries of `dacl` set on an object itself, followed by those `parentSd` passes on to it.
@@ -115,57 +155,11 @@ void Propagate(const fs::path& folder, const std::string& folderSd)
         }
     }
 }
-} // namespace
 
-const GENERIC_MAPPING& FileGenericMapping()
-{
-    static const GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
-                                            FILE_ALL_ACCESS};
-    return mapping;
-}
-
-std::string ReadSecurity(const fs::path& host, int fd)
-{
-    std::string sd;
-    if (ReadOwn(host, fd, sd))
-        return sd;
-    // Up to the nearest folder that has one, then down again through what each level passes on.
-    std::vector<fs::path> below{host};
-    fs::path folder = host;
-    for (;;)
-    {
-        if (paths::IsDriveFolder(folder) || !folder.has_relative_path())
-            return {};
-        folder = folder.parent_path();
-        if (ReadOwn(folder, -1, sd))
-            break;
-        below.push_back(folder);
-    }
-    for (auto it = below.rbegin(); it != below.rend() && !sd.empty(); ++it)
-    {
-        bool container = it + 1 != below.rend() || IsFolder(host, fd);
-        sd = access::InheritedSecurity(sd.data(), container, FileGenericMapping());
-    }
-    return sd;
-}
-
-bool HasOwnSecurity(const fs::path& host)
-{
-    std::string sd;
-    return ReadOwn(host, -1, sd);
-}
-
-DWORD WriteSecurity(const fs::path& host, const std::string& sd, int fd)
-{
-    int rc = fd >= 0 ? ::fsetxattr(fd, kAttribute, sd.data(), sd.size(), 0)
-                     : ::setxattr(host.c_str(), kAttribute, sd.data(), sd.size(), 0);
-    return rc == 0 ? ERROR_SUCCESS : FromErrno(errno);
-}
-
-DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, ACCESS_MASK& granted, int fd)
+// The verdict on `desired` for the file or folder at `host` whose descriptor is `sd`.
+DWORD Check(const fs::path& host, const std::string& sd, ACCESS_MASK desired, ACCESS_MASK& granted)
 {
     const GENERIC_MAPPING& mapping = FileGenericMapping();
-    std::string sd = ReadSecurity(host, fd);
     DWORD rc = access::Check(sd, desired, mapping, granted);
     if (rc != ERROR_ACCESS_DENIED || (desired & MAXIMUM_ALLOWED) || paths::IsDriveFolder(host))
         return rc;
@@ -185,6 +179,72 @@ DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, ACCESS_MASK& grante
         return ERROR_ACCESS_DENIED;
     granted = wanted;
     return ERROR_SUCCESS;
+}
+} // namespace
+
+const GENERIC_MAPPING& FileGenericMapping()
+{
+    static const GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                            FILE_ALL_ACCESS};
+    return mapping;
+}
+
+std::string ReadSecurity(const fs::path& host, int fd)
+{
+    std::string sd;
+    if (ReadOwn(host, fd, sd))
+        return sd;
+    // Up to the nearest folder that has one, then down again through what each level passes on.
+    size_t levels = 0;
+    fs::path folder = host;
+    for (;;)
+    {
+        if (paths::IsDriveFolder(folder) || !folder.has_relative_path())
+            return {};
+        folder = folder.parent_path();
+        ++levels;
+        if (ReadOwn(folder, -1, sd))
+            break;
+    }
+    return InheritDown(std::move(sd), levels, host, fd);
+}
+
+std::string ReadSecurity(const paths::Mapped& mapped, int fd)
+{
+    const auto& folders = mapped.folders;
+    if (folders.empty())
+        return ReadSecurity(mapped.host, fd);
+    std::string sd;
+    if (ReadOwn(mapped.host, fd, sd))
+        return sd;
+    const std::string& host = mapped.host.native();
+    for (size_t i = folders.size(); i-- > 0;)
+        if (ReadFolderOwn(folders[i], host.substr(0, folders[i].length), sd))
+            return InheritDown(std::move(sd), folders.size() - i, mapped.host, fd);
+    return {};
+}
+
+bool HasOwnSecurity(const fs::path& host)
+{
+    std::string sd;
+    return ReadOwn(host, -1, sd);
+}
+
+DWORD WriteSecurity(const fs::path& host, const std::string& sd, int fd)
+{
+    int rc = fd >= 0 ? ::fsetxattr(fd, kAttribute, sd.data(), sd.size(), 0)
+                     : ::setxattr(host.c_str(), kAttribute, sd.data(), sd.size(), 0);
+    return rc == 0 ? ERROR_SUCCESS : FromErrno(errno);
+}
+
+DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, ACCESS_MASK& granted, int fd)
+{
+    return Check(host, ReadSecurity(host, fd), desired, granted);
+}
+
+DWORD CheckAccess(const paths::Mapped& mapped, ACCESS_MASK desired, ACCESS_MASK& granted, int fd)
+{
+    return Check(mapped.host, ReadSecurity(mapped, fd), desired, granted);
 }
 
 DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired, int fd)

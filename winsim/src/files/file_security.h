@@ -14,6 +14,7 @@
 #include <minwinbase.h>
 #include <winnt.h>
 
+#include "core/paths.h"
 #include "security/descriptor.h"
 
 #include <filesystem>
@@ -28,6 +29,9 @@ const GENERIC_MAPPING& FileGenericMapping();
 // descriptor of it): its own, else the one its folder passes on. Empty when the drive has no
 // file security.
 std::string ReadSecurity(const std::filesystem::path& host, int fd = -1);
+// The same for what a lookup has just found: the folders it went through are read as they were
+// found, and a folder's own descriptor read before counts while the folder is unchanged.
+std::string ReadSecurity(const paths::Mapped& mapped, int fd = -1);
 
 // True when the file or folder has a descriptor of its own (not one its folder passes on).
 bool HasOwnSecurity(const std::filesystem::path& host);
@@ -38,6 +42,7 @@ DWORD WriteSecurity(const std::filesystem::path& host, const std::string& sd, in
 // The calling thread's access to an existing file or folder: ERROR_SUCCESS with the rights
 // granted (generic rights mapped), or ERROR_ACCESS_DENIED.
 DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, ACCESS_MASK& granted, int fd = -1);
+DWORD CheckAccess(const paths::Mapped& mapped, ACCESS_MASK desired, ACCESS_MASK& granted, int fd = -1);
 // The same, when only the verdict counts.
 DWORD CheckAccess(const std::filesystem::path& host, ACCESS_MASK desired, int fd = -1);
 
