@@ -6,7 +6,6 @@
 #include "core/text.h"
 
 #include <cstdio>
-#include <iostream>
 #include <unistd.h>
 
 namespace winsim::tool::reg
@@ -153,9 +152,12 @@ bool Confirm(const std::string& question)
     }
     std::printf("%s (Yes/No)? ", question.c_str());
     std::fflush(stdout);
-    std::string answer;
-    std::getline(std::cin, answer);
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    // The answer's first character decides; the rest of its line is read and dropped. (Read
+    // through stdio: the streams' static set-up would cost every command of the tool.)
+    int first = std::getchar();
+    for (int c = first; c != '\n' && c != EOF;)
+        c = std::getchar();
+    return first == 'y' || first == 'Y';
 }
 } // namespace winsim::tool::reg
 
