@@ -293,9 +293,13 @@ std::u16string DecodeUtf8(std::string_view text, bool surrogates)
 
 std::string ToUtf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    // The ASCII start, most often the whole text, goes over unit by unit.
+    std::string out(text.size(), '\0');
+    size_t ascii = 0;
+    for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
+        out[ascii] = static_cast<char>(text[ascii]);
+    out.resize(ascii);
+    for (size_t i = ascii; i < text.size(); ++i)
     {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
