@@ -4,6 +4,9 @@
 
 #include <shlwapi.h>
 
+#include <climits>
+#include <cstring>
+
 namespace KvCommon::DebugLogLine
 {
 LPCWSTR LevelTag(DWORD level)
@@ -28,12 +31,14 @@ LPCWSTR LevelTag(DWORD level)
 std::u16string SourceFileName(LPCSTR sourcePath)
 {
     LPCSTR name = sourcePath ? ::PathFindFileNameA(sourcePath) : "";
-    int length = ::MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, nullptr, 0);
-    if (length <= 1)
+    // One conversion: no byte of the name becomes more than one unit.
+    const size_t bytes = std::strlen(name);
+    if (bytes == 0 || bytes > static_cast<size_t>(INT_MAX))
         return {};
-    std::u16string wide(static_cast<size_t>(length), u'\0');
-    length = ::MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, wide.data(), length);
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+    std::u16string wide(bytes, u'\0');
+    const int length = ::MultiByteToWideChar(CP_THREAD_ACP, 0, name, static_cast<int>(bytes), wide.data(),
+                                             static_cast<int>(bytes));
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return wide;
 }
 

@@ -1,6 +1,7 @@
 // The entry points of the debug-trace library.
 #include "log_file.h"
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -8,16 +9,24 @@
 
 namespace
 {
-// The UTF-8 form of a line.
+// The UTF-8 form of a line, in one conversion: no unit takes more than three bytes (a pair of
+// surrogates takes four).
 bool ToUtf8(LPCWSTR line, std::string& utf8)
 {
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    const size_t units = std::char_traits<char16_t>::length(line);
+    if (units == 0)
+    {
+        utf8.clear();
+        return true;
+    }
+    if (units > static_cast<size_t>(INT_MAX / 3))
+        return false;
+    utf8.resize(units * 3);
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, line, static_cast<int>(units), utf8.data(),
+                                             static_cast<int>(utf8.size()), nullptr, nullptr);
     if (length <= 0)
         return false;
     utf8.resize(static_cast<size_t>(length));
-    if (::WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8.data(), length, nullptr, nullptr) != length)
-        return false;
-    utf8.pop_back(); // the terminator
     return true;
 }
 } // namespace
