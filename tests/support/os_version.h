@@ -2,12 +2,10 @@
 // system does on another Windows.
 #pragma once
 
-#include <windows.h>
+#include "saved_values.h"
 
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace rxtest
 {
@@ -26,13 +24,7 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
-    struct Value
-    {
-        std::u16string name;
-        DWORD type;
-        std::string bytes;
-    };
-    std::vector<Value> m_before;
+    SavedValues m_before;
     std::function<void()> m_changed;
     bool m_ok = false;
 };

@@ -1,7 +1,9 @@
 // The main of every unit-test program: each test process gets a machine of its own in a
 // temporary folder (unless WINSIM_PREFIX names one), with the accounts `winsim init` makes
 // (the first user "User", an administrator), removed with whatever still runs on it when the
-// process ends; each test starts with the process's privileges as the first test found them.
+// process ends; each test starts with the process's privileges as the first test found them,
+// and leaves the machine's clock as it found it.
+#include "machine_clock.h"
 #include "temporary_machine.h"
 #include "token_privileges.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
         if (!machine->Ok())
             return 2;
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new rxtest::ProcessPrivilegesPerTest);
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new rxtest::ProcessPrivilegesPerTest);
+    listeners.Append(new rxtest::MachineClockPerTest);
     return RUN_ALL_TESTS();
 }
