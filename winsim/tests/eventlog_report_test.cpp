@@ -6,6 +6,7 @@
 #include <winsvc.h>
 
 #include "eventlog/event_table.h"
+#include "machine_events.h"
 #include "registry_test_support.h"
 #include "services/status_store.h"
 #include "sysinfo/version_profile.h"
@@ -64,7 +65,24 @@ std::vector<std::u16string> Sources(const std::u16string& log)
 class EventLog : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetEventLogState(SERVICE_RUNNING); }
+    // The logs of earlier tests are not this test's: removed while the service is stopped (the
+    // keys of a running service cannot be deleted). The service's state is put back after.
+    void SetUp() override
+    {
+        m_service = winsim::services::ReadStatus(u"EventLog");
+        SetEventLogState(SERVICE_STOPPED);
+        for (const char16_t* log : {u"Korvalenti Brindlex", u"Other Log", u"Small", u"Later Log", u"Security\\Auditor"})
+            rxtest::RemoveTree(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log);
+        SetEventLogState(SERVICE_RUNNING);
+        m_events = rxtest::EventMark();
+    }
+    void TearDown() override { winsim::services::WriteStatus(u"EventLog", m_service); }
+    // The events written since the test began.
+    std::vector<winsim::eventlog::Event> Written() const { return rxtest::EventsSince(m_events); }
+
+private:
+    winsim::services::Status m_service;
+    long long m_events = 0;
 };
 
 TEST_F(EventLog, SourcesResolveToTheLogThatListsThemWithoutCase)
@@ -106,7 +124,7 @@ TEST_F(EventLog, RecordsReadBackFieldByField)
     LocalFree(sid);
     DeregisterEventSource(source);
 
-    auto events = winsim::eventlog::ReadAll();
+    auto events = Written();
     ASSERT_EQ(events.size(), 2u);
     const auto& e = events[0];
     EXPECT_EQ(e.log, "Korvalenti Brindlex");
@@ -147,7 +165,7 @@ TEST_F(EventLog, RefusalsGiveTheirWindowsErrors)
     HANDLE source = RegisterEventSourceW(nullptr, u"Brindlex");
     EXPECT_NE(source, nullptr);
     DeregisterEventSource(source);
-    EXPECT_TRUE(winsim::eventlog::ReadAll().empty());
+    EXPECT_TRUE(Written().empty());
 }
 
 TEST_F(EventLog, AFullLogRefusesFurtherEventsAndKeepsTheOthers)
@@ -163,7 +181,7 @@ TEST_F(EventLog, AFullLogRefusesFurtherEventsAndKeepsTheOthers)
     EXPECT_FALSE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 1, nullptr, 0, 0, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOG_FILE_FULL));
     DeregisterEventSource(source);
-    EXPECT_EQ(winsim::eventlog::ReadAll().size(), 3u);
+    EXPECT_EQ(Written().size(), 3u);
 }
 
 TEST_F(EventLog, SourceListKeptBeforeVistaOnly)

@@ -29,12 +29,14 @@ std::u16string DaclText(HKEY key)
 
 TEST(RegistryRoots, NewKeysInheritTheHiveEntries)
 {
-    // The test's machine has its account store under SOFTWARE already: the keys looked at are
-    // those the init makes, and one made after it, below SYSTEM.
+    // The test's machine has its account store under SOFTWARE already, and the tests before
+    // this one in its process may have made SYSTEM (a hive, which stays) before the init
+    // protected the machine's hives: the keys looked at are one the init makes below
+    // HKEY_USERS, and one made below it after the init.
     winsim::init::RunAll(winsim::init::Options());
     Key settings, created;
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet", settings, KEY_READ), ERROR_SUCCESS);
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SYSTEM\\RootsInherit\\Deeper", created), ERROR_SUCCESS);
+    ASSERT_EQ(Open(HKEY_USERS, u".DEFAULT", settings, KEY_READ), ERROR_SUCCESS);
+    ASSERT_EQ(Create(HKEY_USERS, u".DEFAULT\\RootsInherit\\Deeper", created), ERROR_SUCCESS);
     for (HKEY key : {settings.Get(), created.Get()})
     {
         std::u16string dacl = DaclText(key);

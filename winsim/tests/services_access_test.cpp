@@ -87,7 +87,7 @@ TEST(ServicesAccess, AReplacedDaclIsEnforced)
 TEST(ServicesAccess, NamedSecurityOfAService)
 {
     Sc manager(Manager());
-    Sc service(CreateOwn(manager.Get(), u"NamedSvc", u"C:\\named.exe"));
+    Sc service(CreateOwn(manager.Get(), u"NamedSecSvc", u"C:\\named.exe"));
     ASSERT_TRUE(service);
     auto sddlByName = [](const char16_t* name, DWORD& error) {
         PACL dacl = nullptr;
@@ -106,7 +106,7 @@ TEST(ServicesAccess, NamedSecurityOfAService)
         return sddl;
     };
     DWORD error = 0;
-    EXPECT_NE(sddlByName(u"namedsvc", error).find(u"(A;;CCLCSWLOCRRC;;;IU)"), std::u16string::npos);
+    EXPECT_NE(sddlByName(u"namedsecsvc", error).find(u"(A;;CCLCSWLOCRRC;;;IU)"), std::u16string::npos);
     EXPECT_EQ(error, 0u);
 
     PSECURITY_DESCRIPTOR wanted = nullptr;
@@ -115,10 +115,10 @@ TEST(ServicesAccess, NamedSecurityOfAService)
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
     ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
-    std::u16string name = u"NamedSvc";
+    std::u16string name = u"NamedSecSvc";
     EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
               0u);
-    EXPECT_EQ(sddlByName(u"NamedSvc", error), u"D:(A;;GA;;;BA)(A;;CC;;;IU)");
+    EXPECT_EQ(sddlByName(u"NamedSecSvc", error), u"D:(A;;GA;;;BA)(A;;CC;;;IU)");
     std::u16string missing = u"NoSuchSvc";
     EXPECT_EQ(SetNamedSecurityInfoW(missing.data(), SE_SERVICE, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
                                     nullptr),
@@ -128,7 +128,7 @@ TEST(ServicesAccess, NamedSecurityOfAService)
 
     // A user without READ_CONTROL on the service may not read it by name either.
     rxtest::ActAs user(u"Plain");
-    sddlByName(u"NamedSvc", error);
+    sddlByName(u"NamedSecSvc", error);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     LocalFree(wanted);
 }
