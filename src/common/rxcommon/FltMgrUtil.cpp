@@ -74,6 +74,12 @@ HRESULT IsFilterManagerAvailable(bool* available)
     return hr;
 }
 
+void ForgetFilterManagerState()
+{
+    KvCommon::Synchronize::SingleLock lock(&g_FilterManagerLock);
+    g_nFilterManagerState = -1;
+}
+
 namespace RX::Utility
 {
 HRESULT IsFilterManagerAvailable(bool* available)

@@ -9,6 +9,9 @@
 // error, with the flag false, when the service control manager cannot answer (the next call
 // asks again). 0x80040204 for a null flag.
 HRESULT IsFilterManagerAvailable(bool* available);
+// Forgets the answer kept, so that the next call asks again as a new process would: for the
+// tests.
+void ForgetFilterManagerState();
 
 namespace RX::Utility
 {

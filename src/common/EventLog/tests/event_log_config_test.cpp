@@ -13,6 +13,7 @@ using namespace RX::Result;
 
 TEST(EventLogConfig, WithoutRegistryValuesEverythingTakesItsDefault)
 {
+    ForgetSettings();
     CEventLogConfig config(nullptr);
     ASSERT_EQ(config.Load(), kSuccess);
     EXPECT_TRUE(config.IsEnabled());
@@ -31,6 +32,7 @@ TEST(EventLogConfig, WithoutRegistryValuesEverythingTakesItsDefault)
 
 TEST(EventLogConfig, ValuesAreReadWithTheirTypeRules)
 {
+    ForgetSettings();
     SetDword(kSettingsKey, u"Enable", 5); // any non-zero value is on
     SetDword(kSettingsKey, u"LevelState", 0x3);
     SetString(kSettingsKey, u"EnableState", u"1"); // not a REG_DWORD: the default

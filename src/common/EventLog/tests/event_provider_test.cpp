@@ -7,6 +7,7 @@
 #include "RX_ResultCodes.h"
 #include "eventlog/event_table.h"
 #include "eventlog_machine.h"
+#include "machine_events.h"
 #include "security/token.h"
 #include "standin_install.h"
 #include "sysinfo/version_profile.h"
@@ -25,9 +26,7 @@ namespace
 using namespace eventlogtest;
 using namespace RX::Result;
 
-const std::u16string kProductLog = std::u16string(kServicesKey) + u"\\Korvalenti Brindlex";
 const std::u16string kProductSource = kProductLog + u"\\Brindlex";
-const std::u16string kIntegrityLog = std::u16string(kServicesKey) + u"\\Korvalenti Brindlex Integrity Monitoring";
 
 class EventProviderTest : public ::testing::Test
 {
@@ -35,6 +34,7 @@ protected:
     void SetUp() override
     {
         InitMachine();
+        m_events = rxtest::EventMark();
         rxtest::FastClock(100);
         ASSERT_EQ(GetRXEventLogProviderConfig(m_categories), kSuccess);
         m_config.Load();
@@ -53,6 +53,10 @@ protected:
         return m_provider->WriteEvent(&event);
     }
 
+    // The events written since the test began.
+    std::vector<winsim::eventlog::Event> Written() const { return rxtest::EventsSince(m_events); }
+
+    long long m_events = 0;
     EventLogCategoryConfigMap m_categories;
     CEventLogConfig m_config{nullptr};
     std::unique_ptr<CEventLogProvider> m_provider;
@@ -78,7 +82,7 @@ TEST_F(EventProviderTest, RegistersTheSourcesInOrderAndWritesThroughTheDefaultCa
     EXPECT_EQ(m_provider->Initialize(), kNothingDone); // a second time changes nothing
 
     ASSERT_EQ(WriteWarning(), kSuccess);
-    auto events = winsim::eventlog::ReadAll();
+    auto events = Written();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].log, "Korvalenti Brindlex");
     EXPECT_EQ(events[0].source, "Brindlex");
@@ -92,7 +96,7 @@ TEST_F(EventProviderTest, RegistersTheSourcesInOrderAndWritesThroughTheDefaultCa
     RX::DataTypes::EventLogData integrity(1, EVENTLOG_INFORMATION_TYPE, 8, 7);
     integrity.AddInsertionString(u"C:\\watched.exe");
     ASSERT_EQ(m_provider->WriteEvent(&integrity), kSuccess);
-    events = winsim::eventlog::ReadAll();
+    events = Written();
     EXPECT_EQ(events.back().source, "Integrity Monitoring");
     EXPECT_EQ(events.back().strings, std::vector<std::string>{"C:\\watched.exe"});
 
@@ -221,7 +225,7 @@ TEST_F(EventProviderTest, AFullLogIsReportedAsTheFailureOfTheWrite)
     ASSERT_EQ(m_provider->Initialize(), kSuccess);
     SetDword(kProductLog, u"MaxSize", 16);
     EXPECT_EQ(WriteWarning(), HRESULT_FROM_WIN32(ERROR_LOG_FILE_FULL));
-    EXPECT_TRUE(winsim::eventlog::ReadAll().empty());
+    EXPECT_TRUE(Written().empty());
 }
 
 TEST_F(EventProviderTest, EventsOfAnotherKindAreRefused)

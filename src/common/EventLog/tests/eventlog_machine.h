@@ -1,9 +1,12 @@
-// The machine of the event-log tests: a fresh Windows machine (its "EventLog" service
-// running, the filter manager present) with a clock 100 times faster, and short forms of the
-// registry and service settings the tests change.
+// The machine of the event-log tests: a fresh Windows machine for each test (its "EventLog"
+// service running, the filter manager present), and short forms of the registry and service
+// settings the tests change.
 #pragma once
 
 #include <windows.h>
+
+#include "FltMgrUtil.h"
+#include "KvComn_Platform.h"
 
 #include "core/machine_init.h"
 #include "registry_test_support.h"
@@ -19,13 +22,36 @@ namespace eventlogtest
 inline constexpr const char16_t* kSettingsKey = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog";
 inline constexpr const char16_t* kServicesKey = u"SYSTEM\\CurrentControlSet\\Services\\EventLog";
 
+inline const std::u16string kProductLog = std::u16string(kServicesKey) + u"\\Korvalenti Brindlex";
+inline const std::u16string kIntegrityLog = std::u16string(kServicesKey) + u"\\Korvalenti Brindlex Integrity Monitoring";
+
+inline void SetEventLogState(DWORD state)
+{
+    auto status = winsim::services::ReadStatus(u"EventLog");
+    status.state = state;
+    winsim::services::WriteStatus(u"EventLog", status);
+}
+
+// No setting of the product's event log: each takes its default.
+inline void ForgetSettings()
+{
+    rxtest::RemoveTree(HKEY_LOCAL_MACHINE, kSettingsKey);
+}
+
+// Each test's machine as a fresh Windows has it, whatever the tests before it left, seen as a
+// new process sees it: what `winsim init` writes, without the product's keys and the logs it
+// registered (removed while the event log is stopped: the keys of a running service cannot be
+// deleted).
 inline void InitMachine()
 {
-    static const bool done = [] {
-        winsim::init::RunAll(winsim::init::Options());
-        return true;
-    }();
-    (void)done;
+    rxtest::RemoveTree(HKEY_LOCAL_MACHINE, u"Software\\Korvalenti");
+    SetEventLogState(SERVICE_STOPPED);
+    for (const auto& log : {kProductLog, kIntegrityLog})
+        rxtest::RemoveTree(HKEY_LOCAL_MACHINE, log);
+    winsim::init::RunAll(winsim::init::Options());
+    // What this process read of the machine before, as a new process would not have it.
+    ForgetFilterManagerState();
+    KvCommon::Platform::ForgetVersionData();
 }
 
 inline void SetDword(const std::u16string& path, const char16_t* name, DWORD value)
@@ -54,13 +80,6 @@ inline std::vector<std::pair<std::u16string, DWORD>> ValuesOf(const std::u16stri
         out.emplace_back(std::u16string(name, length), type);
     }
     return out;
-}
-
-inline void SetEventLogState(DWORD state)
-{
-    auto status = winsim::services::ReadStatus(u"EventLog");
-    status.state = state;
-    winsim::services::WriteStatus(u"EventLog", status);
 }
 
 inline void SetEventLogStart(DWORD start)
