@@ -7,6 +7,7 @@
 #include <winsim/unique_handle.h>
 
 #include "programs.h"
+#include "registry_test_support.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -72,6 +73,12 @@ inline void SetBehaviour(const std::string& fileName, const char16_t* name, DWOR
     for (char c : fileName)
         key += static_cast<char16_t>(c);
     SetDword(key.c_str(), name, value);
+}
+
+// Forgets every setting of the stand-in's behaviour, as on a machine just provisioned.
+inline void ForgetBehaviour(const std::string& fileName)
+{
+    RemoveTree(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Standins\\" + std::u16string(fileName.begin(), fileName.end()));
 }
 
 // Runs the machine's clock `rate` times faster (every Sleep and wait time-out shrinks), but

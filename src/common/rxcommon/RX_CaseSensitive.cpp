@@ -156,4 +156,9 @@ HRESULT CheckCaseSensitive(const std::u16string& path, bool* caseSensitive, DWOR
     }
     return *caseSensitive ? Result::kSuccess : keeper.Get();
 }
+
+void ForgetCaseSensitiveNotSupported()
+{
+    g_bCaseSensitiveNotSupported.store(false);
+}
 } // namespace RX::Utility

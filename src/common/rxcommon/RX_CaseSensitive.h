@@ -19,4 +19,7 @@ namespace RX::Utility
 // 0x80040204 without an output. Once a file system has answered that it does not know the
 // question at all, every later call answers 0x00040200 and false without asking again.
 HRESULT CheckCaseSensitive(const std::u16string& path, bool* caseSensitive, DWORD processId);
+// Forgets that a file system did not know the question, so that the next call asks again as a
+// new process would: for the tests.
+void ForgetCaseSensitiveNotSupported();
 } // namespace RX::Utility

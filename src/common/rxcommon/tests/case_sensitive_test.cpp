@@ -31,10 +31,18 @@ constexpr char16_t kProbe[] = u"C:\\Tests\\probe.exe";
 class CaseSensitive : public ::testing::Test
 {
 protected:
+    // Each test starts from directories without the flags and statuses of the tests before it,
+    // in a process that has not met a file system without the question.
     void SetUp() override
     {
+        RX::Utility::ForgetCaseSensitiveNotSupported();
+        rxtest::RemoveTree(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus");
+        winsim::ntdll::SetCaseSensitive(u"C:\\", false);
         for (const char16_t* dir : {u"C:\\Root", u"C:\\Root\\Dir", u"C:\\Root\\Dir\\Sub"})
+        {
             ASSERT_TRUE(CreateDirectoryW(dir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            winsim::ntdll::SetCaseSensitive(dir, false);
+        }
     }
 
     // The file system answers the directory's queries with the status.

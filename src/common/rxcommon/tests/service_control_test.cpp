@@ -3,7 +3,7 @@
 #include "RX_ResultCodes.h"
 #include "RX_ServiceControl.h"
 
-#include "core/journal.h"
+#include "machine_journal.h"
 #include "standin_install.h"
 #include "registry_test_support.h"
 
@@ -35,39 +35,47 @@ long long Rein()
     return value;
 }
 
-bool Journalled(const std::string& text)
-{
-    for (const auto& entry : winsim::journal::ReadAll())
-        if (entry.source == kImage && entry.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-// Journalled by now or within a few seconds of the host's time: what a service does on its own
-// thread after a call has returned is seen when it happens, however loaded the host is.
-bool JournalledSoon(const std::string& text)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Journalled(text))
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 class ServiceControlTest : public ::testing::Test
 {
 protected:
     // How many times faster than the host the machine's clock runs.
     virtual DWORD Rate() const { return 100; }
+    // Each test starts from a stand-in without the behaviour, the request and the journal of
+    // the tests before it.
     void SetUp() override
     {
+        ForgetBehaviour(kImage);
+        winsim::UniqueKey core;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServiceCore, 0, KEY_SET_VALUE, core.Out()) == ERROR_SUCCESS)
+            RegDeleteValueW(core.Get(), u"Rein");
+        m_journalMark = JournalMark();
         FastClock(Rate());
         ASSERT_TRUE(InstallService(kService, kImage));
     }
     void TearDown() override { EndService(kService); }
+
+    // Whether the service journalled the text since the test began.
+    bool Journalled(const std::string& text) const
+    {
+        for (const auto& entry : rxtest::Journalled(kImage, m_journalMark))
+            if (entry.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Journalled by now or within a few seconds of the host's time: what a service does on its own
+    // thread after a call has returned is seen when it happens, however loaded the host is.
+    bool JournalledSoon(const std::string& text) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Journalled(text))
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 
     // Starts the service and waits until it holds its mutex.
     void StartFully()
@@ -76,6 +84,9 @@ protected:
         DWORD checks = 500, pause = 1000;
         ASSERT_EQ(ServiceControl::WaitServiceStartCompletion(checks, pause, nullptr, true), kSuccess);
     }
+
+private:
+    long long m_journalMark = 0;
 };
 
 TEST_F(ServiceControlTest, AStoppedServiceIsStartedAndWaitedFor)
