@@ -6,6 +6,7 @@
 #include "RX_ServiceControl.h"
 
 #include "kvbmcli_testing.h"
+#include "registry_test_support.h"
 
 #include <gtest/gtest.h>
 #include <winsim/unique_handle.h>
@@ -20,10 +21,11 @@ using namespace RX::Result;
 
 constexpr const char16_t* kProductKey = u"Software\\Korvalenti\\Brindlex";
 
-// "InstalledFolder" and "Version" as given; a null text leaves the value out.
+// "InstalledFolder" and "Version" as given; a null text leaves the value out. The product's key
+// is made anew, without what earlier tests wrote below it.
 void Register(const char16_t* folder, const char16_t* version)
 {
-    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, 0);
+    RemoveTree(HKEY_LOCAL_MACHINE, kProductKey);
     winsim::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(),
                                 nullptr),

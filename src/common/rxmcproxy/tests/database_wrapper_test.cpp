@@ -64,7 +64,11 @@ TEST(DatabaseLibrary, ALibraryLackingOneExportDoesNotLoad)
 class DatabaseWrapper : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(RXDatabaseInitialize(sqlitetest::InstallSqlite().c_str()), kSuccess); }
+    void SetUp() override
+    {
+        ASSERT_EQ(RXDatabaseInitialize(sqlitetest::InstallSqlite().c_str()), kSuccess);
+        sqlitetest::RemoveDatabase("wrapper.db"); // the tables of the tests before it are not this test's
+    }
     void TearDown() override { RXDatabaseUninitialize(); }
 };
 

@@ -32,6 +32,14 @@ inline std::u16string InstallSqlite()
     return kFolder;
 }
 
+// Removes the database file of the folder with its journal, log and index, so that a test
+// starts without the records of the tests before it.
+inline void RemoveDatabase(const std::string& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        std::filesystem::remove(HostFolder() / (file + suffix));
+}
+
 // A connection of the test itself, through the host's SQLite, to a file of the folder.
 class Connection
 {

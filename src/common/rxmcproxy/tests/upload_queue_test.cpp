@@ -82,6 +82,7 @@ protected:
     void SetUp() override
     {
         m_folder = sqlitetest::InstallSqlite();
+        sqlitetest::RemoveDatabase("queue.db");
         m_editor = std::make_unique<UploadDataEditor>(m_folder, kDatabase);
     }
     void TearDown() override
