@@ -103,6 +103,42 @@ TEST_F(FilesCreate, RefusalsAndTheirErrors)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(FilesCreate, AReadFindsTheNameInAnyCaseAndNoLinkLeadsOut)
+{
+    Put("App.ini", "app");
+    std::filesystem::create_directory(Host("Dir"));
+    std::filesystem::create_symlink(Host("App.ini"), Host("inside"));
+    std::filesystem::create_symlink("/etc/passwd", Host("outside"));
+    struct Case
+    {
+        const char* name;
+        std::u16string path;
+        DWORD flags;
+        const char* content; // null: refused with ERROR_ACCESS_DENIED; empty: a folder
+    } cases[] = {
+        {"as written", u"App.ini", 0, "app"},
+        {"in another case", u"APP.INI", 0, "app"},
+        {"through a link inside the machine", u"inside", 0, "app"},
+        {"through a link that leads out", u"outside", 0, nullptr},
+        {"a folder with backup semantics", u"Dir", FILE_FLAG_BACKUP_SEMANTICS, ""},
+        {"a folder without", u"Dir", 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        Handle h(Open(c.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, c.flags));
+        ASSERT_EQ(Opened(h), c.content != nullptr) << c.name;
+        if (!c.content)
+        {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
+            continue;
+        }
+        char buffer[8] = {};
+        DWORD read = 0;
+        EXPECT_EQ(ReadFile(h.Get(), buffer, sizeof buffer, &read, nullptr) != 0, *c.content != 0) << c.name;
+        EXPECT_EQ(std::string(buffer, read), c.content) << c.name;
+    }
+}
+
 TEST_F(FilesCreate, DeviceNamesAreDevicesNotFiles)
 {
     // NUL takes writes and reads nothing, in any folder and with any extension.

@@ -185,7 +185,7 @@ TEST_F(FileSecurity, NewAndHostPlacedFilesInheritTheirFolder)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
 }
-TEST_F(FileSecurity, AFolderDescriptorChangedElsewhereRulesTheNextOpen)
+TEST_F(FileSecurity, ADescriptorChangedElsewhereRulesTheNextOpen)
 {
     // The descriptors as the layer stores them, taken from two folders made with them.
     auto Stored = [](const std::u16string& sddl, const char16_t* folder, const std::string& host) {
@@ -207,30 +207,32 @@ TEST_F(FileSecurity, AFolderDescriptorChangedElsewhereRulesTheNextOpen)
     fs::create_directories(Host("Shared/Placed/Deeper"));
     Put("Shared/Placed/Deeper/file.txt", "by the host");
 
-    // Another process (here the host) changes the descriptor of a folder above a file right
-    // after each open looked at it: the one that passes its entries down from one to the
-    // other, one of the host's folders below it from none to its own.
+    // Another process (here the host) changes a descriptor that rules a file right after each
+    // open looked at it: that of the folder that passes its entries down from one to the other,
+    // those of one of the host's folders below it and of the file itself from none to their own.
     struct Change
     {
-        const char* folder;
+        const char* below; // the folder or file that changes
         const std::string* refusing;
         const std::string* admitting; // null: no descriptor of its own
     };
-    const Change changes[] = {{"Shared", &admins, &alice}, {"Shared/Placed", &admins, nullptr}};
+    const Change changes[] = {{"Shared", &admins, &alice},
+                              {"Shared/Placed", &admins, nullptr},
+                              {"Shared/Placed/Deeper/file.txt", &admins, nullptr}};
     for (const Change& change : changes)
     {
-        const fs::path folder = Host(change.folder);
+        const fs::path changed = Host(change.below);
         for (int round = 0; round < 40; ++round)
         {
             const bool admits = round % 2 == 1; // the last round admits again
             const std::string* sd = admits ? change.admitting : change.refusing;
             if (sd)
-                ASSERT_EQ(::setxattr(folder.c_str(), "user.winsim.security", sd->data(), sd->size(), 0), 0);
+                ASSERT_EQ(::setxattr(changed.c_str(), "user.winsim.security", sd->data(), sd->size(), 0), 0);
             else
-                ::removexattr(folder.c_str(), "user.winsim.security");
+                ::removexattr(changed.c_str(), "user.winsim.security");
             rxtest::ActAs as(u"alice");
             EXPECT_EQ(OpenFile(u"C:\\Shared\\Placed\\Deeper\\file.txt", GENERIC_READ, OPEN_EXISTING), admits)
-                << change.folder << " round " << round;
+                << change.below << " round " << round;
         }
     }
 }

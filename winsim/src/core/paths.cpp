@@ -135,8 +135,8 @@ bool FindEntry(std::string& path, std::u16string_view name, struct stat& st)
     }
     return false;
 }
+} // namespace
 
-// The std::filesystem form of what a stat said of a file's type and permissions.
 fs::file_status StatusOf(const struct stat& st)
 {
     fs::file_type type = S_ISREG(st.st_mode)    ? fs::file_type::regular
@@ -150,11 +150,10 @@ fs::file_status StatusOf(const struct stat& st)
     return fs::file_status(type, static_cast<fs::perms>(st.st_mode & 07777));
 }
 
-FolderState StateOf(const struct stat& st, size_t length)
+EntryState StateOf(const struct stat& st, size_t length)
 {
-    return FolderState{st.st_dev, st.st_ino, st.st_ctim, length};
+    return EntryState{st.st_dev, st.st_ino, st.st_ctim, length};
 }
-} // namespace
 
 bool HasDrive(std::u16string_view p)
 {
@@ -261,7 +260,7 @@ std::u16string FullPath(std::u16string_view windowsPath)
     return out;
 }
 
-bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
+bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last last)
 {
     mapped = Mapped{};
     if (DeviceOf(windowsPath) != Device::None)
@@ -325,11 +324,16 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
     mapped.folders.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i)
     {
-        bool last = i + 1 == names.size();
-        if (last)
+        bool lastName = i + 1 == names.size();
+        if (lastName)
             parentIsDirectory = missing == 0 && currentIsDirectory;
         if (missing == 0 && currentIsDirectory)
             mapped.folders.push_back(StateOf(st, current.size()));
+        if (lastName && last == Last::AsWritten && missing == 0 && currentIsDirectory)
+        {
+            AppendName(current, names[i]);
+            break;
+        }
         if (missing > 0 || !currentIsDirectory)
         {
             AppendName(current, names[i]);
@@ -366,7 +370,7 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error)
     mapped.host = std::move(current);
     mapped.missing = missing;
     mapped.parentIsDirectory = parentIsDirectory;
-    if (missing == 0)
+    if (missing == 0 && (last == Last::LookedUp || names.empty()))
         mapped.status = StatusOf(st);
     error = ERROR_SUCCESS;
     return true;

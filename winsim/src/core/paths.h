@@ -8,10 +8,12 @@
 
 #include "core/internal_export.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +31,18 @@ WINSIM_INTERNAL std::u16string FullPath(std::u16string_view windowsPath);
 // True when a path begins with a drive letter and a colon ("C:", "c:\x", "C:x").
 WINSIM_INTERNAL bool HasDrive(std::u16string_view path);
 
-// One folder a lookup went through, as the host's stat of it said just then: a change of its
-// entries or of its extended attributes gives it another change time.
-struct FolderState
+// What the host's stat said of a folder or file just then: a change of its entries, its
+// contents or its extended attributes gives it another change time.
+struct EntryState
 {
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec changed = {};
-    size_t length = 0; // its host path is this many bytes of the mapped host path
+    size_t length = 0; // a folder's host path is this many bytes of the mapped host path
 };
+WINSIM_INTERNAL EntryState StateOf(const struct stat& st, size_t length = 0);
+// The std::filesystem form of what a stat said of a file's type and permissions.
+WINSIM_INTERNAL std::filesystem::file_status StatusOf(const struct stat& st);
 
 // Where a Windows path lands on the host.
 struct Mapped
@@ -53,7 +58,20 @@ struct Mapped
     std::filesystem::file_status status;
     // The folders from the drive's down to the one that holds the last name, when the lookup
     // reached that one without following a link; else empty.
-    std::vector<FolderState> folders;
+    std::vector<EntryState> folders;
+    // What a stat of the open file said, when its opener set it: the file's own descriptor
+    // then counts as read before while the file is unchanged.
+    std::optional<EntryState> self;
+};
+
+// Whether a mapping looks the last name up (true to Windows' spelling rules), or takes it as
+// written for an opener that opens it at once and falls back to the lookup when that fails:
+// then the host path ends in the name as written, `missing` counts only the folders above
+// it and `status` is left empty.
+enum class Last
+{
+    LookedUp,
+    AsWritten,
 };
 
 // Maps a Windows path. False with the Windows error when it cannot name anything of the
@@ -61,7 +79,7 @@ struct Mapped
 // ERROR_FILE_NOT_FOUND (a device path or a device name: they name no file of a drive),
 // ERROR_INVALID_NAME (a name with < > : " | ? * or a control character),
 // ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
-WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error);
+WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last last = Last::LookedUp);
 
 // The host path of a Windows path (Map without the details).
 WINSIM_INTERNAL bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error);

@@ -124,6 +124,39 @@ DWORD OpenExisting(const std::filesystem::path& host, std::filesystem::file_stat
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
 
+// An open that reads what exists (no writing, truncating or deleting) opens the name as
+// written at once, neither waiting for a pipe's writer nor taking a terminal: what it opened
+// tells its type, and the file's own descriptor counts as read before while the file is
+// unchanged. True with the file (or the folder, with backup semantics) open; false when the
+// open takes the full lookup: another spelling, a link, what is neither, any failure.
+bool OpenAsWrittenForReading(LPCWSTR name, ACCESS_MASK access, DWORD disposition, DWORD flags,
+                             winsim::paths::Mapped& mapped, UniqueFd& fd, bool& directory)
+{
+    if ((access & kReadOnlyRefuses) || (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) ||
+        (flags & FILE_FLAG_DELETE_ON_CLOSE))
+        return false;
+    DWORD error = ERROR_SUCCESS;
+    if (!winsim::paths::Map(name, mapped, error, winsim::paths::Last::AsWritten) || mapped.missing != 0 ||
+        mapped.folders.empty())
+        return false;
+    fd = UniqueFd(::open(mapped.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0)
+    {
+        fd.Reset();
+        return false;
+    }
+    directory = S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !(directory && (flags & FILE_FLAG_BACKUP_SEMANTICS)))
+    {
+        fd.Reset();
+        return false;
+    }
+    mapped.status = winsim::paths::StatusOf(st);
+    mapped.self = winsim::paths::StateOf(st);
+    return true;
+}
+
 // Opens one of the devices a name can stand for: NUL reads nothing and takes every write, the
 // console is this process's standard input or output. The machine has no printers or ports.
 HANDLE OpenDevice(winsim::paths::Device device, ACCESS_MASK access)
@@ -177,18 +210,22 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
     winsim::paths::Mapped mapped;
     DWORD error = ERROR_SUCCESS;
-    if (!winsim::paths::Map(lpFileName, mapped, error))
-        return FailWith(error, INVALID_HANDLE_VALUE);
-    if (mapped.missing > 1 || !mapped.parentIsDirectory)
-        return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-
     UniqueFd fd;
-    bool existed = mapped.missing == 0;
+    bool existed = true;
     bool directory = false;
     bool created = false;
-    if (existed)
-        error = OpenExisting(mapped.host, mapped.status, access, dwDesiredAccess, dwCreationDisposition,
-                             dwFlagsAndAttributes, fd, directory);
+    if (!OpenAsWrittenForReading(lpFileName, access, dwCreationDisposition, dwFlagsAndAttributes, mapped, fd,
+                                 directory))
+    {
+        if (!winsim::paths::Map(lpFileName, mapped, error))
+            return FailWith(error, INVALID_HANDLE_VALUE);
+        if (mapped.missing > 1 || !mapped.parentIsDirectory)
+            return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+        existed = mapped.missing == 0;
+        if (existed)
+            error = OpenExisting(mapped.host, mapped.status, access, dwDesiredAccess, dwCreationDisposition,
+                                 dwFlagsAndAttributes, fd, directory);
+    }
     if (!existed || error == ERROR_FILE_NOT_FOUND)
     {
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)

@@ -1,8 +1,8 @@
 #include "files/file_security.h"
 
 #include "core/paths.h"
-#include "files/folder_security_cache.h"
 #include "files/host_error.h"
+#include "files/kept_security.h"
 #include "security/access.h"
 #include "security/acl.h"
 #include "security/stored_parts.h"
@@ -78,18 +78,18 @@ bool ReadOwn(const fs::path& host, int fd, std::string& sd)
     return ReadOwnDescriptor(host, fd, sd) == Own::Present;
 }
 
-// The own descriptor of a folder a lookup went through, kept from an earlier read while the
-// folder is as it was then.
-bool ReadFolderOwn(const paths::FolderState& folder, const std::string& path, std::string& sd)
+// The own descriptor of a folder a lookup went through, or of a file just opened (`fd`), kept
+// from an earlier read while it is as it was then.
+bool ReadKeptOwn(const paths::EntryState& state, const fs::path& host, int fd, std::string& sd)
 {
-    if (FindFolderSecurity(folder, sd))
+    if (FindKeptSecurity(state, sd))
         return !sd.empty();
-    Own own = ReadOwnDescriptor(path, -1, sd);
+    Own own = ReadOwnDescriptor(host, fd, sd);
     if (own == Own::Unread)
         return false;
     if (own == Own::Absent)
         sd.clear();
-    KeepFolderSecurity(folder, sd);
+    KeepSecurity(state, sd);
     return own == Own::Present;
 }
 
@@ -215,11 +215,11 @@ std::string ReadSecurity(const paths::Mapped& mapped, int fd)
     if (folders.empty())
         return ReadSecurity(mapped.host, fd);
     std::string sd;
-    if (ReadOwn(mapped.host, fd, sd))
+    if (mapped.self && fd >= 0 ? ReadKeptOwn(*mapped.self, mapped.host, fd, sd) : ReadOwn(mapped.host, fd, sd))
         return sd;
     const std::string& host = mapped.host.native();
     for (size_t i = folders.size(); i-- > 0;)
-        if (ReadFolderOwn(folders[i], host.substr(0, folders[i].length), sd))
+        if (ReadKeptOwn(folders[i], host.substr(0, folders[i].length), -1, sd))
             return InheritDown(std::move(sd), folders.size() - i, mapped.host, fd);
     return {};
 }

@@ -1,4 +1,4 @@
-#include "files/folder_security_cache.h"
+#include "files/kept_security.h"
 
 #include "core/machine.h"
 
@@ -74,7 +74,7 @@ struct Entry
     std::string own;
 };
 
-// Enough for the folders a process works in; a full table starts again empty.
+// Enough for the folders and files a process works with; a full table starts again empty.
 constexpr size_t kMaxKept = 256;
 
 struct Table
@@ -91,28 +91,28 @@ Table& Folders()
 }
 } // namespace
 
-bool FindFolderSecurity(const paths::FolderState& folder, std::string& own)
+bool FindKeptSecurity(const paths::EntryState& state, std::string& own)
 {
-    if (!Qualifies(folder.device))
+    if (!Qualifies(state.device))
         return false;
     Table& table = Folders();
     std::lock_guard<std::mutex> hold(table.lock);
-    auto it = table.kept.find({folder.device, folder.inode});
-    if (it == table.kept.end() || it->second.changed.tv_sec != folder.changed.tv_sec ||
-        it->second.changed.tv_nsec != folder.changed.tv_nsec)
+    auto it = table.kept.find({state.device, state.inode});
+    if (it == table.kept.end() || it->second.changed.tv_sec != state.changed.tv_sec ||
+        it->second.changed.tv_nsec != state.changed.tv_nsec)
         return false;
     own = it->second.own;
     return true;
 }
 
-void KeepFolderSecurity(const paths::FolderState& folder, const std::string& own)
+void KeepSecurity(const paths::EntryState& state, const std::string& own)
 {
-    if (!Qualifies(folder.device))
+    if (!Qualifies(state.device))
         return;
     Table& table = Folders();
     std::lock_guard<std::mutex> hold(table.lock);
     if (table.kept.size() >= kMaxKept)
         table.kept.clear();
-    table.kept[{folder.device, folder.inode}] = Entry{folder.changed, own};
+    table.kept[{state.device, state.inode}] = Entry{state.changed, own};
 }
 } // namespace winsim::files
