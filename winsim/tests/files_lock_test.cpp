@@ -113,6 +113,7 @@ TEST_F(FilesLock, UnlockNeedsTheExactRange)
     ASSERT_TRUE(LockFile(m_a, 10, 0, 10, 0));
     for (auto [offset, length] : {std::pair<DWORD, DWORD>{10, 5}, {12, 8}, {0, 30}})
     {
+        SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
         EXPECT_FALSE(UnlockFile(m_a, offset, 0, length, 0));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
     }

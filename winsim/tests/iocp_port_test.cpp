@@ -70,6 +70,7 @@ TEST(IocpPort, EmptyPortTimesOut)
     Port port;
     for (DWORD timeout : {0u, 30u})
     {
+        SCOPED_TRACE(timeout);
         Taken t = Take(port.handle, timeout);
         EXPECT_FALSE(t.ok);
         EXPECT_EQ(t.error, DWORD(WAIT_TIMEOUT));

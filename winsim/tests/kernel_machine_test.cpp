@@ -65,6 +65,7 @@ TEST_F(KernelMachine, PulseReleasesOnlyTheProcessesWaitingThen)
 {
     for (BOOL manual : {TRUE, FALSE})
     {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
         UniqueHandle event(CreateEventW(nullptr, manual, FALSE, u"Global\\probe-pulse"));
         UniqueHandle first = Start(u"wait-event Global\\probe-pulse");
         UniqueHandle second = Start(u"wait-event Global\\probe-pulse");

@@ -111,6 +111,7 @@ TEST(KernelNamed, MutexIsRecursiveAndOwnedByAThread)
 {
     for (const char16_t* name : {u"Global\\kernel-named-owner", static_cast<const char16_t*>(nullptr)})
     {
+        SCOPED_TRACE(name ? "named" : "unnamed");
         UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
         ASSERT_TRUE(mutex);
         EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0) << "the owner takes it again";

@@ -136,7 +136,7 @@ TEST(RegistryEnumeration, AKeyChangedBetweenStepsIsWalkedAsItIsNow)
     for (const char16_t* name : {u"b", u"d", u"f"})
     {
         Key child;
-        ASSERT_EQ(Create(key.Get(), name, child), ERROR_SUCCESS);
+        ASSERT_EQ(Create(key.Get(), name, child), ERROR_SUCCESS) << rxtest::Shown(name);
     }
     EXPECT_EQ(SubkeyAt(key.Get(), 0), u"b");
     EXPECT_EQ(SubkeyAt(key.Get(), 1), u"d");
@@ -159,7 +159,7 @@ TEST(RegistryEnumeration, AKeyChangedBetweenStepsIsWalkedAsItIsNow)
 
     // Values: one deleted behind the walk moves the rest down by one.
     for (const char16_t* name : {u"one", u"two", u"three"})
-        ASSERT_EQ(SetDword(key.Get(), name, 1), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key.Get(), name, 1), ERROR_SUCCESS) << rxtest::Shown(name);
     EXPECT_EQ(ValueAt(key.Get(), 0), u"one");
     EXPECT_EQ(ValueAt(key.Get(), 1), u"two");
     ASSERT_EQ(RegDeleteValueW(key.Get(), u"ONE"), ERROR_SUCCESS);

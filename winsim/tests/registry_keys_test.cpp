@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "security/token.h"
+#include "table_rows.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ TEST(RegistryKeys, SubkeysEnumerateSortedWithoutCase)
     for (const char16_t* name : {u"b", u"C", u"a", u"B2", u"_x"})
     {
         Key child;
-        ASSERT_EQ(Create(parent.Get(), name, child), ERROR_SUCCESS);
+        ASSERT_EQ(Create(parent.Get(), name, child), ERROR_SUCCESS) << rxtest::Shown(name);
     }
     EXPECT_EQ(SubkeyNames(parent.Get()), (std::vector<std::u16string>{u"a", u"b", u"B2", u"C", u"_x"}));
 }
@@ -122,8 +123,9 @@ TEST(RegistryKeys, DeleteRules)
     Key gone;
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\KeysDelete\\Parent", gone), ERROR_FILE_NOT_FOUND);
 
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
-        EXPECT_EQ(RegDeleteKeyW(root, u""), ERROR_ACCESS_DENIED);
+    for (auto [name, root] : {std::pair{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
+                              {"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}})
+        EXPECT_EQ(RegDeleteKeyW(root, u""), ERROR_ACCESS_DENIED) << name;
     // Nor through a handle of their own, even without subkeys: a hive, a user's key.
     Key hive, user;
     ASSERT_EQ(Open(HKEY_USERS, u"", hive), ERROR_SUCCESS);
@@ -134,6 +136,7 @@ TEST(RegistryKeys, DeleteRules)
     // Nor the machine's hives below HKEY_LOCAL_MACHINE, even empty; another key there goes.
     for (const char16_t* name : {u"SAM", u"security", u"HARDWARE"})
     {
+        SCOPED_TRACE(rxtest::Shown(name));
         Key hiveKey;
         ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, name, hiveKey), ERROR_SUCCESS);
         EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, name), ERROR_ACCESS_DENIED);
@@ -212,7 +215,7 @@ TEST(RegistryKeys, DeletingIndexZeroRepeatedlyEmptiesAKey)
     for (const char16_t* name : {u"k1", u"K2", u"k3"})
     {
         Key child;
-        ASSERT_EQ(Create(parent.Get(), name, child), ERROR_SUCCESS);
+        ASSERT_EQ(Create(parent.Get(), name, child), ERROR_SUCCESS) << rxtest::Shown(name);
     }
     std::vector<std::u16string> deleted;
     WCHAR name[256];

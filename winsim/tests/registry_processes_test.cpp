@@ -1,5 +1,6 @@
 // Two processes of one machine write and read the registry at the same time.
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(RegistryProcesses, OpensAndWalksSeeWhatAnotherConnectionChanged)
     for (const char16_t* name : {u"b", u"d", u"f", u"h"})
     {
         Key child;
-        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path + u"\\" + name, child), ERROR_SUCCESS);
+        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, path + u"\\" + name, child), ERROR_SUCCESS) << rxtest::Shown(name);
     }
     auto at = [&](DWORD index) -> std::u16string
     {

@@ -99,7 +99,7 @@ TEST(RegistryValues, NamesWithoutCaseAndCreationOrder)
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\ValuesOrder", key), ERROR_SUCCESS);
     for (const char16_t* name : {u"Zeta", u"alpha", u"Mid"})
-        ASSERT_EQ(SetDword(key.Get(), name, 1), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key.Get(), name, 1), ERROR_SUCCESS) << rxtest::Shown(name);
     // Replacing a value keeps its name's case and its place.
     ASSERT_EQ(SetString(key.Get(), u"ZETA", u"now a string"), ERROR_SUCCESS);
     DWORD type = 0;

@@ -6,6 +6,7 @@
 #include "UploadDataRecord.h"
 #include "standin_install.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ TEST(WriteMsgToDB, StoresEachRecordInTheInstallationFolder)
         std::filesystem::remove(ProductFolder() / file);
     for (const char16_t* registered : {u"C:\\Program Files\\Korvalenti\\Brindlex\\", u"C:\\Program Files\\Korvalenti\\Brindlex"})
     {
+        SCOPED_TRACE(rxtest::Shown(registered));
         InstallProduct(registered);
         auto command = Command("first");
         ASSERT_EQ(EventLogHelper::WriteMsgToDB(&command, registered, u""), kSuccess);

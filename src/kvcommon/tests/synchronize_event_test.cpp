@@ -34,8 +34,10 @@ TEST(SynchronizeEvent, EventNeverCreatedFailsWithInvalidHandle)
 {
     Event event(INFINITE);
     using Operation = bool (Event::*)(DWORD*);
-    for (Operation op : {&Event::SetEvent, &Event::ResetEvent, &Event::PulseEvent, &Event::Close})
+    for (const auto& [name, op] : {std::pair{"SetEvent", Operation(&Event::SetEvent)}, {"ResetEvent", &Event::ResetEvent},
+                                   {"PulseEvent", &Event::PulseEvent}, {"Close", &Event::Close}})
     {
+        SCOPED_TRACE(name);
         DWORD error = 0;
         EXPECT_FALSE((event.*op)(&error));
         EXPECT_EQ(error, DWORD(ERROR_INVALID_HANDLE));

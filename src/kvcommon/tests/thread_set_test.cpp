@@ -163,9 +163,10 @@ TEST(ThreadSet, WaitHelpersRejectWhatTheyCannotWaitFor)
         const HANDLE* handles;
     } cases[] = {{0, handles}, {1, nullptr}, {64, handles}};
     for (const auto& c : cases)
-        for (auto helper : {&BaseEx::WaitForThreads, &BaseEx::WaitForThreadsWithMessages})
+        for (auto [name, helper] : {std::pair{"WaitForThreads", &BaseEx::WaitForThreads},
+                                    {"WaitForThreadsWithMessages", &BaseEx::WaitForThreadsWithMessages}})
             EXPECT_EQ(RaisedCode([&] { helper(c.count, c.handles, true, 0, nullptr); }), DWORD(ERROR_BAD_ARGUMENTS))
-                << c.count;
+                << name << ", " << c.count;
 }
 
 TEST(ThreadIocp, PortRefusalsAndTimeOut)

@@ -1,6 +1,7 @@
 // The neighbour-service stand-ins and the user interface's instance holder on a test machine:
 // they start, run and stop as their behaviour settings say, and journal what they did.
 #include "standin_install.h"
+#include "table_rows.h"
 
 #include <winsim/machine.h>
 
@@ -142,6 +143,7 @@ TEST(StandinServices, InstanceHolderHoldsItsMutexUntilEnded)
     };
     for (const Case& c : {Case{0, u"Global\\ZARO_MUTEX_RXUI"}, Case{1, u"Local\\ZARO_MUTEX_RXUI_Local"}})
     {
+        SCOPED_TRACE(rxtest::Shown(c.mutex));
         SetBehaviour("RXUI.exe", u"Local", c.local);
         std::u16string commandLine = u"\"" + image + u"\"";
         STARTUPINFOW startup{};

@@ -163,6 +163,7 @@ TEST_F(KernelTools, HeldMutexMakesASecondCreateSee183UntilTheHolderEnds)
 {
     for (int signal : {SIGTERM, SIGKILL})
     {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
         Holder hold(BinDir(), m_prefix, {"mutex", "Global\\RX_TEST_SINGLE"});
         EXPECT_EQ(hold.Line(), "holding mutex Global\\RX_TEST_SINGLE");
         auto second = Winsim({"run", "C:\\Tests\\probe.exe", "create-mutex", "Global\\RX_TEST_SINGLE"});

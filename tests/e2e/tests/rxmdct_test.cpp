@@ -173,7 +173,7 @@ TEST_F(RXMdCt, UserSessionCountsActiveAndDisconnectedSessions)
     ExpectExit({"/UserSession"}, 0);
     SetFault("TerminalService", false);
     for (const char* id : {"1", "2"})
-        ASSERT_EQ(Winsim({"reg", "delete", std::string(kSessions) + id, "/f"}).status, 0);
+        ASSERT_EQ(Winsim({"reg", "delete", std::string(kSessions) + id, "/f"}).status, 0) << id;
     ExpectExit({"/UserSession"}, 0x80040215); // only the services' session is left
     // Windows 2000 has no fast user switching: one session, without asking.
     ASSERT_EQ(Winsim({"init", "--os", "win2000"}).status, 0);

@@ -88,7 +88,7 @@ TEST(IdGenerator, LengthsAttemptsAndConflicts)
     ASSERT_EQ(IdGenerator(full, 0, NoCheck(), 1), RX::Result::kSuccess);
     ASSERT_EQ(full.size(), 36u);
     for (size_t dash : {8u, 13u, 18u, 23u})
-        EXPECT_EQ(full[dash], u'-');
+        EXPECT_EQ(full[dash], u'-') << dash;
     EXPECT_TRUE(IsHex(full.substr(0, 8) + full.substr(9, 4) + full.substr(14, 4) + full.substr(19, 4) +
                       full.substr(24)));
 }

@@ -5,6 +5,7 @@
 #include "ExcludeCurrentProcess.h"
 
 #include "kvbmcli_testing.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,7 @@ TEST_F(EngineClient, TheEnginesReportsAreAnsweredWhileTheProcessIsExcluded)
     rxtest::SetBehaviour(kLibrary, u"Reports", 1);
     for (const auto& [failing, status] : {std::pair{u"", "0x00000000"}, {u"TransferEventReportEx", "0x00000000"}})
     {
+        SCOPED_TRACE(*failing ? rxtest::Shown(failing) : "no export failing");
         FailExports({failing});
         const long long mark = JournalMark();
         {

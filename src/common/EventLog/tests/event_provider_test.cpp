@@ -12,6 +12,7 @@
 #include "standin_install.h"
 #include "sysinfo/version_profile.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST_F(EventProviderTest, TheInstallationFolderNamesTheMessageLibrary)
 {
     for (const char16_t* folder : {u"C:\\Program Files\\Korvalenti\\Brindlex", u"C:\\Program Files\\Korvalenti\\Brindlex\\"})
     {
+        SCOPED_TRACE(rxtest::Shown(folder));
         SetString(u"Software\\Korvalenti\\Brindlex", u"InstalledFolder", folder);
         EventLogCategoryConfigMap categories;
         ASSERT_EQ(GetRXEventLogProviderConfig(categories), kSuccess);

@@ -11,6 +11,7 @@
 #include "process/spawn.h"
 #include "test_accounts.h"
 #include "registry_test_support.h"
+#include "table_rows.h"
 
 #include <sddl.h>
 
@@ -40,7 +41,7 @@ protected:
         winsim::ntdll::SetCaseSensitive(u"C:\\", false);
         for (const char16_t* dir : {u"C:\\Root", u"C:\\Root\\Dir", u"C:\\Root\\Dir\\Sub"})
         {
-            ASSERT_TRUE(CreateDirectoryW(dir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            ASSERT_TRUE(CreateDirectoryW(dir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << rxtest::Shown(dir);
             winsim::ntdll::SetCaseSensitive(dir, false);
         }
     }

@@ -99,6 +99,7 @@ TEST_F(ProcessEnumeration, ListsTheMachinesProcessesWithOrWithoutPaths)
 
     for (const auto* list : {&withPaths, &withoutPaths})
     {
+        SCOPED_TRACE(list == &withPaths ? "with paths" : "without paths");
         for (const auto& p : *list)
             EXPECT_TRUE(p.strName != u"System" && p.strName != u"[System Process]") << "skipped";
         const ProcessInfo* probe = Find(*list, child);

@@ -1,5 +1,7 @@
 #include "SecurityUtility.h"
 
+#include "table_rows.h"
+
 #include <gtest/gtest.h>
 #include <winsim/unique_handle.h>
 
@@ -101,6 +103,7 @@ TEST(SecurityPrivileges, AdjustRefusesAMissingToken)
 {
     for (HANDLE token : {HANDLE(nullptr), INVALID_HANDLE_VALUE})
     {
+        SCOPED_TRACE(token ? "INVALID_HANDLE_VALUE" : "a null token");
         TOKEN_PRIVILEGES* previous = nullptr;
         DWORD error = 0;
         EXPECT_FALSE(RX::AccessControl::AdjustTokenPrivilege(token, {SE_DEBUG_NAME}, true, &previous, &error));
@@ -125,6 +128,7 @@ TEST(SecurityPrivileges, ScopeEnablesForTheThreadAndUndoesIt)
 
     for (const char16_t* invalid : {u"NoSuchPrivilege", u""})
     {
+        SCOPED_TRACE(rxtest::Shown(invalid));
         {
             CScopedEnablePrivileges scope(invalid);
         }
