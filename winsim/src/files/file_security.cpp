@@ -94,11 +94,11 @@ bool ReadKeptOwn(const paths::EntryState& state, const fs::path& host, int fd, s
 }
 
 // The descriptor `sd` of a folder passed down through `levels` levels below it, the last of
-// them the file or folder at `host` (`fd`, when not -1, open on it).
-std::string InheritDown(std::string sd, size_t levels, const fs::path& host, int fd)
+// them a folder when `lastIsFolder()` says so.
+template <class IsFolderTest> std::string InheritDown(std::string sd, size_t levels, IsFolderTest lastIsFolder)
 {
     for (size_t level = 1; level <= levels && !sd.empty(); ++level)
-        sd = access::InheritedSecurity(sd.data(), level < levels || IsFolder(host, fd), FileGenericMapping());
+        sd = access::InheritedSecurity(sd.data(), level < levels || lastIsFolder(), FileGenericMapping());
     return sd;
 }
 
@@ -206,7 +206,7 @@ std::string ReadSecurity(const fs::path& host, int fd)
         if (ReadOwn(folder, -1, sd))
             break;
     }
-    return InheritDown(std::move(sd), levels, host, fd);
+    return InheritDown(std::move(sd), levels, [&] { return IsFolder(host, fd); });
 }
 
 std::string ReadSecurity(const paths::Mapped& mapped, int fd)
@@ -220,7 +220,11 @@ std::string ReadSecurity(const paths::Mapped& mapped, int fd)
     const std::string& host = mapped.host.native();
     for (size_t i = folders.size(); i-- > 0;)
         if (ReadKeptOwn(folders[i], host.substr(0, folders[i].length), -1, sd))
-            return InheritDown(std::move(sd), folders.size() - i, mapped.host, fd);
+            return InheritDown(std::move(sd), folders.size() - i, [&] {
+                // The type the lookup or the open found, when either did.
+                const auto type = mapped.status.type();
+                return type == fs::file_type::none ? IsFolder(mapped.host, fd) : type == fs::file_type::directory;
+            });
     return {};
 }
 
