@@ -89,8 +89,10 @@ bool FolderWritable()
     return false;
 }
 
-// A connection to the machine's server that has said hello, or -1 with the error.
-template <class Hello> int OpenConnection(const Hello& hello, DWORD& error)
+// A connection to the machine's server that has said hello (established), or null with the
+// error. The connection that said it is the one kept: each one's receive buffer is the largest
+// message, an allocation (a mapping of its own) not to be made twice.
+template <class Hello> std::unique_ptr<ServerConnection> OpenConnection(const Hello& hello, DWORD& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -106,21 +108,24 @@ template <class Hello> int OpenConnection(const Hello& hello, DWORD& error)
         }
         if (fd >= 0)
         {
-            ServerConnection connection(fd);
+            auto connection = std::make_unique<ServerConnection>(fd);
             server::NoReply reply;
-            error = connection.Call(hello, reply);
+            error = connection->Call(hello, reply);
             if (error == ERROR_SUCCESS)
-                return connection.Release();
+            {
+                connection->Established();
+                return connection;
+            }
             if (error == ERROR_REVISION_MISMATCH)
                 std::fprintf(stderr, "winsim: the machine server speaks another protocol version\n");
             if (error != RPC_S_SERVER_UNAVAILABLE)
-                return -1;
+                return nullptr;
             // the server was ending: try again
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 20));
     }
     error = kUnavailable;
-    return -1;
+    return nullptr;
 }
 
 struct ProcessLink
@@ -155,12 +160,7 @@ ServerConnection* OpenThreadConnection(DWORD& error)
     server::HelloThreadRequest hello;
     hello.pid = static_cast<uint32_t>(process::Current().pid);
     hello.threadId = ::GetCurrentThreadId();
-    int fd = OpenConnection(hello, error);
-    if (fd < 0)
-        return nullptr;
-    auto* connection = new ServerConnection(fd);
-    connection->Established();
-    return connection;
+    return OpenConnection(hello, error).release();
 }
 } // namespace
 
@@ -174,11 +174,10 @@ DWORD AttachProcess()
     hello.identity = server::OwnIdentity();
     hello.threadId = ::GetCurrentThreadId();
     DWORD error = ERROR_SUCCESS;
-    int fd = OpenConnection(hello, error);
-    if (fd < 0)
+    auto connection = OpenConnection(hello, error);
+    if (!connection)
         return error;
-    link.connection = new ServerConnection(fd);
-    link.connection->Established();
+    link.connection = connection.release();
     link.owner = hello.threadId;
     return ERROR_SUCCESS;
 }
@@ -226,13 +225,6 @@ void ServerConnection::Broken(bool ends)
     std::fprintf(stderr, "winsim: the machine server has gone; process %d of the machine ends\n",
                  static_cast<int>(getpid()));
     _exit(1);
-}
-
-int ServerConnection::Release()
-{
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
 }
 
 AnyConnection::AnyConnection()

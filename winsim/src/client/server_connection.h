@@ -76,8 +76,6 @@ public:
     int Fd() const { return m_fd; }
     // The hello was answered: from now on the connection's end is the server's end.
     void Established() { m_established = true; }
-    // Gives up the descriptor without closing it.
-    int Release();
 
     explicit ServerConnection(int fd) : m_fd(fd) {}
     ~ServerConnection();
