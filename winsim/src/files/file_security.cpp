@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 namespace winsim::files
@@ -80,11 +81,11 @@ bool ReadOwn(const fs::path& host, int fd, std::string& sd)
 
 // The own descriptor of a folder a lookup went through, or of a file just opened (`fd`), kept
 // from an earlier read while it is as it was then.
-bool ReadKeptOwn(const paths::EntryState& state, const fs::path& host, int fd, std::string& sd)
+bool ReadKeptOwn(const paths::EntryState& state, std::string_view host, int fd, std::string& sd)
 {
     if (FindKeptSecurity(state, sd))
         return !sd.empty();
-    Own own = ReadOwnDescriptor(host, fd, sd);
+    Own own = ReadOwnDescriptor(fs::path(host), fd, sd);
     if (own == Own::Unread)
         return false;
     if (own == Own::Absent)
@@ -215,9 +216,9 @@ std::string ReadSecurity(const paths::Mapped& mapped, int fd)
     if (folders.empty())
         return ReadSecurity(mapped.host, fd);
     std::string sd;
-    if (mapped.self && fd >= 0 ? ReadKeptOwn(*mapped.self, mapped.host, fd, sd) : ReadOwn(mapped.host, fd, sd))
+    const std::string_view host = mapped.host.native();
+    if (mapped.self && fd >= 0 ? ReadKeptOwn(*mapped.self, host, fd, sd) : ReadOwn(mapped.host, fd, sd))
         return sd;
-    const std::string& host = mapped.host.native();
     for (size_t i = folders.size(); i-- > 0;)
         if (ReadKeptOwn(folders[i], host.substr(0, folders[i].length), -1, sd))
             return InheritDown(std::move(sd), folders.size() - i, [&] {
