@@ -19,11 +19,13 @@ inline constexpr const char* kLibrary = "kvbmcli.dll";
 inline constexpr const char16_t* kSettings = u"Software\\WinSim\\Standins\\kvbmcli.dll";
 inline constexpr const char16_t* kExceptionList = u"Software\\WinSim\\Standins\\kvbmcli.dll\\ExceptionList";
 
-// Installs the library (its Windows path) and starts the engine's service; empty when the
+// Installs the library (its Windows path), with none of its settings (failing exports, reports,
+// the exception list) that earlier tests left, and starts the engine's service; empty when the
 // service does not run.
 inline std::u16string InstallWithServer()
 {
     const std::u16string path = InstallStandin(kLibrary);
+    ForgetBehaviour(kLibrary);
     if (!InstallService(kServer, "KVBMSRV.exe"))
         return {};
     {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -23,13 +24,28 @@ std::string WinsimEvents()
     return rxtest::Winsim({"events"}).output;
 }
 
+// Where each event's line begins in what it prints (each begins with its time and "pid=").
+std::vector<size_t> EventStarts(const std::string& printed)
+{
+    std::vector<size_t> starts;
+    for (size_t at = printed.find("Z pid="); at != std::string::npos; at = printed.find("Z pid=", at + 1))
+    {
+        const size_t newline = printed.rfind('\n', at);
+        starts.push_back(newline == std::string::npos ? 0 : newline + 1);
+    }
+    return starts;
+}
+
 // What it prints of the events written since it printed `before`: the tests of this process
-// share its machine, and the earlier events come first.
+// share its machine, and the earlier events come first. They are counted, not compared: an
+// earlier event may read otherwise now, its source's message library registered or gone since.
 std::string EventsSince(const std::string& before)
 {
     const std::string out = WinsimEvents();
-    EXPECT_EQ(out.rfind(before, 0), 0u) << "the earlier events stay as they were";
-    return out.substr(std::min(before.size(), out.size()));
+    const size_t earlier = EventStarts(before).size();
+    const std::vector<size_t> starts = EventStarts(out);
+    EXPECT_GE(starts.size(), earlier) << "the earlier events stay";
+    return starts.size() > earlier ? out.substr(starts[earlier]) : std::string();
 }
 
 constexpr const char16_t* kSettings = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\EventLog";

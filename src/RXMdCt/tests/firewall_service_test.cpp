@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         FirewallMachine::SetUp();
+        // The firewall's key as provisioning leaves it, without what earlier tests configured.
+        rxtest::RemoveTree(HKEY_LOCAL_MACHINE, kPfwKey);
         SetText(kPfwKey, u"InstallPath", kProductFolder);
         std::filesystem::remove(std::filesystem::path(std::getenv("WINSIM_PREFIX")) / "drive_c" / "Program Files" /
                                 "Korvalenti" / "Brindlex" / "KvPfw.ini");

@@ -1,9 +1,8 @@
 // The neighbour-service stand-ins and the user interface's instance holder on a test machine:
 // they start, run and stop as their behaviour settings say, and journal what they did.
+#include "machine_journal.h"
 #include "standin_install.h"
 #include "table_rows.h"
-
-#include <winsim/machine.h>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +28,11 @@ bool Reaches(const char16_t* name, DWORD state)
     return false;
 }
 
-bool Journalled(const std::string& source, const std::string& text)
+// Whether the source journalled the text after the mark.
+bool Journalled(const std::string& source, const std::string& text, long long mark)
 {
-    for (const auto& entry : winsim::journal::ReadAll())
-        if (entry.source == source && entry.text.find(text) != std::string::npos)
+    for (const auto& entry : rxtest::Journalled(source, mark))
+        if (entry.find(text) != std::string::npos)
             return true;
     return false;
 }
@@ -73,19 +73,21 @@ TEST(StandinServices, StartRunAndStopAsTheirSettingsSay)
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(InstallService(c.service, c.file));
+        ForgetBehaviour(c.file);
+        const long long mark = JournalMark();
         if (c.setting)
             SetBehaviour(c.file, c.setting, c.value);
         ASSERT_EQ(0u, Start(c.service));
         EXPECT_TRUE(Reaches(c.service, SERVICE_RUNNING));
         EXPECT_TRUE(Control(c.service, SERVICE_CONTROL_STOP));
         EXPECT_TRUE(Reaches(c.service, SERVICE_STOPPED));
-        EXPECT_TRUE(Journalled(c.file, "running"));
-        EXPECT_TRUE(Journalled(c.file, "stopped"));
+        EXPECT_TRUE(Journalled(c.file, "running", mark));
+        EXPECT_TRUE(Journalled(c.file, "stopped", mark));
         if (c.setting)
         {
             const std::string pending =
                 std::u16string(c.setting) == u"StartPendingSeconds" ? "start pending for 20 s" : "stopping";
-            EXPECT_TRUE(Journalled(c.file, pending));
+            EXPECT_TRUE(Journalled(c.file, pending, mark));
         }
     }
 }
@@ -93,6 +95,8 @@ TEST(StandinServices, StartRunAndStopAsTheirSettingsSay)
 TEST(StandinServices, FailedStartAndIgnoredStop)
 {
     ASSERT_TRUE(InstallService(u"kvcomm", "kvcomm.exe"));
+    ForgetBehaviour("kvcomm.exe");
+    const long long mark = JournalMark();
     SetBehaviour("kvcomm.exe", u"FailStart", 5);
     // The start returns once the service's process has connected; the failure shows in the
     // status the service then reports.
@@ -103,7 +107,7 @@ TEST(StandinServices, FailedStartAndIgnoredStop)
     ASSERT_TRUE(failed && QueryServiceStatus(failed.Get(), &status));
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
     EXPECT_EQ(status.dwServiceSpecificExitCode, 5u);
-    EXPECT_TRUE(Journalled("kvcomm.exe", "failed to start: 5"));
+    EXPECT_TRUE(Journalled("kvcomm.exe", "failed to start: 5", mark));
 
     SetBehaviour("kvcomm.exe", u"FailStart", 0);
     SetBehaviour("kvcomm.exe", u"IgnoreStop", 1);
@@ -112,7 +116,7 @@ TEST(StandinServices, FailedStartAndIgnoredStop)
     EXPECT_TRUE(Control(u"kvcomm", SERVICE_CONTROL_STOP));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ServiceState(u"kvcomm"), static_cast<DWORD>(SERVICE_RUNNING));
-    EXPECT_TRUE(Journalled("kvcomm.exe", "stop control 1 ignored"));
+    EXPECT_TRUE(Journalled("kvcomm.exe", "stop control 1 ignored", mark));
     EndService(u"kvcomm");
     EXPECT_TRUE(Reaches(u"kvcomm", SERVICE_STOPPED));
 }
