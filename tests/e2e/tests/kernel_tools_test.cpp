@@ -136,6 +136,18 @@ TEST_F(KernelTools, RunNeedsTheRunnersRightToExecuteTheImage)
         EXPECT_EQ(!denied && result.status == 0, c.allowed) << result.output;
         EXPECT_EQ(denied, !c.allowed) << result.output;
     }
+
+    // The account as it is at each run: the first user, no longer an administrator, may not.
+    ASSERT_EQ(Winsim({"acl", "C:\\Tests\\probe.exe", "/setsddl", readOnly}).status, 0);
+    const std::vector<std::string> run = {"run", "C:\\Tests\\probe.exe", "exit", "0"};
+    auto before = Winsim(run);
+    EXPECT_EQ(before.status, 0) << before.output;
+    ASSERT_NE(WinsimAsSystem({"reg", "add", "HKLM\\Software\\WinSim\\Users\\User", "/v", "Groups", "/t",
+                              "REG_MULTI_SZ", "/d", "Users", "/f"})
+                  .output.find("exit code 0x00000000"),
+              std::string::npos);
+    auto after = Winsim(run);
+    EXPECT_NE(after.output.find("Access is denied"), std::string::npos) << after.output;
 }
 
 // What the machine cannot pass to a program fails the start with Windows' error; the tool

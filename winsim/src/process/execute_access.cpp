@@ -1,11 +1,14 @@
 #include "process/execute_access.h"
 
 #include "client/server_connection.h"
+#include "core/machine.h"
 #include "files/file_security.h"
 #include "security/token.h"
 #include "server/execute_check.h"
 
 #include <winerror.h>
+
+#include <mutex>
 
 namespace winsim::process
 {
@@ -27,13 +30,38 @@ private:
     std::shared_ptr<security::Token> m_previous;
 };
 
-// The server's check: the caller's primary token as the caller would build it, then the
-// image's descriptor against it. Any failure to build it is the caller's to meet itself.
+// The caller's primary token as the caller would build it from its account. The last one
+// built is kept with the database's commit mark taken before its reads: while no transaction
+// has committed since, in any process, the account reads the same, and a run after a run of
+// the same user takes it again.
+std::shared_ptr<security::Token> CallerToken(const server::ProcessIdentity& caller)
+{
+    struct Built
+    {
+        std::u16string userName;
+        uint32_t sessionId = 0;
+        machine::CommittedMark mark{};
+        std::shared_ptr<security::Token> token;
+    };
+    static std::mutex lock;
+    static Built last;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto mark = machine::CommittedState();
+    if (mark && last.token && *mark == last.mark && last.userName == caller.userName &&
+        last.sessionId == caller.sessionId)
+        return last.token;
+    auto token = security::BuildToken(caller.userName, caller.sessionId);
+    last = mark ? Built{caller.userName, caller.sessionId, *mark, token} : Built{};
+    return token;
+}
+
+// The server's check: the caller's token, then the image's descriptor against it. Any failure
+// to build the token is the caller's to meet itself.
 DWORD CheckForCaller(const server::ProcessIdentity& caller, const std::string& hostPath)
 {
     try
     {
-        auto token = security::BuildToken(caller.userName, caller.sessionId);
+        auto token = CallerToken(caller);
         Acting as(token->Duplicate(TokenImpersonation, SecurityImpersonation));
         return files::CheckExecute(hostPath);
     }
