@@ -135,6 +135,63 @@ bool FindEntry(std::string& path, std::u16string_view name, struct stat& st)
     }
     return false;
 }
+
+// Where a lookup has got to: the host path so far and the host's stat of it.
+struct Walk
+{
+    std::string current;
+    struct stat st;
+    bool linked = false; // a link was followed on the way
+    size_t missing = 0;  // names that do not exist (a name below a file counts as missing)
+    bool currentIsDirectory = true;
+};
+
+// Looks the next name up; false with ERROR_ACCESS_DENIED for a link that leads out of the
+// machine's drives.
+bool Step(Walk& walk, std::u16string_view name, DWORD& error)
+{
+    if (walk.missing > 0 || !walk.currentIsDirectory)
+    {
+        AppendName(walk.current, name);
+        ++walk.missing;
+        return true;
+    }
+    if (!FindEntry(walk.current, name, walk.st))
+    {
+        ++walk.missing;
+        return true;
+    }
+    if (S_ISLNK(walk.st.st_mode))
+    {
+        fs::path target;
+        if (!FollowInside(walk.current, target))
+        {
+            error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        // A link to something that does not exist leads nowhere yet.
+        if (::stat(target.c_str(), &walk.st) != 0)
+        {
+            walk.st = {};
+            ++walk.missing;
+        }
+        walk.current = std::move(target).native();
+        walk.linked = true;
+    }
+    walk.currentIsDirectory = S_ISDIR(walk.st.st_mode);
+    return true;
+}
+
+// Fills in what a finished lookup found; `parentIsDirectory`: the last name's folder exists.
+void Finish(Walk& walk, bool parentIsDirectory, Mapped& mapped)
+{
+    if (walk.linked || walk.missing > 1 || !parentIsDirectory)
+        mapped.folders.clear();
+    mapped.host = std::move(walk.current);
+    mapped.missing = walk.missing;
+    if (walk.missing == 0)
+        mapped.status = StatusOf(walk.st);
+}
 } // namespace
 
 fs::file_status StatusOf(const struct stat& st)
@@ -300,6 +357,7 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last las
     current += static_cast<char>(full[0] + 32);
     struct stat st;
     bool linked = false;
+    mapped.parentIsDirectory = true;
     if (::lstat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     {
         fs::path target;
@@ -318,60 +376,48 @@ bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last las
     }
 
     // Each name is looked up once: the type found for it says whether the next one can be in it.
-    size_t missing = 0;
-    bool parentIsDirectory = true;
-    bool currentIsDirectory = true;
+    Walk walk{std::move(current), st, linked};
     mapped.folders.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i)
     {
         bool lastName = i + 1 == names.size();
         if (lastName)
-            parentIsDirectory = missing == 0 && currentIsDirectory;
-        if (missing == 0 && currentIsDirectory)
-            mapped.folders.push_back(StateOf(st, current.size()));
-        if (lastName && last == Last::AsWritten && missing == 0 && currentIsDirectory)
+            mapped.parentIsDirectory = walk.missing == 0 && walk.currentIsDirectory;
+        if (walk.missing == 0 && walk.currentIsDirectory)
+            mapped.folders.push_back(StateOf(walk.st, walk.current.size()));
+        if (lastName && last == Last::AsWritten && walk.missing == 0 && walk.currentIsDirectory)
         {
-            AppendName(current, names[i]);
-            break;
+            AppendName(walk.current, names[i]);
+            if (walk.linked)
+                mapped.folders.clear();
+            mapped.windows = std::move(full);
+            mapped.host = std::move(walk.current);
+            error = ERROR_SUCCESS;
+            return true;
         }
-        if (missing > 0 || !currentIsDirectory)
-        {
-            AppendName(current, names[i]);
-            ++missing;
-            continue;
-        }
-        if (!FindEntry(current, names[i], st))
-        {
-            ++missing;
-            continue;
-        }
-        if (S_ISLNK(st.st_mode))
-        {
-            fs::path target;
-            if (!FollowInside(current, target))
-            {
-                error = ERROR_ACCESS_DENIED;
-                return false;
-            }
-            // A link to something that does not exist leads nowhere yet.
-            if (::stat(target.c_str(), &st) != 0)
-            {
-                st = {};
-                ++missing;
-            }
-            current = std::move(target).native();
-            linked = true;
-        }
-        currentIsDirectory = S_ISDIR(st.st_mode);
+        if (!Step(walk, names[i], error))
+            return false;
     }
-    if (linked || missing > 1 || !parentIsDirectory)
-        mapped.folders.clear();
     mapped.windows = std::move(full);
-    mapped.host = std::move(current);
-    mapped.missing = missing;
-    mapped.parentIsDirectory = parentIsDirectory;
-    if (missing == 0 && (last == Last::LookedUp || names.empty()))
-        mapped.status = StatusOf(st);
+    Finish(walk, names.empty() || mapped.parentIsDirectory, mapped);
+    error = ERROR_SUCCESS;
+    return true;
+}
+
+bool LookUpLast(Mapped& mapped, DWORD& error)
+{
+    const std::u16string_view windows = mapped.windows;
+    const std::u16string_view name = windows.substr(windows.rfind(u'\\') + 1);
+    std::string folder = mapped.host.native();
+    folder.resize(mapped.folders.empty() ? 0 : mapped.folders.back().length);
+    Walk walk{std::move(folder), {}, false};
+    if (mapped.folders.empty() || name.empty() || !Step(walk, name, error))
+    {
+        if (mapped.folders.empty() || name.empty())
+            error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    Finish(walk, true, mapped);
     error = ERROR_SUCCESS;
     return true;
 }

@@ -65,7 +65,7 @@ struct Mapped
 };
 
 // Whether a mapping looks the last name up (true to Windows' spelling rules), or takes it as
-// written for an opener that opens it at once and falls back to the lookup when that fails:
+// written for an opener that opens it at once and looks it up (LookUpLast) when that fails:
 // then the host path ends in the name as written, `missing` counts only the folders above
 // it and `status` is left empty.
 enum class Last
@@ -80,6 +80,10 @@ enum class Last
 // ERROR_INVALID_NAME (a name with < > : " | ? * or a control character),
 // ERROR_ACCESS_DENIED (a link whose target lies outside the machine's drives).
 WINSIM_INTERNAL bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last last = Last::LookedUp);
+
+// Looks up the last name of a mapping made with Last::AsWritten that found its folders (none
+// missing, `folders` not empty), as Map would have: the result is Map's.
+WINSIM_INTERNAL bool LookUpLast(Mapped& mapped, DWORD& error);
 
 // The host path of a Windows path (Map without the details).
 WINSIM_INTERNAL bool ToHost(std::u16string_view windowsPath, std::filesystem::path& host, DWORD& error);

@@ -124,21 +124,11 @@ DWORD OpenExisting(const std::filesystem::path& host, std::filesystem::file_stat
     return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
 
-// An open that reads what exists (no writing, truncating or deleting) opens the name as
-// written at once, neither waiting for a pipe's writer nor taking a terminal: what it opened
-// tells its type, and the file's own descriptor counts as read before while the file is
-// unchanged. True with the file (or the folder, with backup semantics) open; false when the
-// open takes the full lookup: another spelling, a link, what is neither, any failure.
-bool OpenAsWrittenForReading(LPCWSTR name, ACCESS_MASK access, DWORD disposition, DWORD flags,
-                             winsim::paths::Mapped& mapped, UniqueFd& fd, bool& directory)
+// Opens a name mapped as written for reading, neither waiting for a pipe's writer nor taking
+// a terminal: true with the file (or the folder, with backup semantics) open and what it is;
+// false for another spelling, a link, what is neither, any failure.
+bool OpenAsWritten(winsim::paths::Mapped& mapped, DWORD flags, UniqueFd& fd, bool& directory)
 {
-    if ((access & kReadOnlyRefuses) || (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) ||
-        (flags & FILE_FLAG_DELETE_ON_CLOSE))
-        return false;
-    DWORD error = ERROR_SUCCESS;
-    if (!winsim::paths::Map(name, mapped, error, winsim::paths::Last::AsWritten) || mapped.missing != 0 ||
-        mapped.folders.empty())
-        return false;
     fd = UniqueFd(::open(mapped.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat st;
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0)
@@ -155,6 +145,27 @@ bool OpenAsWrittenForReading(LPCWSTR name, ACCESS_MASK access, DWORD disposition
     mapped.status = winsim::paths::StatusOf(st);
     mapped.self = winsim::paths::StateOf(st);
     return true;
+}
+
+// Maps the path of an open. One that reads what exists (no writing, truncating or deleting)
+// opens the name as written at once, the open telling what it opened and the file's own
+// descriptor counting as read before while the file is unchanged (`opened` true, with `fd` and
+// `directory` set); when that fails the name is looked up as for any open.
+bool MapForOpen(LPCWSTR name, ACCESS_MASK access, DWORD disposition, DWORD flags, winsim::paths::Mapped& mapped,
+                UniqueFd& fd, bool& directory, bool& opened, DWORD& error)
+{
+    opened = false;
+    bool reads = !(access & kReadOnlyRefuses) && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) &&
+                 !(flags & FILE_FLAG_DELETE_ON_CLOSE);
+    if (!reads)
+        return winsim::paths::Map(name, mapped, error);
+    if (!winsim::paths::Map(name, mapped, error, winsim::paths::Last::AsWritten))
+        return false;
+    // The drive itself, a link on the way or a missing folder: the whole lookup.
+    if (mapped.folders.empty() || mapped.missing != 0)
+        return winsim::paths::Map(name, mapped, error);
+    opened = OpenAsWritten(mapped, flags, fd, directory);
+    return opened || winsim::paths::LookUpLast(mapped, error);
 }
 
 // Opens one of the devices a name can stand for: NUL reads nothing and takes every write, the
@@ -214,11 +225,12 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     bool existed = true;
     bool directory = false;
     bool created = false;
-    if (!OpenAsWrittenForReading(lpFileName, access, dwCreationDisposition, dwFlagsAndAttributes, mapped, fd,
-                                 directory))
+    bool opened = false;
+    if (!MapForOpen(lpFileName, access, dwCreationDisposition, dwFlagsAndAttributes, mapped, fd, directory, opened,
+                    error))
+        return FailWith(error, INVALID_HANDLE_VALUE);
+    if (!opened)
     {
-        if (!winsim::paths::Map(lpFileName, mapped, error))
-            return FailWith(error, INVALID_HANDLE_VALUE);
         if (mapped.missing > 1 || !mapped.parentIsDirectory)
             return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
         existed = mapped.missing == 0;
