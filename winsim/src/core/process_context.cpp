@@ -4,11 +4,12 @@
 #include "core/machine.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/unique_fd.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,8 +48,14 @@ std::u16string OwnImage()
 // The program's arguments as one Windows command line.
 std::u16string OwnCommandLine()
 {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with read(2): a file stream's first locale costs a process more than the file does.
+    std::string all;
+    if (UniqueFd fd(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC)); fd)
+    {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fd.Get(), chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR);)
+            all.append(chunk, n > 0 ? static_cast<size_t>(n) : 0);
+    }
     std::vector<std::u16string> args;
     size_t start = 0;
     while (start < all.size())
