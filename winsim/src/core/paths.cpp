@@ -282,7 +282,7 @@ std::u16string FullPath(std::u16string_view windowsPath)
     if (p.empty() || p.rfind(u"\\\\", 0) == 0)
         return {};
 
-    std::u16string cwd = CurrentDirectory();
+    std::u16string cwd; // the current directory, for a path relative to it
     char16_t drive;
     std::vector<std::u16string_view> names; // of `p` and `cwd`
     names.reserve(8);
@@ -293,6 +293,7 @@ std::u16string FullPath(std::u16string_view windowsPath)
         if (rest.empty() || rest[0] != u'\\')
         {
             // "C:name" is relative to the current directory when that is on the same drive.
+            cwd = CurrentDirectory();
             if (UpperLetter(cwd[0]) == drive)
                 FoldNames(std::u16string_view(cwd).substr(2), names);
         }
@@ -300,13 +301,16 @@ std::u16string FullPath(std::u16string_view windowsPath)
     }
     else
     {
+        cwd = CurrentDirectory();
         drive = UpperLetter(cwd[0]);
         if (p[0] != u'\\')
             FoldNames(std::u16string_view(cwd).substr(2), names);
         FoldNames(p, names);
     }
 
-    std::u16string out(1, drive);
+    std::u16string out;
+    out.reserve(3 + p.size() + cwd.size());
+    out += drive;
     out += u":\\";
     for (size_t i = 0; i < names.size(); ++i)
     {
