@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace winsim::machine
@@ -143,13 +145,15 @@ std::filesystem::path PrefixPath()
 bool HoldsMachine()
 {
     // An empty file is no machine (a new database's first pages may still be in its log).
-    auto holds = [](const std::filesystem::path& file) {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+    auto size = [](const std::filesystem::path& file) -> std::optional<off_t> {
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return st.st_size;
     };
-    std::error_code ec;
-    auto db = PrefixPath() / "machine.db";
-    return std::filesystem::is_regular_file(db, ec) && (holds(db) || holds(PrefixPath() / "machine.db-wal"));
+    const auto folder = PrefixPath();
+    const auto db = size(folder / "machine.db");
+    return db && (*db > 0 || size(folder / "machine.db-wal").value_or(0) > 0);
 }
 
 // Never destroyed: a program's static destructors may still reach the machine after it would
@@ -160,7 +164,10 @@ const std::filesystem::path& Prefix()
         auto* p = new std::filesystem::path(PrefixPath());
         std::error_code ec;
         std::filesystem::create_directories(*p / "drive_c", ec);
-        std::filesystem::permissions(*p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+        // Only its owner reaches the machine; a folder that has that mode is left unchanged.
+        struct stat st;
+        if (::stat(p->c_str(), &st) != 0 || (st.st_mode & 07777) != S_IRWXU)
+            std::filesystem::permissions(*p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
         return p;
     }();
     return prefix;

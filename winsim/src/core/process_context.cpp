@@ -39,7 +39,10 @@ std::u16string OwnImage()
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    auto relative = std::filesystem::relative(exe, machine::Prefix(), ec);
+    // The host gives the file's path with every link resolved: only the machine folder's
+    // needs resolving to compare the two.
+    auto folder = std::filesystem::weakly_canonical(machine::Prefix(), ec);
+    auto relative = exe.lexically_relative(folder);
     if (!ec && !relative.empty() && relative.begin()->string().rfind("drive_", 0) == 0)
         return paths::ToWindows(exe);
     return text::FromUtf8(exe.string());
