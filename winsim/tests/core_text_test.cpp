@@ -14,6 +14,13 @@ TEST(CoreText, Utf8RoundTripsSurrogatePairs)
     EXPECT_EQ(FromUtf8("a\xF0\x9F\x98\x80z"), pair);
 }
 
+TEST(CoreText, AppendingKeepsWhatIsThereAndConvertsPastTheAsciiStart)
+{
+    std::string path = "/drive_c";
+    winsim::text::AppendToUtf8(path, u"ab\u00FCc");
+    EXPECT_EQ(path, "/drive_cab\xC3\xBC" "c");
+}
+
 TEST(CoreText, LoneSurrogatesAndBadBytesBecomeReplacement)
 {
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");

@@ -105,10 +105,7 @@ bool FollowInside(const fs::path& link, fs::path& target)
 void AppendName(std::string& path, std::u16string_view name)
 {
     path += '/';
-    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; }))
-        path.append(name.begin(), name.end());
-    else
-        path += text::ToUtf8(name);
+    text::AppendToUtf8(path, name);
 }
 
 // Looks up the entry named `name` without case in the folder `path` names, the exact spelling

@@ -291,14 +291,15 @@ std::u16string DecodeUtf8(std::string_view text, bool surrogates)
 }
 } // namespace
 
-std::string ToUtf8(std::u16string_view text)
+void AppendToUtf8(std::string& out, std::u16string_view text)
 {
     // The ASCII start, most often the whole text, goes over unit by unit.
-    std::string out(text.size(), '\0');
+    const size_t start = out.size();
+    out.resize(start + text.size());
     size_t ascii = 0;
     for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
-        out[ascii] = static_cast<char>(text[ascii]);
-    out.resize(ascii);
+        out[start + ascii] = static_cast<char>(text[ascii]);
+    out.resize(start + ascii);
     for (size_t i = ascii; i < text.size(); ++i)
     {
         char32_t c = text[i];
@@ -313,6 +314,12 @@ std::string ToUtf8(std::u16string_view text)
         }
         AppendUtf8(out, c);
     }
+}
+
+std::string ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    AppendToUtf8(out, text);
     return out;
 }
 

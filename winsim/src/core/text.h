@@ -11,6 +11,8 @@ namespace winsim::text
 {
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 WINSIM_INTERNAL std::string ToUtf8(std::u16string_view text);
+// Appends the UTF-8 form of a text, as ToUtf8 gives it, to `out`.
+WINSIM_INTERNAL void AppendToUtf8(std::string& out, std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
 WINSIM_INTERNAL std::u16string FromUtf8(std::string_view text);
 
