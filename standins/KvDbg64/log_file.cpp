@@ -2,6 +2,9 @@
 
 #include <shlobj.h>
 
+#include <chrono>
+#include <thread>
+
 namespace kvdbg
 {
 namespace
@@ -13,21 +16,30 @@ constexpr int kMaxSteps = 1000;
 // lock orders the appends without keeping readers out of the lines already written.
 constexpr DWORD kTurnOffsetHigh = 0x3FFFFFFF;
 
-// Holds the turn of this handle's writer, across the machine's processes.
+// How long a writer waits for its turn before it gives its line up. Anyone who may read the
+// log may also lock that byte, and a writer may stop inside its turn: neither holds a program
+// up longer than this for one line.
+constexpr std::chrono::milliseconds kTurnWait{50};
+// Once a wait has run out the turn is taken to be kept, and until a turn is had again each
+// line waits only this long: a program that writes many lines is not held up for each.
+constexpr std::chrono::milliseconds kKeptTurnWait{2};
+
+// Holds the turn of this handle's writer, across the machine's processes, when it comes
+// within the wait.
 class WriterTurn
 {
 public:
-    explicit WriterTurn(HANDLE file) : m_file(file)
+    WriterTurn(HANDLE file, std::chrono::milliseconds wait) : m_file(file)
     {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (!::LockFile(m_file, 0, kTurnOffsetHigh, 1, 0))
         {
-            if (::GetLastError() != ERROR_LOCK_VIOLATION)
-            {
-                m_error = ::GetLastError();
+            m_error = ::GetLastError();
+            if (m_error != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline)
                 return;
-            }
-            ::Sleep(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        m_error = ERROR_SUCCESS;
         m_held = true;
     }
     ~WriterTurn()
@@ -38,7 +50,8 @@ public:
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
 
-    // 0 once the turn is held, else the Windows error.
+    // 0 once the turn is held; ERROR_LOCK_VIOLATION when the wait ran out; else the Windows
+    // error.
     DWORD Error() const { return m_error; }
 
 private:
@@ -109,9 +122,10 @@ DWORD LogFile::Write(std::string_view line)
         if (!m_file)
             return ERROR_INVALID_HANDLE;
         {
-            WriterTurn turn(m_file.Get());
+            WriterTurn turn(m_file.Get(), m_turnKept ? kKeptTurnWait : kTurnWait);
+            m_turnKept = turn.Error() == ERROR_LOCK_VIOLATION;
             if (turn.Error() != ERROR_SUCCESS)
-                return turn.Error();
+                return turn.Error(); // the line is lost
             LARGE_INTEGER size{};
             if (!::GetFileSizeEx(m_file.Get(), &size))
                 return ::GetLastError();
@@ -129,4 +143,5 @@ DWORD LogFile::Write(std::string_view line)
     }
     return ERROR_WRITE_FAULT;
 }
+
 } // namespace kvdbg

@@ -1,7 +1,8 @@
 // One log of the library: the current file of a numbered series in the log folder, appended
 // to by every process of the machine that logs under the same name. Each line is written
 // whole under an exclusive lock of the file, so lines of several processes never mix and
-// the series moves on to its next file once the current one has reached its size limit.
+// the series moves on to its next file once the current one has reached its size limit. A
+// writer waits for its lock a bounded time and then gives its line up.
 #pragma once
 
 #include "log_settings.h"
@@ -24,7 +25,8 @@ public:
     // Creates the folder when missing and opens the newest file of the series: 0 or the
     // Windows error.
     DWORD Open();
-    // Appends one line: 0 or the Windows error.
+    // Appends one line: 0 or the Windows error (ERROR_LOCK_VIOLATION when another handle kept
+    // the lock of the writers past the wait).
     DWORD Write(std::string_view line);
 
     const LogSettings& Settings() const { return m_settings; }
@@ -39,5 +41,6 @@ private:
     std::mutex m_mutex; // the threads of this process
     winsim::UniqueHandle m_file;
     unsigned m_index;
+    bool m_turnKept = false; // the last wait for the writers' lock ran out
 };
 } // namespace kvdbg
