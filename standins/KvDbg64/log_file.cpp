@@ -132,7 +132,9 @@ DWORD LogFile::Write(std::string_view line)
             if (static_cast<uint64_t>(size.QuadPart) < m_settings.maxFileBytes)
             {
                 const DWORD result = WriteAll(m_file.Get(), line);
-                if (result == ERROR_SUCCESS && m_settings.robust)
+                if (result != ERROR_SUCCESS)
+                    CutBack(size);
+                else if (m_settings.robust)
                     ::FlushFileBuffers(m_file.Get());
                 return result;
             }
@@ -144,4 +146,14 @@ DWORD LogFile::Write(std::string_view line)
     return ERROR_WRITE_FAULT;
 }
 
+void LogFile::CutBack(LARGE_INTEGER size)
+{
+    // The appending handle may not move the end; a handle of its own may, and is opened only
+    // for this.
+    winsim::UniqueHandle file(::CreateFileW(PathOf(m_index).c_str(), FILE_WRITE_DATA,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file && ::SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN))
+        ::SetEndOfFile(file.Get());
+}
 } // namespace kvdbg

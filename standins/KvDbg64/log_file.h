@@ -2,7 +2,8 @@
 // to by every process of the machine that logs under the same name. Each line is written
 // whole under an exclusive lock of the file, so lines of several processes never mix and
 // the series moves on to its next file once the current one has reached its size limit. A
-// writer waits for its lock a bounded time and then gives its line up.
+// writer waits for its lock a bounded time and then gives its line up, and a line that cannot
+// be written whole is taken back, so that a file holds whole lines only.
 #pragma once
 
 #include "log_settings.h"
@@ -35,6 +36,8 @@ private:
     DWORD OpenIndex(unsigned index);
     std::u16string PathOf(unsigned index) const;
     bool Exists(unsigned index) const;
+    // Takes back what a failed write left: the current file ends at `size` again.
+    void CutBack(LARGE_INTEGER size);
 
     LogSettings m_settings;
     DWORD m_processId;

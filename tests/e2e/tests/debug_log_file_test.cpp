@@ -1,14 +1,20 @@
 // The product's debug log in its file on a provisioned machine: a reader of the file that keeps
-// the writers' lock.
+// the writers' lock, and a file system that fills up under the writer.
 #include "background_tool.h"
 #include "product_fixture.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <sys/mount.h>
 
 namespace
 {
+namespace fs = std::filesystem;
+
 constexpr const char* kSession = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\DebugLog\\InteractiveSession";
 
 class DebugLogFile : public rxtest::ProductTest
@@ -59,5 +65,61 @@ TEST_F(DebugLogFile, AReaderKeepingTheWritersLockHoldsNoProgramUp)
     // The lines of the run held up are lost; those of the next run are written again.
     ASSERT_EQ(rxtest::Hex(RunRXMdCt({"/Service"})), rxtest::Hex(0));
     EXPECT_EQ(Count(Log(), "[Enter] CRXMdCtApp::InitInstance()"), 2u) << Log();
+}
+
+// A small file system mounted over a folder of the machine, unmounted when it goes.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const fs::path& folder, const std::string& size) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(DebugLogFile, AFullDiskLeavesWholeLinesOnly)
+{
+    const fs::path logs = m_prefix / "drive_c" / "logs";
+    SmallFileSystem disk(logs, "16k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (the test needs root): " << std::strerror(errno);
+    // Half of it taken by another file, which goes once the log has filled the rest.
+    std::ofstream(logs / "filler", std::ios::binary) << std::string(8192, 'x');
+    EnableLog();
+    uintmax_t size = 0;
+    for (int run = 0; run < 40; ++run)
+    {
+        ASSERT_EQ(rxtest::Hex(RunRXMdCt({"/Service"})), rxtest::Hex(0)) << "a full log holds no program up";
+        const uintmax_t now = fs::file_size(logs / "qzt_RXMdCt.log");
+        if (run > 0 && now == size)
+            break;
+        size = now;
+    }
+    ASSERT_GT(size, 4096u) << "the log filled the disk";
+    fs::remove(logs / "filler");
+    ASSERT_EQ(rxtest::Hex(RunRXMdCt({"/Service"})), rxtest::Hex(0));
+
+    const std::string log = Log();
+    ASSERT_GT(log.size(), size) << "the log goes on once there is room";
+    const std::regex whole(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} [0-9a-f]{4,}:[0-9a-f]{4,} (\.w\.|@@@|!!!|\+\+\+|###) )"
+                           R"(<RXMdCt> [^\r\n]* - [\w.]+\(\d+\)\r)");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 } // namespace
