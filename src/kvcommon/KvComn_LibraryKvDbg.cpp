@@ -16,6 +16,14 @@ KvDbg::~KvDbg()
 
 bool KvDbg::Initialize(const std::u16string& folder, DWORD* error)
 {
+    // Without a folder the name alone would load whatever library of that name the search
+    // finds first.
+    if (folder.empty())
+    {
+        if (error)
+            *error = ERROR_BAD_ARGUMENTS;
+        return false;
+    }
     std::u16string path = folder;
     String::AddBackslash(path);
     path += u"KvDbg64.dll";

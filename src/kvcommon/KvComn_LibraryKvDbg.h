@@ -46,7 +46,8 @@ public:
     ~KvDbg() override;
 
     // Loads "KvDbg64.dll" from the folder (a backslash added when missing), without retry,
-    // and binds it. A library that loads but does not bind is freed again.
+    // and binds it. A library that loads but does not bind is freed again. An empty folder
+    // loads nothing (160): the library is never looked for by its name alone.
     bool Initialize(const std::u16string& folder, DWORD* error = nullptr);
     bool Uninitialize(DWORD* error = nullptr);
     // "KvDbgInitialize", "KvDbgUninitialize", "KvDbgTrace", in this order.

@@ -360,6 +360,21 @@ TEST(DebugLog, LibraryWithoutItsEntryPointsIsUnloaded)
     EXPECT_TRUE(log.Initialize(u"RXMdCt", key, recorder.Folder()));
 }
 
+TEST(DebugLog, NoLibraryFolderLoadsNoLibrary)
+{
+    // The recorder is loaded under the library's file name: the name alone would find it.
+    Recorder recorder("DebugLogNoFolder");
+    Configure(u"NoFolder", {Dword(u"Enable", 1)});
+    recorder.State().blocks.clear();
+    DebugLog log;
+    const std::u16string path = LocationPath(u"NoFolder");
+    Key key(HKEY_LOCAL_MACHINE, path.c_str());
+    EXPECT_FALSE(log.Initialize(u"RXMdCt", key, u""));
+    EXPECT_FALSE(log.IsInitialized());
+    EXPECT_TRUE(recorder.State().blocks.empty());
+    EXPECT_FALSE(TraceWith(log, __FILE__, __LINE__, Level::Failure, u"*** X()"));
+}
+
 TEST(DebugLog, SecondInitializeRereadsTheSwitchesOnly)
 {
     Recorder recorder("DebugLogAgain");
