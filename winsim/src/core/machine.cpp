@@ -256,6 +256,9 @@ sqlite3* Db()
 {
     if (Current().db)
         return Current().db;
+    // The database's file and its log are opened here, the log by the first read below; the
+    // connection keeps both open.
+    sqlite::OwnStoreScope own;
     sqlite3* db = nullptr;
     auto file = (Prefix() / "machine.db").string();
     int rc = sqlite::Api().open_v2(file.c_str(), &db,

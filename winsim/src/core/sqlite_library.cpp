@@ -10,6 +10,8 @@ namespace winsim::sqlite
 {
 namespace
 {
+thread_local int t_ownStoreScopes = 0;
+
 Library Load()
 {
     // The file the layer was built against, by its full path so that no search is needed;
@@ -37,5 +39,20 @@ const Library& Api()
 {
     static const Library lib = Load();
     return lib;
+}
+
+OwnStoreScope::OwnStoreScope()
+{
+    ++t_ownStoreScopes;
+}
+
+OwnStoreScope::~OwnStoreScope()
+{
+    --t_ownStoreScopes;
+}
+
+bool OpeningOwnStore()
+{
+    return t_ownStoreScopes > 0;
 }
 } // namespace winsim::sqlite

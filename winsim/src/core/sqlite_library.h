@@ -26,4 +26,18 @@ struct Library
 // program loads later binds to it, as it would have bound to a library loaded at start);
 // throws machine::DbError when it cannot be loaded.
 const Library& Api();
+
+// While alive, the calling thread opens the machine's own database (machine.db and its log):
+// the file rules that the product's copy of SQLite puts on a program of the machine
+// (sqlite/machine_open.h), which names no file outside the machine's drives, let it through.
+class OwnStoreScope
+{
+public:
+    OwnStoreScope();
+    ~OwnStoreScope();
+    OwnStoreScope(const OwnStoreScope&) = delete;
+    OwnStoreScope& operator=(const OwnStoreScope&) = delete;
+};
+// True within an OwnStoreScope of the calling thread.
+bool OpeningOwnStore();
 } // namespace winsim::sqlite

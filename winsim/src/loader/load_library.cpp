@@ -30,10 +30,10 @@ bool AddLibraryLoadHook(LibraryLoadHook hook)
     return true;
 }
 
-void RunLibraryLoadHooks(std::u16string_view fileName)
+void RunLibraryLoadHooks(std::u16string_view fileName, void* dl)
 {
     for (auto hook : LibraryLoadHooks())
-        hook(fileName);
+        hook(fileName, dl);
 }
 
 namespace
@@ -55,13 +55,14 @@ Module* LoadFile(const Location& where, DWORD& error)
         return nullptr;
     }
     const std::u16string fileName = where.path.substr(where.path.rfind(u'\\') + 1);
-    RunLibraryLoadHooks(fileName);
+    RunLibraryLoadHooks(fileName, nullptr);
     void* dl = dlopen(where.host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl)
     {
         error = DlopenError(dlerror());
         return nullptr;
     }
+    RunLibraryLoadHooks(fileName, dl);
     auto module = std::make_unique<Module>();
     module->kind = Module::Kind::Library;
     module->path = where.path;

@@ -46,12 +46,14 @@ inline HMODULE HandleOf(Module& module)
     return reinterpret_cast<HMODULE>(&module);
 }
 
-// Tells `hook` of every library file about to be loaded, before it is dlopen'ed, so that a
-// part of the machine can prepare for a library it knows (the machine's SQLite is loaded
-// first and learns its paths). Register at start-up, through a static initialiser.
-using LibraryLoadHook = void (*)(std::u16string_view fileName);
+// Tells `hook` of every library file about to be loaded, before it is dlopen'ed (`dl` null),
+// and again once it is, before its entry point runs (`dl` its dlopen handle), so that a part
+// of the machine can prepare for a library it knows (the machine's SQLite is loaded first and
+// learns its paths) and look at what was loaded. Register at start-up, through a static
+// initialiser.
+using LibraryLoadHook = void (*)(std::u16string_view fileName, void* dl);
 bool AddLibraryLoadHook(LibraryLoadHook hook);
-void RunLibraryLoadHooks(std::u16string_view fileName);
+void RunLibraryLoadHooks(std::u16string_view fileName, void* dl);
 
 // The loader lock.
 std::unique_lock<std::recursive_mutex> LockTable();

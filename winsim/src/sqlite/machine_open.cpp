@@ -4,8 +4,11 @@
 
 #include "core/guarded.h"
 #include "core/paths.h"
+#include "core/process_context.h"
+#include "core/sqlite_library.h"
 #include "files/file_info.h"
 #include "files/file_security.h"
+#include "sqlite/host_methods.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,18 +20,18 @@ namespace winsim::sqlite
 {
 namespace
 {
-decltype(sqlite3_vfs::xOpen) g_hostOpen = nullptr;
-
 // What the caller may open of a file of the machine's drives, as CreateFileW decides it: on
 // a file that exists, writing needs the file not marked read-only and its DACL's write
 // rights, else it is opened for reading, as SQLite opens a file the system write-protects;
 // reading needs the DACL's read rights. A file to be made needs the folder's right to add one
 // and gets the descriptor the folder passes on (`sd`). ERROR_SUCCESS with `flags` narrowed,
-// or ERROR_ACCESS_DENIED. Any other file is SQLite's to open as it asks.
+// or ERROR_ACCESS_DENIED. A file outside the drives is no file a program of the machine can
+// name (ERROR_ACCESS_DENIED), the layer's own machine.db aside; a host program's is SQLite's
+// to open as it asks.
 DWORD Decide(const std::filesystem::path& host, int& flags, std::string& sd)
 {
     if (paths::ToWindows(host).empty())
-        return ERROR_SUCCESS;
+        return process::Current().startedInMachine && !OpeningOwnStore() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0)
     {
@@ -47,13 +50,14 @@ DWORD Decide(const std::filesystem::path& host, int& flags, std::string& sd)
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
+    const auto hostOpen = HostMethodsOf(vfs).open;
     std::string sd;
-    if (name && Guarded("sqlite", "xOpen", ERROR_INTERNAL_ERROR, [&] { return Decide(name, flags, sd); }))
+    if (!hostOpen || (name && Guarded("sqlite", "xOpen", ERROR_INTERNAL_ERROR, [&] { return Decide(name, flags, sd); })))
     {
         file->pMethods = nullptr; // nothing to close
         return SQLITE_CANTOPEN;
     }
-    int rc = g_hostOpen(vfs, name, file, flags, outFlags);
+    int rc = hostOpen(vfs, name, file, flags, outFlags);
     // A file it made gets its descriptor, or is taken away again.
     if (rc == SQLITE_OK && !sd.empty() && files::WriteSecurity(name, sd) != ERROR_SUCCESS)
     {
@@ -69,9 +73,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
 
 void OpenUnderMachineRules(sqlite3_vfs* vfs)
 {
-    if (vfs->xOpen == &Open)
-        return;
-    g_hostOpen = vfs->xOpen;
-    vfs->xOpen = &Open;
+    if (vfs->xOpen != &Open && HostMethodsOf(vfs).open)
+        vfs->xOpen = &Open;
 }
 } // namespace winsim::sqlite
