@@ -175,6 +175,36 @@ TEST_F(UlvraUpdate, WithoutTheSetupLibraryNothingIsTouched)
     EXPECT_TRUE(ServiceExists("KVBMServer"));
 }
 
+// A run that ends before anything the backup protects may be gone owes no restore: the
+// next run backs up what the engine keys hold then, a setting changed in between included.
+TEST_F(UlvraUpdate, ARunThatEndsBeforeTheUninstallOwesNoRestore)
+{
+    for (const char* failing : {"KVAV_Configure", "KVAV_UnInstallServiceEx"})
+    {
+        SCOPED_TRACE(failing);
+        Fail(failing);
+        ExpectExit(0x80040201);
+        EXPECT_TRUE(ServiceExists("KVBMServer"));
+        EXPECT_EQ(Winsim({"reg", "query", kBackup, "/v", "RestorePending"}).output.find("0x1"), std::string::npos);
+        SetDword(kServices + std::string("kvcomm\\Parameters"), "LogLevel", 9);
+        Fail("none");
+        ExpectExit(0);
+        EXPECT_NE(Parameters("kvcomm").find("LogLevel    REG_DWORD    0x9"), std::string::npos) << Parameters("kvcomm");
+    }
+}
+
+// A query that fails says nothing about the service: the update ends before anything is
+// changed, and only the query's own "none installed" goes on to the install.
+TEST_F(UlvraUpdate, AFailedServiceQueryEndsTheUpdate)
+{
+    SetUpSettings();
+    Fail("KVAV_QueryServiceInformation");
+    ExpectExit(0x80040201);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"KVAV_Configure", "KVAV_QueryServiceInformation"}));
+    EXPECT_EQ(Parameters("kvcomm"), m_parameters[1]);
+    EXPECT_EQ(Winsim({"reg", "query", kBackup, "/v", "RestorePending"}).output.find("0x1"), std::string::npos);
+}
+
 // A running engine whose stop fails: the uninstall goes on and only marks the engine's service
 // for deletion, so the install fails; the next run, with the engine stopping, recovers the
 // settings from the backup.

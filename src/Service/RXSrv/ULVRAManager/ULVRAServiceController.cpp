@@ -7,6 +7,7 @@
 #include "RX_Utility.h"
 
 #include <string>
+#include <vector>
 
 namespace Level = KvCommon::TraceLevel;
 using namespace RX::Result;
@@ -48,9 +49,11 @@ std::u16string InstalledFolder()
     return strFolder;
 }
 
-// The backup's completion marker, a value of the backup key itself: 1 once all five rows are
-// copied, 0 once they are all restored. While it is 1 the backup is the only sure copy of the
-// engine's settings (the engine keys may be gone or fresh), so no run replaces it.
+// The backup's marker, a value of the backup key itself: 1 from the moment a step that may
+// take the engine's settings away begins (the uninstall, the install), which is always after
+// the backup is complete; 0 once all five rows are restored. While it is 1 the backup is the
+// only sure copy of the engine's settings (the engine keys may be gone or fresh), so no run
+// replaces it; a run that ends before such a step leaves it as it found it.
 constexpr WCHAR kBackupKey[] = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup";
 constexpr WCHAR kRestorePending[] = u"RestorePending";
 
@@ -78,6 +81,26 @@ HRESULT StoreRestorePending(DWORD dwPending, LPCWSTR pszOperation)
     KVTRACE(Level::Failure, u"*** %s() - KvCommon::Storage::Reg::StoreValue() failed. [%u][%s]", pszOperation, dwError,
             kBackupKey);
     return dwError != ERROR_SUCCESS ? HRESULT_FROM_WIN32(dwError) : kFailed;
+}
+
+// Whether an engine key that has a backup may be gone: it is missing, or it or its backup
+// cannot be read.
+bool IsAnyBackedUpKeyGone()
+{
+    for (const KeptKey& key : kKeptKeys)
+    {
+        std::vector<std::u16string> names;
+        DWORD dwError = ERROR_SUCCESS;
+        if (!KvCommon::Storage::Reg::EnumValues(names, HKEY_LOCAL_MACHINE, key.pszBackupKey, 0, &dwError))
+        {
+            if (dwError == ERROR_FILE_NOT_FOUND)
+                continue; // nothing backed up for it
+            return true;
+        }
+        if (!KvCommon::Storage::Reg::EnumValues(names, HKEY_LOCAL_MACHINE, key.pszEngineKey, 0, &dwError))
+            return true;
+    }
+    return false;
 }
 
 // One recursive copy between two HKLM keys: 0x00040200, or the HRESULT_FROM_WIN32 form of
@@ -157,9 +180,6 @@ HRESULT CULVRAServiceController::BackupRegistrySettings()
             return hr;
         }
     }
-    hr = StoreRestorePending(1, u"CULVRAServiceController::BackupRegistrySettings");
-    if (hr < 0)
-        return hr;
     KVTRACE(Level::EnterLeave, u"[Leave] CULVRAServiceController::BackupRegistrySettings()...");
     return kSuccess;
 }
@@ -187,6 +207,11 @@ HRESULT CULVRAServiceController::RestoreRegistrySettings()
     return kSuccess;
 }
 
+HRESULT CULVRAServiceController::MarkRestoreOwed()
+{
+    return StoreRestorePending(1, u"CULVRAServiceController::MarkRestoreOwed");
+}
+
 HRESULT CULVRAServiceController::UninstallService()
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CULVRAServiceController::UninstallService()...");
@@ -203,7 +228,15 @@ HRESULT CULVRAServiceController::UninstallService()
         return kFailed;
     }
     DWORD dwInstalled = 0;
-    m_setupLib.m_pfnKVAV_QueryServiceInformation(kEngineService, &dwInstalled, 0);
+    // Only the query's own answer says that no service is installed; a query that failed
+    // leaves it unknown, and nothing is changed on a guess.
+    if (!m_setupLib.m_pfnKVAV_QueryServiceInformation(kEngineService, &dwInstalled, 0))
+    {
+        KVTRACE(Level::Failure,
+                u"*** CULVRAServiceController::UninstallService() - KVAV_QueryServiceInformation() failed. [0x%08x]",
+                kFailed);
+        return kFailed;
+    }
     if (dwInstalled == 0)
     {
         KVTRACE(Level::Failure, u"*** CULVRAServiceController::UninstallService() - no service installed. [0x%08x]",
@@ -213,10 +246,16 @@ HRESULT CULVRAServiceController::UninstallService()
     if (!m_setupLib.m_pfnKVAV_StopService(kEngineService))
         KVTRACE(Level::Fact, u"*** CULVRAServiceController::UninstallService() - KVAV_StopService() failed. [0x%08x]",
                 kFailed); // the uninstall goes on
+    if (MarkRestoreOwed() < 0)
+        return kFailed;
     if (!m_setupLib.m_pfnKVAV_UnInstallServiceEx(kEngineService, 1))
     {
         KVTRACE(Level::Failure,
                 u"*** CULVRAServiceController::UninstallService() - KVAV_UnInstallServiceEx() failed. [0x%08x]", kFailed);
+        // An uninstall that failed with every backed-up key still there took nothing away:
+        // no restore is owed.
+        if (!IsAnyBackedUpKeyGone())
+            StoreRestorePending(0, u"CULVRAServiceController::UninstallService");
         return kFailed;
     }
     KVTRACE(Level::EnterLeave, u"[Leave] CULVRAServiceController::UninstallService()...");
@@ -243,6 +282,9 @@ HRESULT CULVRAServiceController::InstallService()
         KVTRACE(Level::Failure, u"*** CULVRAServiceController::InstallService() - KVAV_Configure() failed.");
         return kFailed;
     }
+    // The install writes fresh settings where it creates a service.
+    if (MarkRestoreOwed() < 0)
+        return kFailed;
     if (!m_setupLib.m_pfnKVAV_InstallServiceEx(kEngineService, 1))
     {
         KVTRACE(Level::Failure, u"*** CULVRAServiceController::InstallService() - KVAV_InstallServiceEx() failed.");

@@ -136,14 +136,22 @@ TEST_F(RegistryBackup, EveryValueAndNestedKeyIsCopiedAndBroughtBack)
     EXPECT_FALSE(Exists(kServerParameters)) << "nothing to restore";
 }
 
-// From a complete backup until its restore completes, the backup is the only sure copy of the
-// settings: a second backup keeps it whole, whatever the engine keys hold by then.
+// From the step that may take the settings away until the restore completes, the backup is
+// the only sure copy of the settings: a second backup keeps it whole, whatever the engine
+// keys hold by then. Before that step the engine keys are the settings, and a second backup
+// replaces the first.
 TEST_F(RegistryBackup, ABackupIsKeptUntilItsRestoreCompletes)
 {
     const Values saved = {{u"LogLevel", {REG_DWORD, std::string("\x05\x00\x00\x00", 4)}}};
     const Values fresh = {{u"LogLevel", {REG_DWORD, std::string("\x01\x00\x00\x00", 4)}}};
+    const Values changed = {{u"LogLevel", {REG_DWORD, std::string("\x09\x00\x00\x00", 4)}}};
+    Write(kServerParameters, changed);
+    ASSERT_EQ(CULVRAServiceController::BackupRegistrySettings(), kSuccess);
+    EXPECT_EQ(Read(kBackup).count(u"RestorePending"), 0u) << "no restore owed yet";
     Write(kServerParameters, saved);
     ASSERT_EQ(CULVRAServiceController::BackupRegistrySettings(), kSuccess);
+    EXPECT_EQ(Read(BackupOf(u"KVBMServer\\Parameters")), saved) << "replaced while no restore is owed";
+    ASSERT_EQ(CULVRAServiceController::MarkRestoreOwed(), kSuccess);
     EXPECT_EQ(Read(kBackup).at(u"RestorePending").second, std::string("\x01\x00\x00\x00", 4));
 
     Write(kServerParameters, fresh);
