@@ -121,14 +121,17 @@ HRESULT ObjectSecurity::TakeMutex(LPCWSTR operation)
     const DWORD forever = INFINITE;
     if (!m_cMutexAction.LockEx(&forever, &error))
     {
+        // An abandoned mutex is ours now, as after any other wait: its last holder ended
+        // without giving it back, and whatever it was changing is changed again here.
+        if (error == WAIT_ABANDONED)
+        {
+            KVTRACE(Level::Fact, u"ObjectSecurity::%s() - this->m_cMutexAction.LockEx() found it abandoned.",
+                    operation);
+            return kSuccess;
+        }
         KVTRACE(Level::Failure, u"*** ObjectSecurity::%s() - this->m_cMutexAction.LockEx() failed. [0x%08x]",
                 operation, error);
-        // An abandoned mutex is ours now: give it back before the handle goes, or every
-        // other process would wait for it for as long as this thread lives.
-        if (error == WAIT_ABANDONED)
-            GiveBackMutex(operation);
-        else
-            m_cMutexAction.Close();
+        m_cMutexAction.Close();
         return HRESULT_FROM_WIN32(error);
     }
     return kSuccess;

@@ -2,11 +2,13 @@
 // machine through the real driver programs and the firewall API library, and answers with
 // its exit code; an update that leaves a driver removed falls back, and every road out leaves
 // the drivers that are there protected.
+#include "background_tool.h"
 #include "product_fixture.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -236,6 +238,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PartlyRemoved{"LwfNeedsARestartFirst", "kvlwfins.exe", "0xA0010400", "kvlwf", "kvwfp"},
                       PartlyRemoved{"WfpFails", "kvwfpins.exe", "0xE0000001", "kvwfp", "kvlwf"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run killed while it held the action mutex leaves it abandoned, kept by another process
+// that has it open: the next update owns it all the same and goes on.
+TEST_F(UpdateQDXDriver, AnAbandonedActionMutexIsOwnedAndTheUpdateGoesOn)
+{
+    const std::string mutex = "Global\\RX_MUTEXNAME_SERVICE_SECURITY_KVPFW";
+    rxtest::BackgroundTool owner(BinDir(), m_prefix, {"hold", "mutex", mutex});
+    ASSERT_EQ(owner.Line(), "holding mutex " + mutex);
+    rxtest::BackgroundTool other(BinDir(), m_prefix, {"hold", "mutex", mutex});
+    ASSERT_EQ(other.Line(), "holding mutex " + mutex + " (existed)");
+    owner.End(SIGKILL);
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    ExpectProtected({"kvlwf", "kvwfp"});
+    ExpectNoFallback();
+}
 
 TEST_F(UpdateQDXDriver, BeforeWindows6TheCfwDriverIsReinstalled)
 {

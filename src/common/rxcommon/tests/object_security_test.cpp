@@ -170,9 +170,9 @@ TEST_F(ObjectSecurityTest, EnableProtectsWhatIsLeft)
     EXPECT_EQ(gone.EnableSecureAccessRights(), kNothingFound) << "nothing left to protect is no failure";
 }
 
-// A holder that dies leaves the mutex abandoned: the waiting object gets it, reports the
-// failure and gives it back, so that other processes are not locked out while its thread lives.
-TEST_F(ObjectSecurityTest, AnAbandonedMutexIsGivenBack)
+// A holder that dies leaves the mutex abandoned: the waiting object owns it as after any other
+// wait, goes on with its change, and holds the mutex until it ends.
+TEST_F(ObjectSecurityTest, AnAbandonedMutexIsOwnedAndTheChangeGoesOn)
 {
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"Global\\RX_TEST_OBJECT_SECURITY_READY");
     ASSERT_NE(ready, nullptr);
@@ -193,21 +193,22 @@ TEST_F(ObjectSecurityTest, AnAbandonedMutexIsGivenBack)
         result = hr;
         done = true;
         changed.notify_all();
-        changed.wait(guard, [&] { return checked; }); // the thread lives on while the test looks
+        changed.wait(guard, [&] { return checked; }); // the object lives on while the test looks
     });
     EXPECT_TRUE(TerminateProcess(holder, 1)); // before or while the object waits: abandoned either way
     {
         std::unique_lock<std::mutex> guard(lock);
         changed.wait(guard, [&] { return done; });
     }
-    EXPECT_EQ(result, HRESULT_FROM_WIN32(WAIT_ABANDONED));
-    EXPECT_EQ(TakeElsewhere(5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(SUCCEEDED(result)) << std::hex << result;
+    EXPECT_EQ(TakeElsewhere(100), static_cast<DWORD>(WAIT_TIMEOUT)) << "held by the object";
     {
         std::lock_guard<std::mutex> guard(lock);
         checked = true;
     }
     changed.notify_all();
     worker.join();
+    EXPECT_EQ(TakeElsewhere(5000), static_cast<DWORD>(WAIT_OBJECT_0)) << "given back at its end";
     CloseHandle(other);
     CloseHandle(ready);
 }
