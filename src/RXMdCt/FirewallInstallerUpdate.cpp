@@ -7,6 +7,7 @@
 #include "KvComn_Platform.h"
 #include "KvComn_Reg.h"
 #include "KvComn_Service.h"
+#include "KvPfwDriverBackup.h"
 #include "KvPfwProtectionRestorer.h"
 #include "KvPfwServiceSecurity.h"
 #include "RX_ResultCodes.h"
@@ -20,25 +21,11 @@ using namespace FirewallInstaller;
 
 namespace
 {
-struct Driver
-{
-    LPCWSTR pszService;
-    LPCWSTR pszParameters; // its "Parameters" key
-};
-
-// This Windows version's drivers.
-std::vector<Driver> Drivers()
-{
-    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
-        return {{u"kvlwf", kLwfParameters}, {u"kvwfp", kWfpParameters}};
-    return {{u"KvCfw", kCfwParameters}};
-}
-
 // Whether a driver of this Windows version is gone from the service control manager.
 bool IsAnyDriverGone()
 {
     bool bGone = false;
-    for (const Driver& driver : Drivers())
+    for (const DriverSettings& driver : CurrentDrivers())
     {
         DWORD dwError = ERROR_SUCCESS;
         if (!KvCommon::Service::Exist(driver.pszService, &dwError) && dwError == ERROR_SERVICE_DOES_NOT_EXIST)
@@ -92,10 +79,16 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
     bool bFallback = false;
     if (pbFallback)
         *pbFallback = false;
+    // An earlier run that saved the drivers' settings and did not install the drivers again
+    // with them may have left the drivers removed: its saved settings are the ones to install.
+    bool bResume = false;
+    HRESULT hr = CKvPfwDriverBackup::IsRestorePending(bResume);
+    if (SUCCEEDED(hr) && bResume)
+        KVTRACE(Level::Fact, u"CKvPfwInstaller::UpdateDriver() - the saved settings were not installed again, they "
+                             u"are used.");
     // The version the drivers are removed under is checked before any driver is touched: a
     // version the uninstall cannot use would leave them removed and not installed again.
-    HRESULT hr = RX::Result::kSuccess;
-    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
+    if (SUCCEEDED(hr) && KvCommon::Platform::CheckOsType(kOsVistaOrLater))
     {
         std::u16string strInfKey;
         hr = GetInstalledVersionInfKey(strInfKey);
@@ -103,9 +96,12 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
     if (SUCCEEDED(hr))
         hr = CheckDriverRegistryAccess();
     if (SUCCEEDED(hr))
-        hr = GetCurrentDriverConfig(m_Param);
+        hr = bResume ? CKvPfwDriverBackup::Load(m_Param) : GetCurrentDriverConfig(m_Param);
     if (FAILED(hr))
     {
+        // A driver that an earlier run removed is still gone.
+        if (pbFallback && bResume)
+            *pbFallback = IsAnyDriverGone();
         KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
         return hr;
     }
@@ -120,6 +116,20 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
         KVTRACE(Level::Fact,
                 u"*** CKvPfwInstaller::UpdateDriver() - disableResult.DisableSecureAccessRights() failed. [0x%08x]",
                 hrSecurity);
+
+    // Saved where a run that ends from here on cannot lose them, before the first driver is
+    // removed.
+    if (!bResume)
+    {
+        hr = CKvPfwDriverBackup::Save(m_Param);
+        if (FAILED(hr))
+        {
+            KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Save() failed. [0x%08x]",
+                    hr);
+            KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
+            return hr;
+        }
+    }
 
     const HRESULT hrUninstall = UninstallDriver(false);
     if (FAILED(hrUninstall))
@@ -146,10 +156,19 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
             KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->InstallDriver() failed. [0x%08x]", hr);
             bFallback = true;
         }
-        else if (hrUninstall == RX::Result::kRestartNeeded)
+        else
         {
-            // A removed driver that the system holds until a restart.
-            hr = RX::Result::kRestartNeeded;
+            if (hrUninstall == RX::Result::kRestartNeeded)
+                hr = RX::Result::kRestartNeeded; // a removed driver that the system holds until a restart
+            // The drivers are back with the saved settings: a later run reads them afresh.
+            const HRESULT hrComplete = CKvPfwDriverBackup::Complete();
+            if (FAILED(hrComplete))
+            {
+                KVTRACE(Level::Failure,
+                        u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Complete() failed. [0x%08x]",
+                        hrComplete);
+                hr = hrComplete;
+            }
         }
     }
     if (pbFallback)
@@ -160,7 +179,7 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
 
 HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
 {
-    for (const Driver& driver : Drivers())
+    for (const DriverSettings& driver : CurrentDrivers())
     {
         LPCWSTR pszKey = driver.pszParameters;
         LPCWSTR pszName = u"TraceFilePath";
@@ -195,19 +214,14 @@ HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
 HRESULT CKvPfwInstaller::GetCurrentDriverConfig(KvPfwInstallParam& param)
 {
     HRESULT hr = RX::Result::kSuccess;
-    if (KvCommon::Platform::CheckOsType(kOsVistaOrLater))
+    for (const DriverSettings& driver : CurrentDrivers())
     {
-        ReadSaved(kLwfParameters, u"DebugCtrl", 0, param.LwfDebugCtrl, hr) &&
-            ReadSaved(kLwfParameters, u"TraceFilePath", param.LwfTraceFilePath, param.LwfTraceFilePathType, hr) &&
-            ReadSaved(kWfpParameters, u"DebugCtrl", 0, param.WfpDebugCtrl, hr) &&
-            ReadSaved(kWfpParameters, u"TraceFilePath", param.WfpTraceFilePath, param.WfpTraceFilePathType, hr);
-    }
-    else
-    {
-        ReadSaved(kCfwParameters, u"MaxBootSessionCount", 2048, param.MaxBootSessionCount, hr) &&
-            ReadSaved(kCfwParameters, u"MaxSessionCount", 2048, param.MaxSessionCount, hr) &&
-            ReadSaved(kCfwParameters, u"DebugCtrl", 0, param.CfwDebugCtrl, hr) &&
-            ReadSaved(kCfwParameters, u"TraceFilePath", param.CfwTraceFilePath, param.CfwTraceFilePathType, hr);
+        for (const DriverDword& field : driver.dwords)
+            if (!ReadSaved(driver.pszParameters, field.pszName, field.dwDefault, param.*field.pField, hr))
+                return hr;
+        if (!ReadSaved(driver.pszParameters, u"TraceFilePath", param.*driver.pTraceFilePath,
+                       param.*driver.pTraceFilePathType, hr))
+            return hr;
     }
     return hr;
 }

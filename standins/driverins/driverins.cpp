@@ -12,7 +12,8 @@
 // UninstallExitCodes and DeleteInfExitCodes (REG_MULTI_SZ of hex codes) of
 // HKLM\Software\WinSim\Standins\<program file name> script the exit codes: each run takes the
 // first code of its queue; a code with the top bit set replaces the work, any other is the
-// exit code after work that succeeded. Each run journals its command line, the result of
+// exit code after work that succeeded. UninstallDelaySeconds (REG_DWORD) makes each -u wait
+// that long before it acts (a slow uninstall, for a run killed while it waits). Each run journals its command line, the result of
 // waiting 0 ms for the mutex "Global\RX_MUTEXNAME_SERVICE_SECURITY_KVPFW" and its exit code.
 #include "behaviour_lists.h"
 #include "protected_service.h"
@@ -326,6 +327,8 @@ int wmain(int argc, WCHAR** argv)
         else
         {
             std::vector<std::u16string> rest(args.begin() + 1, args.end());
+            if (Same(action, u"-u"))
+                ::Sleep(behaviour.Dword(u"UninstallDelaySeconds") * 1000);
             exitCode = Same(action, u"-i")   ? Install(rest)
                        : Same(action, u"-u") ? Uninstall(rest)
                                              : DeleteOemCopies(program);

@@ -24,6 +24,7 @@ inline constexpr const char16_t* kInfKey = u"Software\\Korvalenti\\Brindlex\\2\\
 inline constexpr const char16_t* kCurrentVersion = u"Software\\Microsoft\\Windows\\CurrentVersion";
 inline constexpr const char16_t* kRunOnce = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 inline constexpr const char16_t* kServices = u"System\\CurrentControlSet\\Services\\";
+inline constexpr const char16_t* kDriverBackup = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\DriverBackup";
 inline constexpr const char* kPrograms[] = {"kvlwfins.exe", "kvwfpins.exe", "jxdi.exe"};
 
 // The DACL of the firewall's objects in their protected state.
@@ -111,6 +112,10 @@ protected:
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, StandinKey(program).c_str());
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRunOnce);
         DeleteValue(kCurrentVersion, u"DevicePath");
+        // No saved settings of an earlier test's update.
+        for (const char16_t* driver : {u"kvlwf", u"kvwfp", u"KvCfw"})
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::u16string(kDriverBackup) + u"\\" + driver).c_str());
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDriverBackup);
         SetText(u"Software\\Korvalenti\\Brindlex", u"Version", u"2.0");
         RegisterProtected(u"KvPfw", SERVICE_WIN32_OWN_PROCESS, std::u16string(u"\"") + kProductFolder + u"KvPfw.exe\"");
         for (const char16_t* driver : {u"kvlwf", u"kvwfp"})

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <sstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -19,6 +22,8 @@ constexpr const char* kStandins = "HKLM\\Software\\WinSim\\Standins\\";
 constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
 constexpr const char* kManagedModeUpdate = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\ManagedMode\\Update";
 constexpr const char* kLwfParameters = "HKLM\\System\\CurrentControlSet\\Services\\kvlwf\\Parameters";
+constexpr const char* kWfpParameters = "HKLM\\System\\CurrentControlSet\\Services\\kvwfp\\Parameters";
+constexpr const char* kCfwParameters = "HKLM\\System\\CurrentControlSet\\Services\\KvCfw\\Parameters";
 // The drivers' DACL in their protected state: the Administrators may neither delete them nor
 // change their configuration.
 constexpr const char* kProtectedSddl = "D:P(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)";
@@ -87,6 +92,43 @@ protected:
     {
         EXPECT_NE(Query(kManagedModeUpdate, "ErrorCode").find("ERROR"), std::string::npos) << "no fallback";
         EXPECT_EQ(Warnings(), 0);
+    }
+    void AddValue(const std::string& key, const std::string& name, const std::string& type, const std::string& data)
+    {
+        auto r = Winsim({"reg", "add", key, "/v", name, "/t", type, "/d", data, "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // The drivers' own settings, which every road of an update must give back to them.
+    void SetDriverSettings()
+    {
+        SetDword(kLwfParameters, "DebugCtrl", 7);
+        AddValue(kLwfParameters, "TraceFilePath", "REG_EXPAND_SZ", "%SystemRoot%\\Temp\\kvlwf.log");
+        AddValue(kWfpParameters, "TraceFilePath", "REG_SZ", "C:\\Logs\\kvwfp.log");
+    }
+    void ExpectDriverSettings()
+    {
+        const struct
+        {
+            const char* key;
+            const char* name;
+            const char* value;
+        } kept[] = {{kLwfParameters, "DebugCtrl", "REG_DWORD    0x7"},
+                    {kLwfParameters, "TraceFilePath", "REG_EXPAND_SZ    %SystemRoot%\\Temp\\kvlwf.log"},
+                    {kWfpParameters, "TraceFilePath", "REG_SZ    C:\\Logs\\kvwfp.log"}};
+        for (const auto& value : kept)
+        {
+            const std::string now = Query(value.key, value.name);
+            EXPECT_NE(now.find(value.value), std::string::npos) << value.key << " " << value.name << ": " << now;
+        }
+    }
+    // The pid of the first process of the machine whose image ends with the name; 0 if none.
+    pid_t ProcessOf(const std::string& image)
+    {
+        std::istringstream lines(Winsim({"ps"}).output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() >= image.size() && line.compare(line.size() - image.size(), image.size(), image) == 0)
+                return static_cast<pid_t>(std::stoul(line));
+        return 0;
     }
 };
 
@@ -238,6 +280,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PartlyRemoved{"LwfNeedsARestartFirst", "kvlwfins.exe", "0xA0010400", "kvlwf", "kvwfp"},
                       PartlyRemoved{"WfpFails", "kvwfpins.exe", "0xE0000001", "kvwfp", "kvlwf"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run that ends with a driver removed, by a failure, leaves the drivers' settings saved; the
+// next run installs the drivers with them, not with what their keys hold by then.
+TEST_F(UpdateQDXDriver, TheDriversSettingsSurviveARunThatEndsWithADriverRemoved)
+{
+    SetDriverSettings();
+    const auto wfpProgram = m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "Drivers" / "kvwfpins.exe";
+    const auto wfpAway = wfpProgram.string() + ".away";
+    const struct
+    {
+        const char* name;
+        std::function<void()> fail, mend;
+    } roads[] = {
+        {"the IPv6 switch fails", [&] { SetList("KvPfwApi.dll", "Fail", "kvPfwIpv6Enable"); },
+         [&] { SetList("KvPfwApi.dll", "Fail", "none"); }},
+        {"one driver's uninstall fails", [&] { SetList("kvlwfins.exe", "UninstallExitCodes", "0xE0000005"); }, [] {}},
+        {"a driver program is missing", [&] { std::filesystem::rename(wfpProgram, wfpAway); },
+         [&] { std::filesystem::rename(wfpAway, wfpProgram); }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        road.fail();
+        EXPECT_EQ(Hex(Update()), "0x8004021C");
+        road.mend();
+        EXPECT_EQ(Hex(Update()), "0x00000000");
+        ExpectProtected({"kvlwf", "kvwfp"});
+        ExpectDriverSettings();
+    }
+}
+
+// The program killed while a driver program removes a driver: the next run installs the
+// drivers with the settings saved before the first removal.
+TEST_F(UpdateQDXDriver, TheDriversSettingsSurviveARunKilledWhileADriverIsRemoved)
+{
+    SetDriverSettings();
+    SetDword(kStandins + std::string("kvlwfins.exe"), "UninstallDelaySeconds", 3);
+    std::string killedRun;
+    std::thread run([&] {
+        killedRun = Winsim({"run", std::string(kProductFolder) + "RXMdCt.exe", "/UpdateQDXDriver"}).output;
+    });
+    pid_t program = 0;
+    for (int i = 0; i < 300 && !(ProcessOf("kvlwfins.exe") && (program = ProcessOf("RXMdCt.exe"))); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(program, 0) << "the driver program never ran";
+    if (program)
+        kill(program, SIGKILL);
+    run.join();
+    EXPECT_EQ(killedRun.find("exit code 0x00000000"), std::string::npos) << killedRun;
+    for (int i = 0; i < 300 && ProcessOf("kvlwfins.exe"); ++i) // the driver program ends its work
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DeleteValue(kStandins + std::string("kvlwfins.exe"), "UninstallDelaySeconds");
+    ASSERT_FALSE(Exists("kvlwf")) << "removed by the program of the killed run";
+
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    ExpectProtected({"kvlwf", "kvwfp"});
+    ExpectDriverSettings();
+}
+
+// Before Windows 6.0: the session counts of a reinstall that failed are installed by the next.
+TEST_F(UpdateQDXDriver, BeforeWindows6AFailedReinstallKeepsTheSessionCounts)
+{
+    ASSERT_EQ(Winsim({"init", "--os", "XP"}).status, 0);
+    SetDword(kCfwParameters, "MaxBootSessionCount", 4096);
+    SetDword(kCfwParameters, "MaxSessionCount", 8192);
+    SetList("jxdi.exe", "InstallExitCodes", "0xE0000001");
+    EXPECT_EQ(Hex(Update()), "0x8004021C");
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    EXPECT_NE(Query(kCfwParameters, "MaxBootSessionCount").find("0x1000"), std::string::npos);
+    EXPECT_NE(Query(kCfwParameters, "MaxSessionCount").find("0x2000"), std::string::npos);
+}
 
 // A run killed while it held the action mutex leaves it abandoned, kept by another process
 // that has it open: the next update owns it all the same and goes on.
