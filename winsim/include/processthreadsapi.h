@@ -153,6 +153,8 @@ HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 // Ends the calling process with the exit code (the host's exit status carries its low byte).
+// The static destructors of the program and its libraries run first, on the calling thread,
+// while it and its handles still work.
 [[noreturn]] void ExitProcess(UINT uExitCode);
 DWORD GetProcessId(HANDLE Process);
 BOOL ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId);

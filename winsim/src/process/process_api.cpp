@@ -14,7 +14,10 @@
 #include "process/process_table.h"
 #include "process/spawn.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <unistd.h>
 
 using winsim::Fail;
@@ -155,10 +158,34 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode)
     return TRUE;
 }
 
+// The host's exit() would end the calling thread's own storage (its thread record, its
+// connection to the server) before the static destructors that may still wait, lock and
+// close handles on that thread. So the static destructors of the program and of its
+// libraries run here first, on a thread that still works; the process then ends without
+// tearing anything down, and its threads and connections go with it.
 void ExitProcess(UINT uExitCode)
 {
+    static std::atomic<DWORD> endingThread{0};
+    static std::atomic<UINT> endingCode{0};
+    const DWORD self = GetCurrentThreadId();
+    DWORD ending = 0;
+    if (!endingThread.compare_exchange_strong(ending, self))
+    {
+        if (ending == self) // from a static destructor: the end has begun, nothing more runs
+        {
+            std::fflush(nullptr);
+            _exit(static_cast<int>(endingCode.load() & 0xFF));
+        }
+        // Another thread ends the process: this one ends as a thread the end terminates.
+        TerminateThread(GetCurrentThread(), uExitCode);
+        for (;;)
+            pause();
+    }
+    endingCode = uExitCode;
     ReportExit(uExitCode);
-    std::exit(static_cast<int>(uExitCode & 0xFF));
+    abi::__cxa_finalize(nullptr); // every static destructor and library clean-up, in exit()'s order
+    std::fflush(nullptr);
+    _exit(static_cast<int>(uExitCode & 0xFF));
 }
 
 DWORD GetProcessId(HANDLE Process)
