@@ -12,6 +12,13 @@
 //   kernel_probe whoami               writes its pid, parent pid, session and image
 //   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
 //                                     static destructor and writes "at exit: ok" when both worked
+//   kernel_probe threads-at-exit [CODE]
+//                                     starts a thread that waits for an event; then returns 0, or
+//                                     with CODE has another thread call ExitProcess(CODE) while
+//                                     the main thread waits. A static destructor then checks that
+//                                     the thread running it is alive, ends the waiting thread,
+//                                     starts and waits for another, takes a named mutex, and
+//                                     writes "at exit: ok" or the first step that failed
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +47,57 @@ struct RegistryAtExit
                ERROR_SUCCESS;
     }
 } g_registryAtExit;
+
+DWORD WINAPI WaitForStop(LPVOID stop)
+{
+    return WaitForSingleObject(stop, INFINITE) == WAIT_OBJECT_0 ? 7 : 3;
+}
+
+DWORD WINAPI Returns9(LPVOID)
+{
+    return 9;
+}
+
+// What a library's clean-up does at process end: it stops its worker, waits for it, and
+// takes and closes kernel objects, on the thread that ends the process.
+struct ThreadsAtExit
+{
+    HANDLE stop = nullptr;
+    HANDLE worker = nullptr;
+    DWORD endingThread = 0; // the thread expected to run the static destructors
+    ~ThreadsAtExit()
+    {
+        if (worker)
+            std::printf("at exit: %s\n", Check());
+    }
+    const char* Check() const
+    {
+        DWORD code = 0;
+        if (GetCurrentThreadId() != endingThread)
+            return "runs on another thread";
+        if (WaitForSingleObject(GetCurrentThread(), 0) != WAIT_TIMEOUT ||
+            !GetExitCodeThread(GetCurrentThread(), &code) || code != STILL_ACTIVE)
+            return "the thread has ended";
+        if (!SetEvent(stop) || WaitForSingleObject(worker, INFINITE) != WAIT_OBJECT_0 ||
+            !GetExitCodeThread(worker, &code) || code != 7 || !CloseHandle(worker) || !CloseHandle(stop))
+            return "the worker";
+        HANDLE late = CreateThread(nullptr, 0, &Returns9, nullptr, 0, nullptr);
+        if (!late || WaitForSingleObject(late, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeThread(late, &code) ||
+            code != 9 || !CloseHandle(late))
+            return "a new thread";
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\probe-threads-at-exit");
+        if (!mutex || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0 || !ReleaseMutex(mutex) ||
+            !CloseHandle(mutex))
+            return "a mutex";
+        return "ok";
+    }
+} g_threadsAtExit;
+
+DWORD WINAPI ExitsTheProcess(LPVOID code)
+{
+    g_threadsAtExit.endingThread = GetCurrentThreadId();
+    ExitProcess(static_cast<UINT>(reinterpret_cast<uintptr_t>(code)));
+}
 
 std::string Narrow(const WCHAR* s)
 {
@@ -105,6 +163,23 @@ int wmain(int argc, WCHAR** argv)
             return 3;
         g_registryAtExit.key = argv[2];
         return 0;
+    }
+    if (verb == "threads-at-exit" && (argc == 2 || argc == 3))
+    {
+        g_threadsAtExit.endingThread = GetCurrentThreadId();
+        g_threadsAtExit.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_threadsAtExit.worker = CreateThread(nullptr, 0, &WaitForStop, g_threadsAtExit.stop, 0, nullptr);
+        if (!g_threadsAtExit.stop || !g_threadsAtExit.worker)
+            return 3;
+        if (argc == 2)
+            return 0;
+        auto code = static_cast<uintptr_t>(Number(argv[2], 16));
+        HANDLE ending = CreateThread(nullptr, 0, &ExitsTheProcess, reinterpret_cast<LPVOID>(code), 0, nullptr);
+        HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!ending || !never)
+            return 3;
+        WaitForSingleObject(never, INFINITE);
+        return 3;
     }
     if (verb == "whoami")
     {

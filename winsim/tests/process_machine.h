@@ -54,8 +54,9 @@ protected:
     }
 
     // Runs the probe with its standard output going to a pipe; what it wrote, to its very end
-    // (the pipe closes only when the host process is gone, after its static destructors).
-    std::string OutputOf(const std::u16string& arguments)
+    // (the pipe closes only when the host process is gone, after its static destructors), and
+    // its exit code when asked.
+    std::string OutputOf(const std::u16string& arguments, DWORD* exitCode = nullptr)
     {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
@@ -73,6 +74,8 @@ protected:
             out.append(buffer, static_cast<size_t>(n));
         close(fds[0]);
         EXPECT_TRUE(process);
+        if (exitCode && process)
+            *exitCode = ExitCodeOf(process);
         return out;
     }
 
