@@ -72,6 +72,32 @@ protected:
                 lines.push_back(line.substr(at + marker.size()));
         return lines;
     }
+    // Runs the verb as the installer does and reads how the process ended, not only its code:
+    // `winsim run` prints nothing but the code when the program ends cleanly, while an abort, a
+    // corrupted heap or a sanitizer's report reaches its output through the program's
+    // standard error, even when it comes after the code was given.
+    void ExpectCleanEnd(const std::string& verb, uint32_t expected)
+    {
+        auto r = Winsim({"run", std::string(kProductFolder) + "RXMdCt.exe", verb});
+        EXPECT_EQ(r.output, "exit code " + rxtest::Hex(expected) + "\n") << verb;
+    }
+    // The values of the engine's exception list, one process id each ("" when none is excluded).
+    std::string Excluded()
+    {
+        std::string values;
+        std::istringstream text(Winsim({"reg", "query", std::string(kStandins) + "kvbmcli.dll\\ExceptionList"}).output);
+        for (std::string line; std::getline(text, line);)
+            if (line.find("REG_DWORD") != std::string::npos)
+                values += line + "\n";
+        return values;
+    }
+    // Runs of a road that ends racing the engine's reports: enough to meet the race in a plain
+    // build; under the sanitizers every run that touches what the end freed is reported.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr size_t kEndRuns = 10;
+#else
+    static constexpr size_t kEndRuns = 50;
+#endif
     // The whole journal, one entry a line.
     std::string JournalText() { return Winsim({"journal"}).output; }
     // The process ids (hexadecimal, as journalled) that the exclusion added and removed.
@@ -103,6 +129,21 @@ TEST_F(FrameworkVerbs, StartStartsTheMainServiceAndExcludesTheProcessUntilItEnds
     EXPECT_NE(log.find("Current process [" + pid + "] is excluded."), std::string::npos) << log;
     EXPECT_NE(log.find("[Leave] CRXMdCtApp::ExitInstance()...[0x00040200]"), std::string::npos);
     EXPECT_EQ(log.find("is going to be removed from exception list"), std::string::npos);
+}
+
+// The engine reports to the exclusion's context until the program ends: every run ends cleanly
+// and readmits the program in its static destructors, on the main thread's last steps.
+TEST_F(FrameworkVerbs, StartReadmitsTheProgramAtEveryEndWhileTheEngineReports)
+{
+    StartAll({"KVBMServer", "KVBXService"});
+    SetDword(std::string(kStandins) + "kvbmcli.dll", "Reports", 1);
+    for (size_t run = 0; run < kEndRuns && !HasFailure(); ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ExpectCleanEnd("/Start", 0x00040200);
+    }
+    EXPECT_EQ(Flags("0x12210002").size(), kEndRuns) << "every run readmitted";
+    EXPECT_EQ(Excluded(), "");
 }
 
 TEST_F(FrameworkVerbs, StartWithTheMainServiceRunningOnlyExcludes)
@@ -253,6 +294,25 @@ TEST_F(FrameworkVerbs, StopSurvivesAContextTheEngineWouldNotClose)
     EXPECT_GT(reportsAfter, 0) << "reports to the kept context, answered 0";
     EXPECT_NE(DebugLog().find("a context the engine did not close is kept, the library stays loaded."),
               std::string::npos);
+}
+
+// The same road, run after run: the kept context's report threads are stopped at the program's
+// end, while the main thread still works, and every run ends cleanly with nothing excluded.
+TEST_F(FrameworkVerbs, StopWithAKeptContextEndsCleanlyEveryTime)
+{
+    StartAll({"KVBMServer"});
+    auto r = Winsim({"reg", "add", std::string(kStandins) + "kvbmcli.dll", "/v", "Fail", "/t", "REG_MULTI_SZ", "/d",
+                     "KVBM_DeInitializeContext\\0KVBM_Uninit", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    SetDword(std::string(kStandins) + "kvbmcli.dll", "Reports", 3);
+    for (size_t run = 0; run < kEndRuns && !HasFailure(); ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        StartAll({"kvcomm", "KVBXService"});
+        ExpectCleanEnd("/Stop", 0x00040200);
+    }
+    EXPECT_EQ(Flags("0x12210002").size(), kEndRuns) << "every run readmitted";
+    EXPECT_EQ(Excluded(), "");
 }
 
 // Without the engine's service (deleted, or uninstalled by an engine update that failed) there
