@@ -2,6 +2,7 @@
 #include "KvComn_String.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -30,28 +31,51 @@ size_t ReadSetting(std::atomic<size_t>& setting)
 
 // A zero-filled buffer of `length` wide characters; throws the string exception (6) when
 // there is no memory.
-std::unique_ptr<WCHAR[]> AllocateBuffer(size_t length, DWORD line)
+std::u16string AllocateBuffer(size_t length, DWORD line)
 {
-    std::unique_ptr<WCHAR[]> buffer(new (std::nothrow) WCHAR[length ? length : 1]());
-    if (!buffer)
+    try
+    {
+        return std::u16string(length ? length : 1, u'\0');
+    }
+    catch (const std::exception&) // no memory, or more than a string can hold
+    {
         throw new Exception(ERROR_INVALID_HANDLE, KVCOMN_SOURCE_FILE, line);
-    return buffer;
+    }
 }
 
-// One formatting attempt into a buffer of `length`: true and out assigned when it fits.
-// A format that cannot be formatted at all reports `unformattable`.
-bool Attempt(std::u16string& out, size_t length, LPCWSTR format, va_list args, DWORD line, bool& unformattable)
+// One formatting attempt into a buffer of `length`: true and out assigned when it fits (the
+// buffer itself becomes the output, so that a long text is not copied once more). Otherwise
+// `needed` is the buffer length the text takes by its count (its terminator included), and a
+// format that cannot be formatted at all reports `unformattable`.
+bool Attempt(std::u16string& out, size_t length, LPCWSTR format, va_list args, DWORD line, size_t& needed,
+             bool& unformattable)
 {
-    std::unique_ptr<WCHAR[]> buffer = AllocateBuffer(length, line);
+    std::u16string buffer = AllocateBuffer(length, line);
+    needed = 0;
     unformattable = false;
-    if (_vsnwprintf_s(buffer.get(), length, _TRUNCATE, format, args) >= 0)
+    if (_vsnwprintf_s(buffer.data(), length, _TRUNCATE, format, args) >= 0)
     {
-        out.assign(buffer.get());
+        // The text ends at its first NUL, as a C string does.
+        buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+        out = std::move(buffer);
         return true;
     }
     // The engine reads its own copy of the list, so it can be asked again.
-    unformattable = _vscwprintf(format, args) < 0;
+    const int count = _vscwprintf(format, args);
+    unformattable = count < 0;
+    if (!unformattable)
+        needed = static_cast<size_t>(count) + 1;
     return false;
+}
+
+// The length of the next attempt after one of `length` failed: the first length of the
+// growth steps that holds what the count asks for, so that the text is formatted once more
+// only; one step more where the count cannot size it.
+size_t NextLength(size_t length, size_t grow, size_t needed)
+{
+    if (needed <= length)
+        return length + grow;
+    return length + (needed - length + grow - 1) / grow * grow;
 }
 
 // va_end for a list started with va_start, whatever leaves the scope.
@@ -79,12 +103,13 @@ bool Format(std::u16string& out, LPCWSTR format, ...)
     size_t grow = GetGrowSize();
     StartedList args;
     va_start(args.list, format);
+    size_t needed = 0;
     bool unformattable = false;
-    while (!Attempt(out, length, format, args.list, kFormatLine, unformattable))
+    while (!Attempt(out, length, format, args.list, kFormatLine, needed, unformattable))
     {
         if (unformattable)
             return false;
-        length += grow;
+        length = NextLength(length, grow, needed);
     }
     return true;
 }
@@ -92,12 +117,13 @@ bool Format(std::u16string& out, LPCWSTR format, ...)
 bool FormatV(std::u16string& out, size_t& length, LPCWSTR format, va_list args)
 {
     out.clear();
+    size_t needed = 0;
     bool unformattable = false;
-    if (Attempt(out, length, format, args, kFormatVLine, unformattable))
+    if (Attempt(out, length, format, args, kFormatVLine, needed, unformattable))
         return true;
     if (unformattable)
         throw new Exception(ERROR_INVALID_PARAMETER, KVCOMN_SOURCE_FILE, kFormatVLine);
-    length += GetGrowSize();
+    length = NextLength(length, GetGrowSize(), needed);
     return false;
 }
 

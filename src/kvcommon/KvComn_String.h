@@ -17,15 +17,17 @@ namespace KvCommon::String
 size_t GetInitialSize();
 size_t GetGrowSize();
 
-// Formats into out, growing the buffer until the text fits. False, with out empty, when the
-// format cannot be formatted at all. Throws KvCommon::String::Exception (code 6) when a
-// buffer cannot be allocated; out is empty then.
+// Formats into out, growing the buffer until the text fits: a text that does not fit the
+// first buffer is counted and formatted once more, in the first length of the growth steps
+// that holds it. False, with out empty, when the format cannot be formatted at all. Throws
+// KvCommon::String::Exception (code 6) when a buffer cannot be allocated; out is empty then.
 bool Format(std::u16string& out, LPCWSTR format, ...);
 // One attempt with a buffer of `length` characters: true when the text fits; otherwise
-// grows `length` by the growth step and returns false, and the caller calls again with the
-// same argument list (which is not consumed). Throws KvCommon::String::Exception with code 6
-// when the buffer cannot be allocated, and with code 87 when the format cannot be formatted
-// at all (so that no caller grows without end).
+// grows `length` by growth steps to the first length that holds the text by its count (one
+// step where the count cannot size it) and returns false, and the caller calls again with
+// the same argument list (which is not consumed). Throws KvCommon::String::Exception with
+// code 6 when the buffer cannot be allocated, and with code 87 when the format cannot be
+// formatted at all (so that no caller grows without end).
 bool FormatV(std::u16string& out, size_t& length, LPCWSTR format, va_list args);
 
 // True when the whole text is one number in the radix (0: 0x hexadecimal, leading 0 octal);

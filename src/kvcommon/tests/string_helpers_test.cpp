@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,18 @@ TEST(StringFormat, GrowsPastTheFirstBuffer)
     EXPECT_EQ(out, u"4294967295");
 }
 
+TEST(StringFormat, ALongTextTakesNoLongerThanAFewCopies)
+{
+    // A buffer that grew by one step per attempt, counting the whole text at each, took
+    // about twenty seconds here; one more attempt takes milliseconds.
+    const std::u16string text = Repeat(1000000);
+    std::u16string out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Format(out, u"%s", text.c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(out, text);
+}
+
 TEST(StringFormat, AnUnformattableFormatEndsTheLoop)
 {
     std::u16string out = u"old";
@@ -53,7 +66,9 @@ std::u16string FormatAll(size_t& length, int& attempts, LPCWSTR format, ...)
     return out;
 }
 
-TEST(StringFormat, FormatVGrowsByOneStepPerAttempt)
+// A text past the first buffer is formatted once more, in the first length of the growth
+// steps that holds it, however long it is.
+TEST(StringFormat, FormatVGrowsToTheStepThatHoldsTheText)
 {
     struct Case
     {
@@ -61,7 +76,7 @@ TEST(StringFormat, FormatVGrowsByOneStepPerAttempt)
         int attempts;
         size_t finalLength;
     };
-    const Case cases[] = {{255, 1, 256}, {256, 2, 512}, {600, 3, 768}};
+    const Case cases[] = {{255, 1, 256}, {256, 2, 512}, {600, 2, 768}, {100000, 2, 100096}};
     for (const auto& c : cases)
     {
         size_t length = GetInitialSize();
