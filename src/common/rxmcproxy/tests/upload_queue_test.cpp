@@ -3,9 +3,8 @@
 #include "UploadDataEditor.h"
 
 #include "EventData.h"
-#include "KvComn_DebugLog.h"
 #include "RX_ResultCodes.h"
-#include "recorder_install.h"
+#include "recorded_debug_log.h"
 #include "sqlite_machine.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ namespace
 {
 using namespace RX::Result;
 using namespace RX::DataTypes;
-using rxtest::Recorder;
+using rxtest::RecordedDebugLog;
 using sqlitetest::Connection;
 
 const std::u16string kDatabase = u"C:\\Program Files\\Korvalenti\\Brindlex\\queue.db";
@@ -40,41 +39,6 @@ UploadDataRecord Record(const std::string& msg = "message", const char16_t* guid
     info.cdlen = 9;
     return UploadDataRecord(info, msg, false, u"C:\\blocked.exe");
 }
-
-// The process's debug log at every level, recorded while the object lives.
-class RecordedDebugLog
-{
-public:
-    RecordedDebugLog() : m_recorder("QueueRecorder")
-    {
-        const std::u16string location = u"Software\\UploadQueueTest";
-        for (const char16_t* session : {u"\\InteractiveSession", u"\\ServiceSession"})
-        {
-            winsim::UniqueKey key;
-            RegCreateKeyExW(HKEY_LOCAL_MACHINE, (location + session).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            key.Out(), nullptr);
-            for (const auto& [name, value] : {std::pair{u"Enable", 1u}, std::pair{u"Level", 0xFFFFFFFFu}})
-                RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        }
-        m_initialized = KvCommon::DebugLog::Global().Initialize(
-            u"RXMdCt", KvCommon::Storage::Key(HKEY_LOCAL_MACHINE, location.c_str()), m_recorder.Folder());
-    }
-    ~RecordedDebugLog() { KvCommon::DebugLog::Global().Uninitialize(); }
-    bool Recording() const { return m_initialized && m_recorder.Loaded(); }
-    // The recorded lines that contain `text`.
-    std::vector<std::u16string> Lines(const std::u16string& text) const
-    {
-        std::vector<std::u16string> found;
-        for (const auto& line : m_recorder.State().lines)
-            if (line.text.find(text) != std::u16string::npos)
-                found.push_back(line.text);
-        return found;
-    }
-
-private:
-    Recorder m_recorder;
-    bool m_initialized = false;
-};
 
 class UploadQueue : public ::testing::Test
 {
@@ -260,7 +224,7 @@ TEST_F(UploadQueue, AFullDatabaseIsPurgedOldestFirstInformationBeforeWarning)
     // A record that can never fit: every step is rolled back, nothing is lost. SQLite has
     // ended the transaction itself, and no rollback after it reports a failure of its own.
     {
-        RecordedDebugLog log;
+        RecordedDebugLog log("QueueRecorder");
         ASSERT_TRUE(log.Recording());
         EXPECT_EQ(InsertWarning(Record(std::string(400 * 3000, 'z'))), kDatabaseFull);
         EXPECT_FALSE(log.Lines(u"[Enter] UploadDataEditor::ExecutePurgeAndInsertWithTransaction()").empty());
