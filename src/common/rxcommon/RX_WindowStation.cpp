@@ -33,8 +33,7 @@ bool IsImpersonating(bool& impersonating, DWORD* error)
     HANDLE token = nullptr;
     if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token))
     {
-        KVTRACE(Fact, u"*** RX::WindowStation::IsImpersonating() - succeeded to open thread token. should be "
-                      u"impersonating.");
+        KVTRACE(Fact, u"*** IsImpersonating() - succeeded to open thread token. should be impersonating.");
         ::CloseHandle(token);
         impersonating = true;
     }
@@ -43,15 +42,13 @@ bool IsImpersonating(bool& impersonating, DWORD* error)
         DWORD failure = ::GetLastError();
         if (failure != ERROR_NO_TOKEN)
         {
-            KVTRACE(Failure,
-                    u"*** RX::WindowStation::IsImpersonating() - failed to open thread token due to unknown reason. "
-                    u"[0x%08x]",
+            KVTRACE(Failure, u"*** IsImpersonating() - failed to open thread token due to unknown reason. [0x%08x]",
                     failure);
             SetError(error, failure);
             return false;
         }
-        KVTRACE(Detail, u"*** RX::WindowStation::IsImpersonating() - failed to open thread token due to "
-                        u"ERROR_NO_TOKEN. shouldn't be impersonating.");
+        KVTRACE(Detail, u"*** IsImpersonating() - failed to open thread token due to ERROR_NO_TOKEN. shouldn't be "
+                        u"impersonating.");
     }
     KVTRACE(Fine, u"[Leave] RX::WindowStation::IsImpersonating()...");
     return true;
@@ -64,15 +61,15 @@ bool StartImpersonateSpecifiedUserByPID(DWORD processId, HANDLE& token, LPVOID* 
     if (!KvCommon::AccessControl::QueryProcessToken(token, processId, TOKEN_QUERY | TOKEN_DUPLICATE, &failure))
     {
         KVTRACE(Failure,
-                u"*** RX::WindowStation::StartImpersonateSpecifiedUserByPID() - "
-                u"KvCommon::AccessControl::QueryProcessToken() failed. [%u][0x%08x]",
+                u"*** StartImpersonateSpecifiedUserByPID() - KvCommon::AccessControl::QueryProcessToken() failed. "
+                u"[%u][0x%08x]",
                 processId, failure);
         SetError(error, failure);
         return false;
     }
     if (!IsHandle(token))
     {
-        KVTRACE(Failure, u"*** RX::WindowStation::StartImpersonateSpecifiedUserByPID() - hTokenHandle was invalid. [%u]",
+        KVTRACE(Failure, u"*** StartImpersonateSpecifiedUserByPID() - hTokenHandle was invalid. [%u]",
                 processId);
         SetError(error, ERROR_INVALID_HANDLE);
         return false;
@@ -82,7 +79,7 @@ bool StartImpersonateSpecifiedUserByPID(DWORD processId, HANDLE& token, LPVOID* 
     if (!KvCommon::TerminalService::StartImpersonateLoggedOnUser(environment, token, false, &failure))
     {
         KVTRACE(Failure,
-                u"*** RX::WindowStation::StartImpersonateSpecifiedUserByPID() - "
+                u"*** StartImpersonateSpecifiedUserByPID() - "
                 u"KvCommon::TerminalService::StartImpersonateLoggedOnUser() failed. [0x%08x], _dwPid[%d]",
                 failure, processId);
         ::CloseHandle(token);
@@ -102,8 +99,8 @@ bool EndImpersonateSpecifiedUser(LPVOID environment, DWORD* error)
     if (!KvCommon::TerminalService::EndImpersonateLoggedOnUser(environment, &failure))
     {
         KVTRACE(Failure,
-                u"*** RX::WindowStation::EndImpersonateSpecifiedUser() - "
-                u"KvCommon::TerminalService::EndImpersonateLoggedOnUser() failed. [0x%08x]",
+                u"*** EndImpersonateSpecifiedUser() - KvCommon::TerminalService::EndImpersonateLoggedOnUser() failed. "
+                u"[0x%08x]",
                 failure);
         SetError(error, failure);
         return false;

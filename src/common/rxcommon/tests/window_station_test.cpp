@@ -3,6 +3,8 @@
 
 #include <sddl.h>
 
+#include "recorded_debug_log.h"
+#include "table_rows.h"
 #include "test_accounts.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,29 @@ TEST(WindowStation, IsImpersonatingFollowsTheThread)
     ASSERT_TRUE(RX::WindowStation::IsImpersonating(impersonating, &error));
     EXPECT_TRUE(impersonating);
     ::RevertToSelf();
+}
+
+TEST(WindowStation, LinesNameTheFunctionAsQuoted)
+{
+    rxtest::RecordedDebugLog log("WindowStationLog");
+    ASSERT_TRUE(log.Recording());
+    bool impersonating = false;
+    ASSERT_TRUE(RX::WindowStation::IsImpersonating(impersonating, nullptr));
+    ASSERT_TRUE(::ImpersonateSelf(SecurityImpersonation));
+    ASSERT_TRUE(RX::WindowStation::IsImpersonating(impersonating, nullptr));
+    ::RevertToSelf();
+    HANDLE token = nullptr;
+    EXPECT_FALSE(RX::WindowStation::StartImpersonateSpecifiedUserByPID(0x7FFFFFF0, token, nullptr, nullptr));
+    const char16_t* const lines[] = {
+        u"+++ <RXMdCt> *** IsImpersonating() - failed to open thread token due to ERROR_NO_TOKEN. shouldn't be "
+        u"impersonating. - RX_WindowStation.cpp(",
+        u"@@@ <RXMdCt> *** IsImpersonating() - succeeded to open thread token. should be impersonating. - "
+        u"RX_WindowStation.cpp(",
+        u"!!! <RXMdCt> *** StartImpersonateSpecifiedUserByPID() - KvCommon::AccessControl::QueryProcessToken() "
+        u"failed. [2147483632][0x",
+    };
+    for (const char16_t* line : lines)
+        EXPECT_EQ(log.Lines(line).size(), 1u) << rxtest::Shown(line);
 }
 
 TEST(WindowStation, ScopedImpersonateLeavesAnImpersonatingThreadAlone)
