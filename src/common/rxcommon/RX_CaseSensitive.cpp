@@ -40,7 +40,7 @@ void RecordOpenFailure(CHResultKeeper& keeper, DWORD error, const std::u16string
 {
     HRESULT hr = HRESULT_FROM_WIN32(error);
     keeper.Set(hr);
-    KVTRACE(Level::Failure, u"*** RX::Utility::CheckCaseSensitive() - CreateFile() failed. [0x%08x][%s]", hr,
+    KVTRACE(Level::Failure, u"*** RX::Utility::CheckCaseSensitive() - CreateFile() failed. [0x%08x][%s]", error,
             directory.c_str());
 }
 
@@ -85,7 +85,9 @@ HANDLE OpenForQuery(const std::u16string& directory, DWORD processId, CHResultKe
 
 namespace RX::Utility
 {
-HRESULT CheckCaseSensitive(const std::u16string& path, bool* caseSensitive, DWORD processId)
+namespace
+{
+HRESULT CheckDirectories(const std::u16string& path, bool* caseSensitive, DWORD processId)
 {
     if (!caseSensitive)
     {
@@ -155,6 +157,15 @@ HRESULT CheckCaseSensitive(const std::u16string& path, bool* caseSensitive, DWOR
         position = directory.rfind(u'\\', position - 1);
     }
     return *caseSensitive ? Result::kSuccess : keeper.Get();
+}
+} // namespace
+
+HRESULT CheckCaseSensitive(const std::u16string& path, bool* caseSensitive, DWORD processId)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] RX::Utility::CheckCaseSensitive()...");
+    const HRESULT hr = CheckDirectories(path, caseSensitive, processId);
+    KVTRACE(Level::EnterLeave, u"[Leave] RX::Utility::CheckCaseSensitive()... [0x%08x]", hr);
+    return hr;
 }
 
 void ForgetCaseSensitiveNotSupported()

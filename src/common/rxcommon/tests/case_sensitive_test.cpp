@@ -8,6 +8,7 @@
 #include "winsim/unique_handle.h"
 #include "ntdll/case_sensitivity.h"
 #include "probe.h"
+#include "recorded_debug_log.h"
 #include "process/spawn.h"
 #include "test_accounts.h"
 #include "registry_test_support.h"
@@ -113,6 +114,25 @@ TEST_F(CaseSensitive, AnOpenFailureIsRecorded)
     bool caseSensitive = false;
     EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\<bad>\\", caseSensitive), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     EXPECT_FALSE(caseSensitive);
+}
+
+TEST_F(CaseSensitive, TracesItsCallAndTheWindowsErrorOfAFailedOpen)
+{
+    rxtest::RecordedDebugLog log("CaseSensitiveLog");
+    ASSERT_TRUE(log.Recording());
+    bool caseSensitive = false;
+    EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\<bad>\\", caseSensitive), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    EXPECT_EQ(log.Lines(u"!!! <RXMdCt> *** RX::Utility::CheckCaseSensitive() - CreateFile() failed. "
+                        u"[0x0000007b][C:\\Root\\Dir\\Sub\\<bad>\\] - ")
+                  .size(),
+              1u);
+    const auto lines = log.Lines(u"RX::Utility::CheckCaseSensitive()");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(u".w. <RXMdCt> [Enter] RX::Utility::CheckCaseSensitive()... - "), std::u16string::npos)
+        << rxtest::Shown(lines.front());
+    EXPECT_NE(lines.back().find(u".w. <RXMdCt> [Leave] RX::Utility::CheckCaseSensitive()... [0x8007007b] - "),
+              std::u16string::npos)
+        << rxtest::Shown(lines.back());
 }
 
 TEST_F(CaseSensitive, AFileSystemWithoutTheQuestionIsNeverAskedAgain)
