@@ -10,6 +10,7 @@
 //   kernel_probe create-mutex NAME    creates the mutex NAME; returns the error CreateMutexW left
 //   kernel_probe args ...             writes its command line and arguments, one a line
 //   kernel_probe whoami               writes its pid, parent pid, session and image
+//   kernel_probe sid                  writes the SID of its token's user
 //   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
 //                                     static destructor and writes "at exit: ok" when both worked
 //   kernel_probe threads-at-exit [CODE]
@@ -20,6 +21,8 @@
 //                                     starts and waits for another, takes a named mutex, and
 //                                     writes "at exit: ok" or the first step that failed
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
@@ -180,6 +183,21 @@ int wmain(int argc, WCHAR** argv)
             return 3;
         WaitForSingleObject(never, INFINITE);
         return 3;
+    }
+    if (verb == "sid")
+    {
+        HANDLE token = nullptr;
+        BYTE user[256];
+        DWORD size = sizeof user;
+        LPWSTR text = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) ||
+            !GetTokenInformation(token, TokenUser, user, size, &size) ||
+            !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text))
+            return 3;
+        std::printf("%s\n", Narrow(text).c_str());
+        LocalFree(text);
+        CloseHandle(token);
+        return 0;
     }
     if (verb == "whoami")
     {

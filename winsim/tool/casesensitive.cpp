@@ -1,5 +1,7 @@
 // `winsim casesensitive set|clear|query DIR`: a directory's case-sensitivity flag, in the
-// words of the Windows tool that sets it.
+// words of the Windows tool that sets it. Inside the machine the flag is set as that tool sets
+// it, through a handle with FILE_WRITE_ATTRIBUTES opened under the caller's token.
+#include "caller.h"
 #include "command.h"
 #include "system_message.h"
 
@@ -7,13 +9,34 @@
 #include "core/text.h"
 #include "ntdll/case_sensitivity.h"
 
+#include <errhandlingapi.h>
+#include <fileapi.h>
+#include <handleapi.h>
 #include <winerror.h>
+#include <winternl.h>
+
+#include "winsim/unique_handle.h"
 
 #include <cstdio>
 #include <filesystem>
 
 namespace
 {
+// Sets or clears the flag through the layer, as a program of the machine: ERROR_SUCCESS, the
+// error of the open, or ERROR_GEN_FAILURE when the call fails otherwise.
+DWORD SetThroughHandle(const std::u16string& directory, bool caseSensitive)
+{
+    winsim::UniqueHandle handle(CreateFileW(directory.c_str(), FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle)
+        return GetLastError();
+    IO_STATUS_BLOCK status{};
+    FILE_CASE_SENSITIVE_INFORMATION info{caseSensitive ? FILE_CS_FLAG_CASE_SENSITIVE_DIR : 0u};
+    NTSTATUS result = NtSetInformationFile(handle.Get(), &status, &info, sizeof info, FileCaseSensitiveInformation);
+    return result == STATUS_ACCESS_DENIED ? ERROR_ACCESS_DENIED : NT_SUCCESS(result) ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
 int RunCaseSensitive(const std::vector<std::string>& args)
 {
     using winsim::tool::Fail;
@@ -29,8 +52,15 @@ int RunCaseSensitive(const std::vector<std::string>& args)
         return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(ERROR_PATH_NOT_FOUND));
     if (!std::filesystem::is_directory(mapped.host, ec))
         return Fail("casesensitive: " + args[1] + ": not a directory");
-    if (args[0] != "query")
+    if (args[0] != "query" && winsim::tool::InMachine())
+    {
+        if (DWORD failed = SetThroughHandle(mapped.windows, args[0] == "set"))
+            return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(failed));
+    }
+    else if (args[0] != "query")
+    {
         winsim::ntdll::SetCaseSensitive(mapped.windows, args[0] == "set");
+    }
     bool on = winsim::ntdll::IsCaseSensitive(mapped.windows);
     std::printf("Case sensitive attribute on directory %s is %s.\n",
                 winsim::text::ToUtf8(mapped.windows).c_str(), on ? "enabled" : "disabled");

@@ -1,5 +1,6 @@
 // `winsim init [options]`: creates a machine (or completes an existing one). An init that
 // fails on a folder without a machine leaves none behind.
+#include "caller.h"
 #include "command.h"
 
 #include "core/machine.h"
@@ -53,6 +54,10 @@ int RunInit(const std::vector<std::string>& args)
     auto accepted = init::AcceptedOptions();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
         return Help(accepted);
+    // It writes the accounts and the machine's own settings as the system: inside the
+    // machine, on an administrator's behalf only.
+    if (int denied = tool::NeedAdministrator("init"))
+        return denied;
     init::Options options;
     for (size_t i = 0; i < args.size(); ++i)
     {

@@ -1,4 +1,7 @@
-// `winsim msgbox answer ID`: queues the answer of a message box to come.
+// `winsim msgbox answer ID`: queues the answer of a message box to come. Inside the machine a
+// standard user answers only the boxes of his own, as he can press no other user's buttons;
+// an administrator, and the host, answer the next box of anyone.
+#include "caller.h"
 #include "command.h"
 
 #include "msgbox/answers.h"
@@ -18,7 +21,10 @@ int RunMsgbox(const std::vector<std::string>& args)
             "msgbox: '" + args[1] +
             "' is no button (1-11, OK, Cancel, Abort, Retry, Ignore, Yes, No, Close, Help, "
             "Try Again, Continue, or IDOK and the like)");
-    winsim::msgbox::QueueAnswer(*answer);
+    std::u16string forUser; // empty: every box
+    if (!winsim::tool::CallerIsAdministrator() && (forUser = winsim::tool::CallerSid()).empty())
+        return winsim::tool::Fail("msgbox: the caller's user cannot be read");
+    winsim::msgbox::QueueAnswer(*answer, forUser);
     std::printf("queued %d (%s)\n", *answer, winsim::msgbox::AnswerName(*answer));
     return 0;
 }

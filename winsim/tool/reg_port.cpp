@@ -1,5 +1,8 @@
-// `winsim reg import FILE.reg` and `winsim reg export KEY FILE.reg [/y]`. A FILE in drive-letter
-// form ("C:\backup.reg") is the machine's file, any other path the host's.
+// `winsim reg import FILE.reg` and `winsim reg export KEY FILE.reg [/y]`. From the host, a FILE
+// in drive-letter form ("C:\backup.reg") is the machine's file, any other path the host's.
+// Inside the machine every FILE is the machine's, read and written as reg.exe does: through
+// CreateFileW, under the caller's token.
+#include "caller.h"
 #include "reg_command.h"
 #include "reg_file.h"
 #include "system_message.h"
@@ -7,6 +10,11 @@
 #include "core/machine.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "winsim/unique_handle.h"
+
+#include <errhandlingapi.h>
+#include <fileapi.h>
+#include <handleapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +27,15 @@ namespace
 // Bounds what an import reads, so that a device or a file that keeps growing cannot make it
 // read without end.
 constexpr std::streamsize kMaxImportBytes = 256 << 20;
+
+// False, with the message, for what an import read past kMaxImportBytes.
+bool CheckImportSize(const std::string& name, const std::string& file, std::string& error)
+{
+    if (file.size() <= static_cast<size_t>(kMaxImportBytes))
+        return true;
+    error = "ERROR: " + name + " is larger than " + std::to_string(kMaxImportBytes >> 20) + " MB; nothing was imported.";
+    return false;
+}
 
 // The host file a FILE argument names: the machine's file behind "C:\..." (which must exist
 // for reading, or have its folder for writing), else the host path as given.
@@ -42,9 +59,53 @@ bool HostFile(const std::string& name, bool forReading, std::filesystem::path& h
     return error.empty();
 }
 
+// The message of a failed open of a FILE through the layer.
+std::string OpenError(const std::string& name, DWORD rc)
+{
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND)
+        return "ERROR: Error opening the file " + name + ".";
+    return "ERROR: " + name + ": " + SystemMessage(rc);
+}
+
+// What `in` holds, read until its end or past `most` bytes.
+bool ReadAll(HANDLE in, std::streamsize most, std::string& file)
+{
+    char chunk[1 << 16];
+    DWORD got = 0;
+    while (static_cast<std::streamsize>(file.size()) <= most)
+    {
+        if (!ReadFile(in, chunk, sizeof chunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        file.append(chunk, got);
+    }
+    return true;
+}
+
+// The whole of a .reg file, at most kMaxImportBytes, opened through the layer.
+bool ReadThroughLayer(const std::string& name, std::string& file, std::string& error)
+{
+    UniqueHandle in(CreateFileW(text::FromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in)
+    {
+        error = OpenError(name, GetLastError());
+        return false;
+    }
+    if (!ReadAll(in.Get(), kMaxImportBytes, file))
+    {
+        error = "ERROR: Error reading the file " + name + "; nothing was imported.";
+        return false;
+    }
+    return true;
+}
+
 // The whole of a .reg file: a regular file of at most kMaxImportBytes.
 bool ReadImportFile(const std::string& name, std::string& file, std::string& error)
 {
+    if (InMachine())
+        return ReadThroughLayer(name, file, error) && CheckImportSize(name, file, error);
     std::filesystem::path host;
     if (!HostFile(name, true, host, error))
         return false;
@@ -77,13 +138,7 @@ bool ReadImportFile(const std::string& name, std::string& file, std::string& err
         error = "ERROR: Error reading the file " + name + "; nothing was imported.";
         return false;
     }
-    if (file.size() > static_cast<size_t>(kMaxImportBytes))
-    {
-        error = "ERROR: " + name + " is larger than " + std::to_string(kMaxImportBytes >> 20) +
-                " MB; nothing was imported.";
-        return false;
-    }
-    return true;
+    return CheckImportSize(name, file, error);
 }
 
 // Applies one change; `open` caches the key the last value went to.
@@ -168,6 +223,28 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& name, cons
     }
     return true;
 }
+// Writes the bytes over `name` through the layer, as reg.exe writes its file; a file this call
+// made and could not fill is taken away again.
+bool WriteThroughLayer(const std::string& name, const std::string& bytes, std::string& error)
+{
+    const std::u16string file = text::FromUtf8(name);
+    UniqueHandle out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
+    {
+        error = OpenError(name, GetLastError());
+        return false;
+    }
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    DWORD written = 0;
+    if (WriteFile(out.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size())
+        return true;
+    error = "ERROR: Cannot write the file " + name + ".";
+    out.Reset();
+    if (made)
+        DeleteFileW(file.c_str());
+    return false;
+}
 } // namespace
 
 int Import(const std::vector<std::string>& args)
@@ -206,10 +283,11 @@ int Export(const std::vector<std::string>& args)
     if (!sw.Parse(args, 2, {}, {"y"}, error))
         return Syntax("EXPORT", error);
     std::filesystem::path file;
-    if (!HostFile(args[1], false, file, error))
+    if (!InMachine() && !HostFile(args[1], false, file, error))
         return Error(error);
-    if (std::filesystem::exists(file) && !sw.Has("Y") &&
-        !Confirm("File " + args[1] + " already exists. Overwrite"))
+    const bool exists = InMachine() ? GetFileAttributesW(text::FromUtf8(args[1]).c_str()) != INVALID_FILE_ATTRIBUTES
+                                    : std::filesystem::exists(file);
+    if (exists && !sw.Has("Y") && !Confirm("File " + args[1] + " already exists. Overwrite"))
         return Error("The operation was canceled.");
 
     OwnedKey key;
@@ -219,7 +297,8 @@ int Export(const std::vector<std::string>& args)
     std::u16string out = RegFileHeader();
     if ((rc = Write(key.Get(), path.Full(), out)) != ERROR_SUCCESS)
         return Error(ErrorText(rc));
-    if (!WriteWhole(file, args[1], EncodeRegFile(out), error))
+    const std::string bytes = EncodeRegFile(out);
+    if (!(InMachine() ? WriteThroughLayer(args[1], bytes, error) : WriteWhole(file, args[1], bytes, error)))
         return Error(error);
     return Done();
 }

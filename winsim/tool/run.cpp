@@ -1,11 +1,16 @@
 // `winsim run [--session N] [--user NAME] PROGRAM [ARGS...]`: runs a program of the machine as
-// a simulated process (by default as the machine's first user in the console session 1),
+// a simulated process (from the host by default as the machine's first user in the console
+// session 1; inside the machine as its caller, in the caller's session: another user or
+// session is an administrator's to ask, as only a service of its own starts a program as
+// another user on Windows),
 // waits for it, prints "exit code 0xXXXXXXXX" with its full exit code and exits with the
 // status that stands for the code (ExitStatus: never 0 for a code that is not 0). Ending the tool (SIGINT, SIGTERM) terminates the program.
+#include "caller.h"
 #include "command.h"
 #include "system_message.h"
 
 #include "core/command_line.h"
+#include "core/process_context.h"
 #include "core/text.h"
 #include "process/spawn.h"
 #include "security/accounts.h"
@@ -49,8 +54,12 @@ std::optional<DWORD> SessionNumber(const std::string& text)
 int RunProgram(const std::vector<std::string>& args)
 {
     winsim::process::SpawnRequest request;
-    request.sessionId = 1;
-    request.userName = u"";
+    const bool inMachine = winsim::tool::InMachine();
+    if (!inMachine)
+    {
+        request.sessionId = 1;
+        request.userName = u"";
+    }
     size_t i = 0;
     for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2)
     {
@@ -63,13 +72,20 @@ int RunProgram(const std::vector<std::string>& args)
                 return Fail("run: --session takes a session number (0 to 4294967295), not '" + args[i + 1] + "'");
             if (!winsim::sessions::Find(*session))
                 return Fail("run: the machine has no session " + args[i + 1]);
+            if (inMachine && *session != winsim::process::Current().sessionId)
+                if (int denied = winsim::tool::NeedAdministrator("run --session " + args[i + 1]))
+                    return denied;
             request.sessionId = *session;
         }
         else if (args[i] == "--user")
         {
             request.userName = winsim::text::FromUtf8(args[i + 1]);
-            if (!winsim::security::FindUser(*request.userName))
+            auto account = winsim::security::FindUser(*request.userName);
+            if (!account)
                 return Fail("run: the machine has no user '" + args[i + 1] + "'");
+            if (inMachine && winsim::security::FormatSid(account->sid.data()) != winsim::tool::CallerSid())
+                if (int denied = winsim::tool::NeedAdministrator("run --user " + args[i + 1]))
+                    return denied;
         }
         else
         {

@@ -1,4 +1,6 @@
-// `winsim user add NAME [--admin] [--group NAME]...`: another account of the machine.
+// `winsim user add NAME [--admin] [--group NAME]...`: another account of the machine; inside
+// the machine, for an administrator only.
+#include "caller.h"
 #include "command.h"
 
 #include "core/text.h"
@@ -14,6 +16,9 @@ int RunUser(const std::vector<std::string>& args)
     using namespace winsim;
     if (args.size() < 2 || args[0] != "add")
         return tool::Fail("usage: winsim user add NAME [--admin] [--group NAME]...");
+    // Accounts are the system's, written on an administrator's behalf only (`net user /add`).
+    if (int denied = tool::NeedAdministrator("user add"))
+        return denied;
     std::u16string name = text::FromUtf8(args[1]);
     bool admin = false;
     std::vector<std::u16string> groups;

@@ -1,34 +1,62 @@
 #include "msgbox/answers.h"
 
 #include "core/machine.h"
+#include "security/sid.h"
+#include "security/token.h"
 
-WINSIM_MACHINE_SCHEMA(
-    "CREATE TABLE IF NOT EXISTS msgbox_answers(id INTEGER PRIMARY KEY, answer INTEGER NOT NULL)");
+#include <exception>
+
+// "user": the SID text of the user whose boxes the answer is for; NULL for every box.
+WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS msgbox_queue(id INTEGER PRIMARY KEY, answer INTEGER NOT NULL, "
+                      "user TEXT)");
 
 namespace winsim::msgbox
 {
-void QueueAnswer(int answer)
+namespace
 {
-    machine::Statement st("INSERT INTO msgbox_answers(answer) VALUES(?)");
+// The SID text of the user the calling thread acts as; empty when it has no token.
+std::u16string BoxUser()
+{
+    try
+    {
+        return security::FormatSid(security::EffectiveToken()->user.data());
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+} // namespace
+
+void QueueAnswer(int answer, const std::u16string& forUser)
+{
+    machine::Statement st("INSERT INTO msgbox_queue(answer, user) VALUES(?, ?)");
     st.Bind(1, static_cast<long long>(answer));
+    if (forUser.empty())
+        st.BindNull(2);
+    else
+        st.Bind(2, forUser);
     st.Step();
 }
 
 std::optional<int> TakeAnswer()
 {
+    const std::u16string user = BoxUser();
     try
     {
         machine::Transaction transaction; // two boxes shown at once take two answers
         long long id = 0;
         int answer = 0;
         {
-            machine::Statement oldest("SELECT id, answer FROM msgbox_answers ORDER BY id LIMIT 1");
+            machine::Statement oldest("SELECT id, answer FROM msgbox_queue WHERE user IS NULL OR user = ? "
+                                      "ORDER BY id LIMIT 1");
+            oldest.Bind(1, user);
             if (!oldest.Step())
                 return std::nullopt;
             id = oldest.Int(0);
             answer = static_cast<int>(oldest.Int(1));
         }
-        machine::Statement remove("DELETE FROM msgbox_answers WHERE id = ?");
+        machine::Statement remove("DELETE FROM msgbox_queue WHERE id = ?");
         remove.Bind(1, id);
         remove.Step();
         transaction.Commit();

@@ -1,15 +1,20 @@
 // The machine's queue of scripted message-box answers (`winsim msgbox answer ID`): each box
-// takes the oldest one, whatever process shows it.
+// takes the oldest answer meant for it, whatever process shows it. An answer is meant for
+// every box, or only for the boxes of one user (the user of the showing thread's token), as
+// a user can press only the buttons of his own boxes.
 #pragma once
 
 #include "core/internal_export.h"
 
 #include <optional>
+#include <string>
 
 namespace winsim::msgbox
 {
-// Appends an answer; throws machine::DbError when the machine cannot be written.
-WINSIM_INTERNAL void QueueAnswer(int answer);
-// Takes the oldest answer out of the queue; nothing when it is empty or cannot be read.
+// Appends an answer for every box, or for the boxes of the user with this SID ("S-1-5-21-...");
+// throws machine::DbError when the machine cannot be written.
+WINSIM_INTERNAL void QueueAnswer(int answer, const std::u16string& forUser = {});
+// Takes the oldest answer meant for a box of the calling thread out of the queue; nothing when
+// there is none or the queue cannot be read.
 WINSIM_INTERNAL std::optional<int> TakeAnswer();
 } // namespace winsim::msgbox
