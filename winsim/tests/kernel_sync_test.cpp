@@ -10,8 +10,13 @@
 #include "kernel_waiting.h"
 #include "winsim/unique_handle.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -125,6 +130,53 @@ TEST(KernelWait, AnyGivesTheLowestSignalledIndexAndAllTakesEveryObject)
     EXPECT_EQ(WaitForMultipleObjects(3, set, TRUE, INFINITE), WAIT_OBJECT_0);
     setter.join();
     EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_TIMEOUT) << "the wait for all took every event";
+}
+
+// A thread that cannot have its wake signal (the process is out of descriptors) does not sleep
+// where nothing wakes it: a wait that must sleep fails with the error; one that need not
+// sleep still answers, and once a descriptor is free the thread waits again.
+TEST(KernelWait, AThreadOutOfDescriptorsFailsItsWaitInsteadOfSleeping)
+{
+    auto event = Event(true, false);
+    auto other = Event(true, true);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> filler;
+    rlimit low = saved;
+    low.rlim_cur = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (fcntl(fd, F_GETFD) >= 0)
+            low.rlim_cur = static_cast<rlim_t>(fd) + 1;
+    low.rlim_cur += 8;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    DWORD result = 0, error = 0, ready = 0, later = 0;
+    std::promise<void> failed, freed;
+    std::thread waiter([&] {
+        ready = WaitForSingleObject(other.Get(), INFINITE);
+        SetLastError(0);
+        result = WaitForSingleObject(event.Get(), 2000);
+        error = GetLastError();
+        failed.set_value();
+        freed.get_future().wait();
+        later = WaitForSingleObject(event.Get(), 5000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetEvent(event.Get());
+    failed.get_future().wait();
+    for (int fd : filler)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ResetEvent(event.Get());
+    freed.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SetEvent(event.Get());
+    waiter.join();
+    EXPECT_EQ(ready, WAIT_OBJECT_0) << "a wait that need not sleep answers";
+    EXPECT_EQ(result, WAIT_FAILED);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
+    EXPECT_EQ(later, WAIT_OBJECT_0) << "with a descriptor free the thread waits again";
 }
 
 TEST(KernelWait, TimeOutAndBadArguments)

@@ -125,6 +125,8 @@ DWORD WaitAnyMixed(client::ServerConnection& connection, const Split& split, con
     Waiter local(split.local, false, CurrentThreadId());
     if (local.TryRelease())
         return Renumber(local.Result(), split.localIndex);
+    if (DWORD error = WakeSignal::Current().Ready(); error != ERROR_SUCCESS)
+        return FailWith(error, WAIT_FAILED);
     local.Register();
     lock.unlock();
 

@@ -77,6 +77,8 @@ DWORD WaitLocal(const std::vector<Waitable*>& objects, bool all, const clock::De
         return waiter.Result();
     if (clock::Passed(deadline))
         return WAIT_TIMEOUT;
+    if (DWORD error = WakeSignal::Current().Ready(); error != ERROR_SUCCESS)
+        return FailWith(error, WAIT_FAILED);
     waiter.Register();
     while (!waiter.Released() && !clock::Passed(deadline) && !TerminationRequested())
     {

@@ -1,6 +1,9 @@
 #include "kernel/wake.h"
 
+#include "core/host_error.h"
 #include "kernel/thread.h"
+
+#include <winerror.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +24,17 @@ WakeSignal::~WakeSignal()
         close(m_fd);
 }
 
+DWORD WakeSignal::Ready()
+{
+    if (m_fd >= 0)
+        return ERROR_SUCCESS;
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return FromErrno(errno);
+    m_fd = fd;
+    return ERROR_SUCCESS;
+}
+
 void WakeSignal::Signal()
 {
     uint64_t one = 1;
@@ -33,7 +47,8 @@ bool WakeSignal::WaitUntil(const clock::Deadline& deadline, int otherFd)
     TerminationWake termination([](void* signal) { static_cast<WakeSignal*>(signal)->Signal(); }, this);
     if (TerminationRequested())
         return true;
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {otherFd, POLLIN, 0}};
+    const int fd = m_fd;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {otherFd, POLLIN, 0}};
     nfds_t count = otherFd >= 0 ? 2 : 1;
     for (;;)
     {
@@ -57,7 +72,7 @@ bool WakeSignal::WaitUntil(const clock::Deadline& deadline, int otherFd)
         if (fds[0].revents)
         {
             uint64_t value;
-            [[maybe_unused]] ssize_t n = read(m_fd, &value, sizeof value);
+            [[maybe_unused]] ssize_t n = read(fd, &value, sizeof value);
         }
         return true;
     }

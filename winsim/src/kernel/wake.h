@@ -4,6 +4,10 @@
 
 #include "kernel/clock.h"
 
+#include <winnt.h>
+
+#include <atomic>
+
 namespace winsim::kernel
 {
 class WakeSignal
@@ -14,6 +18,11 @@ public:
     WakeSignal(const WakeSignal&) = delete;
     WakeSignal& operator=(const WakeSignal&) = delete;
 
+    // Whether the signal can wake the thread, made now when it could not be made before: a wait
+    // that is to sleep asks first, and fails with the error (ERROR_TOO_MANY_OPEN_FILES for a
+    // process out of descriptors) rather than sleep where nothing wakes it. ERROR_SUCCESS or
+    // the error. Only the thread itself asks.
+    DWORD Ready();
     // Wakes the thread (from any thread).
     void Signal();
     // Sleeps until signalled, `otherFd` (when not -1) is readable, or the deadline passes.
@@ -24,6 +33,6 @@ public:
     static WakeSignal& Current();
 
 private:
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
 };
 } // namespace winsim::kernel
