@@ -195,3 +195,22 @@ TEST_F(Accounts, AMachineWithoutAnAccountStoreHasNoUserToActAs)
     EXPECT_EQ(Winsim({"user", "add", "carol"}).status, 0);
 }
 } // namespace
+
+namespace
+{
+// `winsim run --user` opens the image under the token of the user it runs as: an image only
+// administrators may read does not run as a standard user, as his own CreateProcessW of it
+// fails, and runs as an administrator.
+TEST_F(Accounts, RunChecksTheImageUnderTheTargetUsersToken)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"user", "add", "bob"}).status, 0);
+    CopyProgram("kernel_probe", "adminonly/x.exe");
+    ASSERT_EQ(Winsim({"acl", "C:\\adminonly\\x.exe", "/setsddl", "D:P(A;;FA;;;BA)(A;;FA;;;SY)"}).status, 0);
+    auto bob = Winsim({"run", "--user", "bob", "C:\\adminonly\\x.exe", "exit", "0"});
+    EXPECT_NE(bob.status, 0);
+    EXPECT_NE(bob.output.find("Access is denied"), std::string::npos) << bob.output;
+    auto administrator = Winsim({"run", "C:\\adminonly\\x.exe", "exit", "0"});
+    EXPECT_EQ(administrator.status, 0) << administrator.output;
+}
+} // namespace

@@ -116,7 +116,8 @@ TEST_F(KernelTools, RunNeedsTheRunnersRightToExecuteTheImage)
         {"the first user, an administrator", readOnly, {}, true},
         {"a standard user", readOnly, {"runner"}, false},
         {"a standard user starting it as an administrator", readOnly, {"runner", "boss"}, false},
-        {"an administrator starting it as a standard user", readOnly, {"boss", "runner"}, true},
+        // The image is opened under the token of the user it runs as, not its starter's.
+        {"an administrator starting it as a standard user", readOnly, {"boss", "runner"}, false},
         {"a standard user granted read and execute", "D:P(A;;FA;;;BA)(A;;0x1200a9;;;BU)", {"runner"}, true},
     };
     for (const auto& c : cases)

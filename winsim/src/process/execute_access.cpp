@@ -89,4 +89,12 @@ DWORD CheckMayRun(const std::filesystem::path& host)
     }
     return files::CheckExecute(host);
 }
+
+DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session)
+{
+    server::ProcessIdentity who;
+    who.userName = user;
+    who.sessionId = session;
+    return CheckForCaller(who, host.string());
+}
 } // namespace winsim::process

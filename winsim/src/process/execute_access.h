@@ -4,7 +4,9 @@
 
 #include <winnt.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace winsim::process
 {
@@ -13,4 +15,9 @@ namespace winsim::process
 // is what the machine server builds one from: the server answers, and the process saves
 // loading the machine's database. When the server cannot tell, the process checks itself.
 DWORD CheckMayRun(const std::filesystem::path& host);
+// Whether a process that is to run as `user` (empty: the machine's first user) in `session`
+// may run the image: checked under a token of that user, as Windows opens the image under the
+// token the new process gets, not its creator's. ERROR_SUCCESS, ERROR_ACCESS_DENIED, or
+// ERROR_INTERNAL_ERROR when no token can be built for the user.
+DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session);
 } // namespace winsim::process

@@ -112,14 +112,18 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     Program program;
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
         return error;
-    if (DWORD error = CheckMayRun(program.hostPath); error != ERROR_SUCCESS)
-        return error;
+    const auto& self = Current();
+    // The image is opened under the token the process is to get.
+    const DWORD denied = request.userName ? CheckMayRunAs(program.hostPath, *request.userName,
+                                                          request.sessionId.value_or(self.sessionId))
+                                          : CheckMayRun(program.hostPath);
+    if (denied != ERROR_SUCCESS)
+        return denied;
     if (!IsProgramImage(program.hostPath))
         return ERROR_BAD_EXE_FORMAT;
     if (access(program.hostPath.c_str(), X_OK) != 0)
         return ERROR_ACCESS_DENIED;
 
-    const auto& self = Current();
     std::u16string directory =
         paths::FullPath(request.currentDirectory.empty() ? self.currentDirectory : request.currentDirectory);
     std::filesystem::path hostDirectory;
