@@ -324,12 +324,21 @@ TEST(ServerProtocol, AClientThatNeverReadsIsDroppedAndStallsNobody)
     other.join();
 }
 
-// A connection that never says hello is closed within a few seconds.
+// A connection that never says hello is closed within a few seconds, and so is every other
+// one whose time is up at once, not one a turn.
 TEST(ServerProtocol, AConnectionWithoutAHelloIsClosed)
 {
     winsim::UniqueHandle mine(CreateMutexW(nullptr, FALSE, u"Local\\fuzz-alive"));
     ASSERT_TRUE(mine) << "the server runs";
-    RawConnection silent;
-    ASSERT_TRUE(silent.Ok());
-    EXPECT_EQ(silent.Reply(), -1) << "closed by the server within the receive patience";
+    const auto opened = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 12; ++i)
+    {
+        silent.push_back(std::make_unique<RawConnection>());
+        ASSERT_TRUE(silent.back()->Ok());
+    }
+    for (auto& connection : silent)
+        EXPECT_EQ(connection->Reply(), -1) << "closed by the server within the receive patience";
+    // The hello time is five seconds; one closed a second would take eleven more.
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(9));
 }

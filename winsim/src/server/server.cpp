@@ -250,6 +250,7 @@ void Server::DropBroken()
 
 bool Server::DropSilent(std::chrono::steady_clock::time_point now, bool oldest)
 {
+    bool dropped = false;
     while (!m_silent.empty())
     {
         auto [fd, serial] = m_silent.front();
@@ -260,12 +261,14 @@ bool Server::DropSilent(std::chrono::steady_clock::time_point now, bool oldest)
             continue;
         }
         if (!oldest && now - it->second->accepted < kHelloTime)
-            return false;
+            break; // the rest came later
         m_silent.pop_front();
         Drop(*it->second);
-        return true;
+        dropped = true;
+        if (oldest)
+            break; // one makes room
     }
-    return false;
+    return dropped;
 }
 
 void Server::Serve(Connection& connection)

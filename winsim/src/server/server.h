@@ -63,8 +63,8 @@ private:
     // request of another connection is served, which must not lose its own).
     void Break(Connection& connection);
     void DropBroken();
-    // Closes the connections that have not said hello within the time; with `oldest`, the
-    // oldest of them at any age (at the descriptor limit). False when none was closed.
+    // Closes every connection that has not said hello within the time; with `oldest`, only the
+    // oldest of them, at any age (at the descriptor limit). False when none was closed.
     bool DropSilent(std::chrono::steady_clock::time_point now, bool oldest = false);
     // Reads the signals: SIGCHLD reaps, SIGTERM and SIGINT stop the server.
     void TakeSignals();
