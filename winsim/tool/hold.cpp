@@ -1,11 +1,14 @@
 // `winsim hold mutex|event NAME [--session N]`: creates the named object (in the console
 // session 1 unless told otherwise) and holds a handle to it until the tool is ended (SIGINT,
-// SIGTERM), also when the object existed already. A new mutex is owned by the tool. Prints
+// SIGTERM), also when the object existed already, or until the machine's server has gone,
+// which ends the machine's processes and its objects (status 1). A new mutex is owned by the
+// tool. Prints
 // "holding mutex NAME" (or "holding event NAME"), with " (existed)" when it was there before,
 // once it holds.
 #include "command.h"
 #include "system_message.h"
 
+#include "client/server_connection.h"
 #include "core/text.h"
 #include "winsim/unique_handle.h"
 
@@ -51,9 +54,7 @@ int Hold(const std::vector<std::string>& args)
         return Fail("hold: cannot create " + kind + " " + args[1] + ": " + WindowsError(error));
     std::printf("holding %s %s%s\n", kind.c_str(), args[1].c_str(), error == ERROR_ALREADY_EXISTS ? " (existed)" : "");
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stop, &signal);
-    return 0;
+    return winsim::client::WaitForSignalOrServerEnd(stop) ? 0 : 1;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The machine server's life: it stays up a while for the next program, ends after the linger,
 // on `winsim server --stop` or when its machine is removed, and takes the machine's processes
 // with it when it is killed.
+#include "background_tool.h"
 #include "machine_fixture.h"
 
 #include <cerrno>
@@ -257,3 +258,25 @@ TEST_F(MachineServer, SilentConnectionsAtTheDescriptorLimitNeitherSpinNorStarveT
     for (int fd : flood)
         close(fd);
 }
+
+namespace
+{
+// `winsim hold` started from the host ends with its server, killed or stopped, as the
+// machine's processes do: the object it held is gone with the server.
+TEST_F(MachineServer, AHolderEndsWithItsServer)
+{
+    for (bool kill : {true, false})
+    {
+        SCOPED_TRACE(kill ? "killed" : "stopped");
+        rxtest::BackgroundTool hold(BinDir(), m_prefix, {"hold", "mutex", "Global\\Held"});
+        ASSERT_EQ(hold.Line().rfind("holding mutex", 0), 0u) << hold.Line();
+        pid_t server = ServerPid();
+        ASSERT_NE(server, 0);
+        if (kill)
+            ASSERT_EQ(::kill(server, SIGKILL), 0);
+        else
+            ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
+        EXPECT_TRUE(EndsWithin(hold.Pid(), 3s)) << "the holder ends with the server";
+    }
+}
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "core/machine.h"
 #include "core/process_context.h"
+#include "core/unique_fd.h"
 #include "server/process_record.h"
 #include "server/rendezvous.h"
 
@@ -15,7 +16,9 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/signalfd.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -218,13 +221,54 @@ ServerConnection::~ServerConnection()
         close(m_fd);
 }
 
+namespace
+{
+void SayServerGone()
+{
+    std::fprintf(stderr, "winsim: the machine server has gone; process %d of the machine ends\n",
+                 static_cast<int>(getpid()));
+}
+} // namespace
+
 void ServerConnection::Broken(bool ends)
 {
     if (!m_established || !ends)
         return;
-    std::fprintf(stderr, "winsim: the machine server has gone; process %d of the machine ends\n",
-                 static_cast<int>(getpid()));
+    SayServerGone();
     _exit(1);
+}
+
+bool WaitForSignalOrServerEnd(const sigset_t& signals)
+{
+    int connection = -1;
+    {
+        auto& link = Link();
+        std::lock_guard<std::mutex> guard(link.lock);
+        if (link.connection)
+            connection = link.connection->Fd();
+    }
+    UniqueFd signalFd(signalfd(-1, &signals, SFD_CLOEXEC));
+    if (!signalFd)
+    {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        return true;
+    }
+    // The connection is only watched for its end, not read: a reply on it is its owner's.
+    pollfd fds[2] = {{signalFd.Get(), POLLIN, 0}, {connection, POLLRDHUP, 0}};
+    for (;;)
+    {
+        int ready = poll(fds, connection >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[0].revents)
+            return true;
+        if (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR))
+        {
+            SayServerGone();
+            return false;
+        }
+    }
 }
 
 AnyConnection::AnyConnection()

@@ -16,6 +16,7 @@
 
 #include "core/internal_export.h"
 
+#include <csignal>
 #include <memory>
 #include <span>
 
@@ -99,6 +100,12 @@ WINSIM_INTERNAL DWORD AttachProcess();
 
 // True once the calling process has registered in the machine's process table.
 bool IsAttached();
+
+// Waits, for a process of the machine that has nothing else to do, until one of `signals`
+// (blocked by the caller) comes: true; or until the machine's server has gone, which it says
+// as a call to the server would: false. A process that never registered waits for the
+// signals alone.
+WINSIM_INTERNAL bool WaitForSignalOrServerEnd(const sigset_t& signals);
 
 // One request from any thread, also one whose own connection has gone (a thread ending, the
 // process's exit): the request goes through the thread's connection when it has one, else
