@@ -2,7 +2,7 @@
 //
 //   kernel_probe exit CODE            returns CODE (hexadecimal) from wmain
 //   kernel_probe exitprocess CODE     ends with ExitProcess(CODE)
-//   kernel_probe sleep MS             sleeps MS of machine time, then returns 0
+//   kernel_probe sleep MS [...]       sleeps MS of machine time, then returns 0
 //   kernel_probe own-mutex NAME READY [GO]
 //                                     takes the mutex NAME, sets the event READY, then waits
 //                                     for the event GO and returns 5 (or waits forever)
@@ -126,7 +126,7 @@ int wmain(int argc, WCHAR** argv)
         return static_cast<int>(Number(argv[2], 16));
     if (verb == "exitprocess" && argc == 3)
         ExitProcess(static_cast<UINT>(Number(argv[2], 16)));
-    if (verb == "sleep" && argc == 3)
+    if (verb == "sleep" && argc >= 3)
     {
         Sleep(static_cast<DWORD>(Number(argv[2], 10)));
         return 0;

@@ -70,7 +70,7 @@ template <> ProcessInfoRequest Sample() { return {44}; }
 template <> ExitCodeRequest Sample() { return {48}; }
 template <> TerminateRequest Sample() { return {52, 0xC0000005u}; }
 template <> ReportExitRequest Sample() { return {0xFFFFFFFFu}; }
-template <> SnapshotRequest Sample() { return {}; }
+template <> SnapshotRequest Sample() { return {56}; }
 
 // The message of a request, without its code.
 template <class T> std::string Body(const T& value)

@@ -13,10 +13,18 @@ namespace winsim::process
 
 DWORD Snapshot(std::vector<ProcessRecord>& records)
 {
-    server::SnapshotReply reply;
-    DWORD error = client::CallAnywhere(server::SnapshotRequest{}, reply);
-    records = std::move(reply.records);
-    return error;
+    records.clear();
+    for (server::SnapshotRequest request;;)
+    {
+        server::SnapshotReply reply;
+        if (DWORD error = client::CallAnywhere(request, reply); error != ERROR_SUCCESS)
+            return error;
+        for (auto& record : reply.records)
+            records.push_back(std::move(record));
+        if (!reply.more || reply.records.empty())
+            return ERROR_SUCCESS;
+        request.after = records.back().identity.pid;
+    }
 }
 
 ProcessRecord OwnRecord()

@@ -164,14 +164,28 @@ void Server::On(Connection& c, const ReportExitRequest& request)
     AnswerStatus(c, ERROR_SUCCESS);
 }
 
-// Snapshot: the records of every running process, by pid.
-void Server::On(Connection& c, const SnapshotRequest&)
+// Snapshot: the records of the running processes after a pid, by pid, as many as fit one reply.
+void Server::On(Connection& c, const SnapshotRequest& request)
 {
-    SnapshotReply reply;
+    std::vector<const ProcessRecord*> after;
     for (auto& [pid, process] : m_processes)
-        reply.records.push_back(process->record);
-    std::sort(reply.records.begin(), reply.records.end(),
-              [](const auto& a, const auto& b) { return a.identity.pid < b.identity.pid; });
+        if (pid > request.after)
+            after.push_back(&process->record);
+    std::sort(after.begin(), after.end(), [](auto* a, auto* b) { return a->identity.pid < b->identity.pid; });
+    SnapshotReply reply;
+    size_t bytes = EncodeReply(ERROR_SUCCESS, reply).Data().size();
+    for (const ProcessRecord* record : after)
+    {
+        Writer one;
+        Put(one, *record);
+        if (!reply.records.empty() && bytes + one.Data().size() > kMaxMessage)
+        {
+            reply.more = true;
+            break;
+        }
+        bytes += one.Data().size();
+        reply.records.push_back(*record);
+    }
     Answer(c, ERROR_SUCCESS, reply);
 }
 

@@ -19,7 +19,7 @@
 
 namespace winsim::server
 {
-constexpr uint32_t kProtocolVersion = 4;
+constexpr uint32_t kProtocolVersion = 5;
 
 #define WINSIM_SERVER_REQUESTS(X)                                                                                      \
     /* Connections. */                                                                                                 \
@@ -323,14 +323,17 @@ struct ReportExitRequest
 struct SnapshotReply
 {
     std::vector<ProcessRecord> records;
-    WINSIM_FIELDS(records)
+    bool more = false; // records of processes with higher pids follow: ask again after the last
+    WINSIM_FIELDS(records, more)
 };
 
-// The records of every running process, by pid.
+// The records of the running processes with a pid above `after`, by pid, as many as one reply
+// holds (a table of long command lines takes several).
 struct SnapshotRequest
 {
     using Reply = SnapshotReply;
-    WINSIM_FIELDS()
+    uint32_t after = 0;
+    WINSIM_FIELDS(after)
 };
 
 // The code of each request struct.

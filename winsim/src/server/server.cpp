@@ -356,6 +356,9 @@ void Server::Send(Connection& connection, const Writer& reply)
 {
     if (connection.broken)
         return;
+    // A reply no message can carry fails its call, not its caller's connection.
+    if (reply.Data().size() > kMaxMessage)
+        return AnswerStatus(connection, ERROR_NOT_ENOUGH_MEMORY);
     switch (connection.outbox.Send(connection.fd.Get(), reply.Data()))
     {
     case Outbox::State::Sent:

@@ -7,7 +7,8 @@
 // a wait that cannot be satisfied at once is kept and answered when it is.
 //
 // No client stalls it: a reply its peer does not take waits in the connection's outbox, and a
-// peer over the outbox's bound is dropped; a connection that has not said hello within a few
+// peer over the outbox's bound is dropped; a reply larger than a message fails its call with
+// ERROR_NOT_ENOUGH_MEMORY and keeps the connection; a connection that has not said hello within a few
 // seconds is closed, and near the descriptor limit the oldest of those goes to let a new one
 // in; out of descriptors, a new connection is closed at once.
 // SIGTERM and SIGINT end it as `winsim server --stop` does.
