@@ -187,6 +187,12 @@ bool Pool::PostCommand(IThreadCommand* command)
         return false;
     }
     KvCommon::Synchronize::SingleLock guard(&m_PostLock);
+    if (IsStopping())
+    {
+        // Behind the stop packets it would never run.
+        KVTRACE(Level::Failure, u"*** RX::Thread::Pool::PostCommand() - Thread Pool is going to shutdown now.");
+        return false;
+    }
     return Post(reinterpret_cast<ULONG_PTR>(command), 0, nullptr);
 }
 
@@ -215,6 +221,10 @@ bool Pool::CloseQueue()
 
 bool Pool::WakeAll()
 {
+    // Under the post lock, as every post: the stopping flag is set before this, so a post that
+    // took the lock first lands ahead of the stop packets and runs, and one that takes it
+    // after sees the flag and is refused.
+    KvCommon::Synchronize::SingleLock guard(&m_PostLock);
     if (!IsCreated())
         return true;
     for (size_t i = 0; i < GetCount(); ++i)

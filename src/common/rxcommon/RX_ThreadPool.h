@@ -8,8 +8,9 @@
 //   the pool, which frees it after it ran, or at once when it was not queued.
 // - Posted without clone: once queued (0x00040200) it belongs to the pool, whose worker frees
 //   it after it ran; any other result leaves it with the caller.
-// - Commands still queued when the pool closes its port are freed then. Posts and the close
-//   take one lock, so a post that is accepted lands before the queue is drained.
+// - Commands still queued when the pool closes its port are freed then. Posts, the stop
+//   packets and the close take one lock, so a post that is accepted lands before the stop
+//   packets and runs.
 #pragma once
 
 #include "KvComn_CriticalSection.h"
@@ -47,7 +48,8 @@ public:
     // Starts the task, which posts its commands through PostCommand; what the task raises
     // becomes the result.
     HRESULT PostQueueTask(RX::Interface::IThreadTask& task) override;
-    // Posts a started task's command as it is; a failed post raises.
+    // Posts a started task's command as it is; a failed post raises. false (logged) for a null
+    // command, or once the pool is stopping: the command stays the task's.
     bool PostCommand(RX::Interface::IThreadCommand* command) override;
 
 protected:
@@ -68,8 +70,9 @@ private:
     // Frees every command still queued; stop packets are dropped.
     void FreeQueuedCommands();
 
-    // Held by every post and by CloseQueue: a post runs wholly before the queue is drained and
-    // closed, or after, when it finds no port.
+    // Held by every post, by WakeAll and by CloseQueue: a post runs wholly before the stop
+    // packets are posted, or after, when it finds the pool stopping; and wholly before the
+    // queue is drained and closed, or after, when it finds no port.
     KvCommon::Synchronize::CriticalSection m_PostLock;
 };
 } // namespace RX::Thread

@@ -78,6 +78,44 @@ private:
     HRESULT m_result;
 };
 
+// A heap command that journals its run and its Free, in which it deletes itself; what its run
+// does is the subclass's.
+class HeapCommand : public IThreadCommand
+{
+public:
+    HeapCommand(Journal& journal, int id) : m_journal(journal), m_id(id) {}
+    IThreadCommand* Clone() override { return nullptr; }
+    void Free() override
+    {
+        m_journal.Add("free " + std::to_string(m_id));
+        delete this;
+    }
+
+protected:
+    virtual ~HeapCommand() = default;
+    void Ran() { m_journal.Add("invoke " + std::to_string(m_id)); }
+
+private:
+    Journal& m_journal;
+    int m_id;
+};
+
+// Takes a while to run.
+class SlowCommand final : public HeapCommand
+{
+public:
+    SlowCommand(Journal& journal, int id, DWORD milliseconds) : HeapCommand(journal, id), m_ms(milliseconds) {}
+    HRESULT Invoke() override
+    {
+        ::Sleep(m_ms);
+        Ran();
+        return kSuccess;
+    }
+
+private:
+    DWORD m_ms;
+};
+
 TEST(ThreadPool, InitializeChecksItsCounts)
 {
     const struct
@@ -244,13 +282,34 @@ TEST(ThreadPool, TasksPostTheirCommandsAndHearWhenEachFinished)
     EXPECT_EQ(task.m_finished, task.m_posted);
     EXPECT_EQ(journal.Count("free 1") + journal.Count("free 2"), 2u);
 }
-// A command that only counts: how many were freed, of those the pool accepted.
+
+TEST(ThreadPool, ATaskPostingWhileThePoolStopsIsRefused)
+{
+    Journal journal;
+    RX::Thread::Pool pool;
+    ASSERT_EQ(pool.Initialize(1, 1, THREAD_PRIORITY_NORMAL), kSuccess);
+    ASSERT_EQ(pool.PostQueueCommand(new SlowCommand(journal, 1, 300), false), kSuccess);
+    std::thread stopper([&] { EXPECT_EQ(pool.Uninitialize(INFINITE), kSuccess); });
+    while (!pool.IsStopping())
+        std::this_thread::yield();
+    Command late(journal, 2, false);
+    EXPECT_FALSE(pool.PostCommand(&late)) << "behind the stop packets it would never run";
+    stopper.join();
+    EXPECT_EQ(journal.Count("invoke 1"), 1u);
+    EXPECT_EQ(journal.Count("free 2"), 0u) << "a refused command stays the task's";
+}
+
+// A command that only counts: how many ran and how many were freed, of those the pool accepted.
 class CountedCommand final : public IThreadCommand
 {
 public:
-    explicit CountedCommand(std::atomic<int>& freed) : m_freed(freed) {}
-    HRESULT Invoke() override { return kSuccess; }
-    IThreadCommand* Clone() override { return new CountedCommand(m_freed); }
+    CountedCommand(std::atomic<int>& ran, std::atomic<int>& freed) : m_ran(ran), m_freed(freed) {}
+    HRESULT Invoke() override
+    {
+        ++m_ran;
+        return kSuccess;
+    }
+    IThreadCommand* Clone() override { return new CountedCommand(m_ran, m_freed); }
     void Free() override
     {
         ++m_freed;
@@ -258,16 +317,17 @@ public:
     }
 
 private:
+    std::atomic<int>& m_ran;
     std::atomic<int>& m_freed;
 };
 
 TEST(ThreadPool, APostRacingTheStopIsRefusedOrRunsAndIsFreed)
 {
-    for (int round = 0; round < 100; ++round)
+    for (int round = 0; round < 200; ++round)
     {
         RX::Thread::Pool pool;
         ASSERT_EQ(pool.Initialize(1, 1, THREAD_PRIORITY_NORMAL), kSuccess);
-        std::atomic<int> accepted{0}, freed{0}, posting{0};
+        std::atomic<int> accepted{0}, ran{0}, freed{0}, posting{0};
         std::vector<std::thread> posters;
         for (int i = 0; i < 4; ++i)
             posters.emplace_back(
@@ -276,7 +336,7 @@ TEST(ThreadPool, APostRacingTheStopIsRefusedOrRunsAndIsFreed)
                     bool counted = false;
                     for (;;)
                     {
-                        auto* command = new CountedCommand(freed);
+                        auto* command = new CountedCommand(ran, freed);
                         if (pool.PostQueueCommand(command, false) != kSuccess)
                         {
                             delete command; // refused: still the caller's
@@ -292,6 +352,7 @@ TEST(ThreadPool, APostRacingTheStopIsRefusedOrRunsAndIsFreed)
         ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
         for (auto& poster : posters)
             poster.join();
+        ASSERT_EQ(ran.load(), accepted.load()) << "round " << round << ": an accepted command never ran";
         ASSERT_EQ(freed.load(), accepted.load()) << "round " << round << ": an accepted command was lost";
     }
 }
