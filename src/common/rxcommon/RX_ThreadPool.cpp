@@ -240,10 +240,17 @@ bool Pool::WorkerStep()
         return false;
     auto* command = reinterpret_cast<IThreadCommand*>(key);
     RX::Interface::IThreadTask* task = command->m_pIThreadTask;
-    command->Invoke();
-    command->Free();
-    if (task)
-        task->OnCommandFinished(command);
+    // What a command lets out is logged and ends neither the command's turn nor the worker:
+    // the command is freed as after a run, and the worker takes the next one.
+    Guarded(u"WorkerStep", [&] { return command->Invoke(); });
+    Guarded(u"WorkerStep",
+            [&]
+            {
+                command->Free();
+                if (task)
+                    task->OnCommandFinished(command);
+                return kSuccess;
+            });
     return true;
 }
 

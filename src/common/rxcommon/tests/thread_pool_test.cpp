@@ -1,3 +1,4 @@
+#include "KvComn_ThreadRaise.h"
 #include "RX_ThreadPool.h"
 #include "table_rows.h"
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +100,23 @@ protected:
 private:
     Journal& m_journal;
     int m_id;
+};
+
+// Throws from Invoke: a C++ exception, or the thread layer's.
+class ThrowingCommand final : public HeapCommand
+{
+public:
+    ThrowingCommand(Journal& journal, int id, bool threadLayer) : HeapCommand(journal, id), m_threadLayer(threadLayer) {}
+    HRESULT Invoke() override
+    {
+        Ran();
+        if (m_threadLayer)
+            KVCOMN_THREAD_RAISE(ERROR_INVALID_DATA);
+        throw std::runtime_error("the command failed");
+    }
+
+private:
+    bool m_threadLayer;
 };
 
 // Takes a while to run.
@@ -233,6 +252,23 @@ TEST(ThreadPool, TenCommandsOnOneWorkerRunInPostingOrderBeforeTheStop)
         expected.push_back("free " + std::to_string(id));
     }
     EXPECT_EQ(journal.lines, expected);
+}
+
+TEST(ThreadPool, ACommandThatThrowsIsFreedAndItsWorkerGoesOn)
+{
+    Journal journal;
+    RX::Thread::Pool pool;
+    ASSERT_EQ(pool.Initialize(1, 1, THREAD_PRIORITY_NORMAL), kSuccess);
+    ASSERT_EQ(pool.PostQueueCommand(new ThrowingCommand(journal, 1, false), false), kSuccess);
+    ASSERT_EQ(pool.PostQueueCommand(new ThrowingCommand(journal, 2, true), false), kSuccess);
+    for (int id = 3; id <= 7; ++id)
+        ASSERT_EQ(pool.PostQueueCommand(new Command(journal, id, true), false), kSuccess);
+    ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
+    for (int id = 1; id <= 7; ++id)
+    {
+        EXPECT_EQ(journal.Count("invoke " + std::to_string(id)), 1u) << id;
+        EXPECT_EQ(journal.Count("free " + std::to_string(id)), 1u) << id;
+    }
 }
 
 // A task that posts two commands through the pool's callback when it runs.
