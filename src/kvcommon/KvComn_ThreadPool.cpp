@@ -30,6 +30,7 @@ bool Pool::Initialize(const size_t& threads, const size_t& concurrency,
     if (m_bInitialized)
         KVCOMN_THREAD_RAISE(ERROR_ALREADY_EXISTS);
     m_bStopping = false; // a pool stopped before may start again
+    m_bWoken = false;
     CreateQueue(threads, concurrency);
     try
     {
@@ -55,19 +56,44 @@ void Pool::StopStartedWorkers()
     Close();
 }
 
+void Pool::WakeForStop()
+{
+    m_bStopping = true;
+    if (m_bWoken)
+        return;
+    WakeAll();
+    m_bWoken = true;
+}
+
 bool Pool::Uninitialize(const DWORD& timeout, const bool& pumpMessages)
 {
     if (!m_bInitialized)
         KVCOMN_THREAD_RAISE(ERROR_FILE_NOT_FOUND);
-    if (m_bStopping)
+    if (m_bWaiting)
         KVCOMN_THREAD_RAISE(ERROR_INVALID_FUNCTION);
-    m_bStopping = true;
-    WakeAll();
+    m_bWaiting = true;
+    struct Waiting
+    {
+        bool& flag;
+        ~Waiting() { flag = false; }
+    } waiting{m_bWaiting};
+    WakeForStop();
     Wait(timeout, pumpMessages);
     Close();
     CloseQueue();
     m_bInitialized = false;
     return true;
+}
+
+void Pool::StopWorkers() noexcept
+{
+    if (!m_bInitialized)
+        return;
+    Quietly([this] { WakeForStop(); });
+    Quietly([this] { Wait(INFINITE, true); });
+    Join(); // when the pumping wait failed
+    Close();
+    m_bInitialized = false;
 }
 
 unsigned WINAPI Pool::WorkerThread(void* pool)

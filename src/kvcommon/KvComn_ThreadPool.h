@@ -13,6 +13,7 @@ class Pool : public BaseEx
 {
 public:
     Pool() = default;
+    // The subclass that owns the queue calls StopWorkers in its own destructor first.
     ~Pool() override = default;
 
     // Creates the queue, then the workers, suspended, then gives them the priority and starts
@@ -21,7 +22,9 @@ public:
     bool Initialize(const size_t& threads, const size_t& concurrency, const AccessControl::SecurityAttributes& attributes,
                     const int& priority);
     // Wakes every worker, waits for them, closes their handles and the queue. A failure
-    // leaves the pool initialised and stopping, with its threads and queue open.
+    // leaves the pool initialised and stopping, with its threads and queue open: a later call
+    // waits again (waking nobody twice) and can complete the stop. Raises 1 while another
+    // call still waits (one that the waiting call's message pump dispatched).
     bool Uninitialize(const DWORD& timeout, const bool& pumpMessages);
 
     bool IsInitialized() const { return m_bInitialized; }
@@ -38,13 +41,24 @@ protected:
     // Makes every worker's current or next WorkerStep return false.
     virtual bool WakeAll() = 0;
 
+    // For the destructor of the subclass that owns the queue, before it takes the queue down:
+    // workers that still run (the pool was never stopped, or its stop timed out) are woken and
+    // waited for without a time-out, so that none outlives what it uses.
+    void StopWorkers() noexcept;
+
 private:
     // After a failed start: stops what was started, waits for it and forgets the threads; lets
     // nothing out, so that no worker outlives a failed start.
     void StopStartedWorkers();
 
+    // Wakes the workers once per stop: sets the stopping flag, then WakeAll.
+    void WakeForStop();
+
     // Read by the workers and by callers on any thread.
     std::atomic<bool> m_bInitialized{false};
     std::atomic<bool> m_bStopping{false};
+    // Changed by the owner's thread only.
+    bool m_bWoken = false;   // this stop's WakeAll went through
+    bool m_bWaiting = false; // an Uninitialize waits for the workers
 };
 } // namespace KvCommon::Thread

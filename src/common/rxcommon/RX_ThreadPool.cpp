@@ -52,6 +52,7 @@ namespace RX::Thread
 {
 Pool::~Pool()
 {
+    StopWorkers(); // none may run on while the port and the lock go
     FreeQueuedCommands(); // the port part closes the port
 }
 

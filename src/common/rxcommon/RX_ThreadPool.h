@@ -29,8 +29,9 @@ class Pool : public KvCommon::Thread::Pool,
 {
 public:
     Pool() = default;
-    // Does not stop the workers (the owner calls Uninitialize first); frees what is still
-    // queued and closes the port.
+    // The owner calls Uninitialize first; workers that still run then (never stopped, or a
+    // stop that timed out) are stopped and waited for. Frees what is still queued and closes
+    // the port.
     ~Pool() override;
 
     // Creates the port and starts the workers: 0x80040204 unless both counts are non-zero and

@@ -271,6 +271,33 @@ TEST(ThreadPool, ACommandThatThrowsIsFreedAndItsWorkerGoesOn)
     }
 }
 
+TEST(ThreadPool, AStopThatTimedOutIsFinishedLaterOrByTheDestructor)
+{
+    for (bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "the pool destroyed" : "stopped again");
+        Journal journal;
+        auto pool = std::make_unique<RX::Thread::Pool>();
+        ASSERT_EQ(pool->Initialize(1, 1, THREAD_PRIORITY_NORMAL), kSuccess);
+        ASSERT_EQ(pool->PostQueueCommand(new SlowCommand(journal, 1, 300), false), kSuccess);
+        EXPECT_EQ(pool->Uninitialize(50), HRESULT_FROM_WIN32(WAIT_TIMEOUT));
+        Command refused(journal, 2, false);
+        EXPECT_EQ(pool->PostQueueCommand(&refused, false), kFailed) << "stopping";
+        if (destroy)
+        {
+            pool.reset();
+        }
+        else
+        {
+            EXPECT_EQ(pool->Uninitialize(INFINITE), kSuccess);
+            EXPECT_FALSE(pool->IsInitialized());
+        }
+        EXPECT_EQ(journal.Count("invoke 1"), 1u);
+        EXPECT_EQ(journal.Count("free 1"), 1u);
+        EXPECT_EQ(journal.Count("free 2"), 0u) << "a refused command stays the caller's";
+    }
+}
+
 // A task that posts two commands through the pool's callback when it runs.
 class Task final : public RX::Interface::IThreadTask
 {
