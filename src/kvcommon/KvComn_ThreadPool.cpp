@@ -42,6 +42,7 @@ bool Pool::Initialize(const size_t& threads, const size_t& concurrency,
     catch (...)
     {
         StopStartedWorkers();
+        Quietly([this] { CloseQueue(); }); // a retry makes its own
         throw;
     }
     m_bInitialized = true;

@@ -17,8 +17,8 @@ public:
     ~Pool() override = default;
 
     // Creates the queue, then the workers, suspended, then gives them the priority and starts
-    // them. When starting fails, the workers that run are stopped and the failure raised; the
-    // queue stays for CloseQueue or the subclass's destructor.
+    // them. When starting fails, the workers that run are stopped, the queue is closed and the
+    // failure raised: nothing is left that a retry would trip over.
     bool Initialize(const size_t& threads, const size_t& concurrency, const AccessControl::SecurityAttributes& attributes,
                     const int& priority);
     // Wakes every worker, waits for them, closes their handles and the queue. A failure

@@ -168,17 +168,20 @@ TEST(ThreadPool, InitializeChecksItsCounts)
 TEST(ThreadPool, AFailedStartDoesNotWaitForThreadsThatNeverRan)
 {
     Journal journal;
-    auto pool = std::make_unique<RX::Thread::Pool>();
+    RX::Thread::Pool pool;
     // An invalid priority fails the first resume and leaves the other threads suspended.
-    EXPECT_EQ(pool->Initialize(3, 1, 99), HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(pool->IsInitialized());
-    EXPECT_EQ(pool->GetCount(), 0u);
-    // The port stays until the pool goes: what is queued there now is freed with it.
-    EXPECT_EQ(pool->PostQueueCommand(new Command(journal, 1, true), false), kSuccess);
+    EXPECT_EQ(pool.Initialize(3, 1, 99), HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(pool.IsInitialized());
+    EXPECT_EQ(pool.GetCount(), 0u);
+    // No port is left behind: a post is refused rather than queued where nothing would run it.
+    Command command(journal, 1, false);
+    EXPECT_EQ(pool.PostQueueCommand(&command, false), kFailed);
+    ASSERT_EQ(pool.Initialize(3, 1, THREAD_PRIORITY_NORMAL), kSuccess) << "the retry";
+    EXPECT_EQ(pool.GetCount(), 3u);
+    EXPECT_EQ(pool.PostQueueCommand(&command, true), kSuccess);
+    ASSERT_EQ(pool.Uninitialize(INFINITE), kSuccess);
+    EXPECT_EQ(journal.Count("invoke 101"), 1u);
     EXPECT_EQ(journal.Count("free 1"), 0u);
-    pool.reset();
-    EXPECT_EQ(journal.Count("free 1"), 1u);
-    EXPECT_EQ(journal.Count("invoke 1"), 0u);
 }
 
 TEST(ThreadPool, SendRunsOnTheCallersThreadOnlyWhileThePoolRuns)
