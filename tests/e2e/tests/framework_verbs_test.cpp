@@ -92,9 +92,10 @@ protected:
         return values;
     }
     // Runs of a road that ends racing the engine's reports: enough to meet the race in a plain
-    // build; under the sanitizers every run that touches what the end freed is reported.
+    // build; under the sanitizers, where each run is slow, every run that touches what the end
+    // freed is reported, so a few do.
 #ifdef __SANITIZE_ADDRESS__
-    static constexpr size_t kEndRuns = 10;
+    static constexpr size_t kEndRuns = 3;
 #else
     static constexpr size_t kEndRuns = 50;
 #endif
