@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace KvCommon::Storage
 {
@@ -17,7 +18,10 @@ constexpr REGSAM kWriteAccess = DELETE | KEY_SET_VALUE;
 constexpr REGSAM kEnumAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
 constexpr DWORD kRegistryKeyType = 4;
 constexpr DWORD kNoSecurityType = 18;
-constexpr DWORD kEnumBufferLength = 255;
+// An enumerated name's buffer: first the longest key name with its null (255 characters),
+// then, for a longer value name, the longest one Windows allows (16,383 characters).
+constexpr DWORD kKeyNameBufferLength = 256;
+constexpr DWORD kValueNameBufferLength = 16384;
 
 [[noreturn]] void Throw(DWORD code, DWORD line)
 {
@@ -56,15 +60,21 @@ std::string Buffer(size_t size, DWORD line)
 template <class Enumerate>
 bool AppendNames(Enumerate enumerate, std::vector<std::u16string>& names, DWORD line)
 {
-    for (DWORD index = 0;; ++index)
+    std::u16string buffer(kKeyNameBufferLength, u'\0');
+    for (DWORD index = 0;;)
     {
-        WCHAR buffer[kEnumBufferLength] = {};
-        DWORD size = kEnumBufferLength;
-        LSTATUS rc = enumerate(index, buffer, &size);
+        DWORD size = static_cast<DWORD>(buffer.size());
+        LSTATUS rc = enumerate(index, buffer.data(), &size);
         if (rc == ERROR_NO_MORE_ITEMS)
             return true;
+        if (rc == ERROR_MORE_DATA && buffer.size() < kValueNameBufferLength)
+        {
+            buffer.assign(kValueNameBufferLength, u'\0'); // the same entry again
+            continue;
+        }
         ThrowOnFailure(rc, line);
-        names.emplace_back(buffer, size);
+        names.emplace_back(buffer.data(), size);
+        ++index;
     }
 }
 

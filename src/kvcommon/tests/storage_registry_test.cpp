@@ -231,13 +231,19 @@ TEST(StorageRegistry, EnumerationAppends)
     EXPECT_TRUE(leaf.EnumKeys(none));
     EXPECT_TRUE(none.empty());
 
-    // A name of 255 characters does not fit the buffer of 255.
-    Set((u"Software\\StoreEnumLong\\" + std::u16string(255, u'n')).c_str(), u"v", REG_DWORD,
-        std::string(4, '\0'));
+    // Names as long as Windows allows them: a key name of 255 characters, a value name of
+    // 16,383, beside a short one.
+    const std::u16string longKey(255, u'n'), longValue(16383, u'v');
+    Set((u"Software\\StoreEnumLong\\" + longKey).c_str(), u"v", REG_DWORD, std::string(4, '\0'));
+    Set(u"Software\\StoreEnumLong", longValue.c_str(), REG_DWORD, std::string(4, '\0'));
+    Set(u"Software\\StoreEnumLong", u"s", REG_DWORD, std::string(4, '\0'));
     Registry longNames;
     ASSERT_TRUE(longNames.OpenForEnum(HKEY_LOCAL_MACHINE, u"Software\\StoreEnumLong", 0));
-    std::vector<std::u16string> cut;
-    EXPECT_EQ(CodeOf([&] { longNames.EnumKeys(cut); }), ERROR_MORE_DATA);
+    std::vector<std::u16string> keys, longValues;
+    EXPECT_TRUE(longNames.EnumKeys(keys));
+    EXPECT_EQ(keys, std::vector<std::u16string>{longKey});
+    EXPECT_TRUE(longNames.EnumValues(longValues));
+    EXPECT_EQ(longValues, (std::vector<std::u16string>{longValue, u"s"}));
 }
 
 // Counts the flushes of a store.

@@ -205,6 +205,27 @@ TEST_F(UlvraUpdate, AFailedServiceQueryEndsTheUpdate)
     EXPECT_EQ(Winsim({"reg", "query", kBackup, "/v", "RestorePending"}).output.find("0x1"), std::string::npos);
 }
 
+// Names as long as Windows allows them (a value name of 297 characters, a key name of 255) are
+// backed up and restored like any other, here into an engine key that went in between.
+TEST_F(UlvraUpdate, NamesAsLongAsWindowsAllowsAreKept)
+{
+    const std::string value = "C:\\Program Files\\" + std::string(280, 'p');
+    SetDword(kUlvra, value, 1);
+    const std::string key = std::string(kUlvra) + "\\" + std::string(255, 'k');
+    auto r = Winsim({"reg", "add", key, "/v", "Rule", "/t", "REG_SZ", "/d", "kept", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    SetUpSettings();
+    ASSERT_NE(m_ulvra.find(value), std::string::npos) << m_ulvra;
+
+    Fail("KVAV_InstallServiceEx");
+    ExpectExit(0x8004021C);
+    EXPECT_EQ(Backup("ULVRA"), m_ulvra);
+    ASSERT_EQ(Winsim({"reg", "delete", kUlvra, "/f"}).status, 0);
+    Fail("none");
+    ExpectExit(0);
+    EXPECT_EQ(Tree(kUlvra), m_ulvra);
+}
+
 // A running engine whose stop fails: the uninstall goes on and only marks the engine's service
 // for deletion, so the install fails; the next run, with the engine stopping, recovers the
 // settings from the backup.
