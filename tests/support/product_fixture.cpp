@@ -43,6 +43,15 @@ std::optional<uint32_t> ProductTest::RunRXMdCt(const std::vector<std::string>& a
     return static_cast<uint32_t>(std::stoul(result.output.substr(at + marker.size(), 8), nullptr, 16));
 }
 
+int ProductTest::ProcessOf(const std::string& image)
+{
+    std::istringstream lines(Winsim({"ps"}).output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() >= image.size() && line.compare(line.size() - image.size(), image.size(), image) == 0)
+            return std::atoi(line.c_str());
+    return 0;
+}
+
 void ProductTest::SetDword(const std::string& key, const std::string& name, uint32_t value)
 {
     auto r = Winsim({"reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", std::to_string(value), "/f"});

@@ -31,6 +31,9 @@ protected:
     // `winsim reg add KEY /v NAME /t REG_DWORD /d VALUE /f` and its delete.
     void SetDword(const std::string& key, const std::string& name, uint32_t value);
     void DeleteValue(const std::string& key, const std::string& name);
+    // The pid (the Linux one, which is the machine's) of the first process of the machine
+    // whose image ends with the name, as `winsim ps` lists it; 0 when none runs.
+    int ProcessOf(const std::string& image);
     // A machine fault of HKLM\Software\WinSim\Faults on or off.
     void SetFault(const std::string& name, bool on);
     // Switches the program's debug log on for the interactive session, at every level, and

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -120,15 +119,6 @@ protected:
             const std::string now = Query(value.key, value.name);
             EXPECT_NE(now.find(value.value), std::string::npos) << value.key << " " << value.name << ": " << now;
         }
-    }
-    // The pid of the first process of the machine whose image ends with the name; 0 if none.
-    pid_t ProcessOf(const std::string& image)
-    {
-        std::istringstream lines(Winsim({"ps"}).output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.size() >= image.size() && line.compare(line.size() - image.size(), image.size(), image) == 0)
-                return static_cast<pid_t>(std::stoul(line));
-        return 0;
     }
 };
 
@@ -321,7 +311,7 @@ TEST_F(UpdateQDXDriver, TheDriversSettingsSurviveARunKilledWhileADriverIsRemoved
     std::thread run([&] {
         killedRun = Winsim({"run", std::string(kProductFolder) + "RXMdCt.exe", "/UpdateQDXDriver"}).output;
     });
-    pid_t program = 0;
+    int program = 0;
     for (int i = 0; i < 300 && !(ProcessOf("kvlwfins.exe") && (program = ProcessOf("RXMdCt.exe"))); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(program, 0) << "the driver program never ran";
