@@ -77,7 +77,17 @@ HRESULT CRXMdCtApp::CheckUiInstanceExist(bool* pbExist)
         KVTRACE(Level::Failure, u"*** CRXMdCtApp::CheckUiInstanceExist() - _pbExist was invalid.");
         return RX::Result::kEmptyArgument;
     }
-    *pbExist = IsExistedRxUiInstanceLocal() || IsExistedRxUiInstanceGlobal();
+    DWORD dwLocalError = ERROR_SUCCESS, dwGlobalError = ERROR_SUCCESS;
+    *pbExist = IsExistedRxUiInstanceLocal(&dwLocalError) || IsExistedRxUiInstanceGlobal(&dwGlobalError);
+    // Only a mutex that is not there means "not running"; an open that failed otherwise leaves
+    // the answer unknown.
+    for (DWORD dwError : {dwLocalError, dwGlobalError})
+        if (!*pbExist && dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
+        {
+            KVTRACE(Level::Failure, u"*** CRXMdCtApp::CheckUiInstanceExist() - the mutex could not be tested. [0x%08x]",
+                    dwError);
+            return HRESULT_FROM_WIN32(dwError);
+        }
     KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::CheckUiInstanceExist()...[%d]", *pbExist ? 1 : 0);
     return RX::Result::kSuccess;
 }

@@ -26,6 +26,15 @@ size_t FindToken(const std::u16string& text, const std::u16string& delimiters, s
 {
     return text.find_first_not_of(delimiters, from);
 }
+
+// The answer of a test for the user interface's mutex: one that exists but refused the open
+// (another user's, whose default DACL keeps others out) exists too.
+bool UiMutexExists(bool opened, DWORD error, DWORD* pdwError)
+{
+    if (pdwError)
+        *pdwError = error;
+    return opened || error == ERROR_ACCESS_DENIED;
+}
 } // namespace
 
 std::u16string GetInstalledFolder()
@@ -60,22 +69,24 @@ std::u16string GetInstalledFolder()
     return folder;
 }
 
-bool IsExistedRxUiInstanceGlobal()
+bool IsExistedRxUiInstanceGlobal(DWORD* pdwError)
 {
     KVTRACE(Level::EnterLeave, u"[Enter] IsExistedRxUiInstanceGlobal()...");
     DWORD error = ERROR_SUCCESS;
-    const bool exists = KvCommon::Synchronize::Mutex::IsExistedGlobal(std::u16string(kUiMutex), &error);
+    const bool opened = KvCommon::Synchronize::Mutex::IsExistedGlobal(std::u16string(kUiMutex), &error);
+    const bool exists = UiMutexExists(opened, error, pdwError);
     KVTRACE(Level::Fact, u"*** IsExistedRxUiInstanceGlobal() - bMutexExist [%d]. dwErrorCode [0x%08x]",
             exists ? 1 : 0, error);
     KVTRACE(Level::EnterLeave, u"[Leave] IsExistedRxUiInstanceGlobal()...");
     return exists;
 }
 
-bool IsExistedRxUiInstanceLocal()
+bool IsExistedRxUiInstanceLocal(DWORD* pdwError)
 {
     KVTRACE(Level::EnterLeave, u"[Enter] IsExistedRxUiInstanceLocal()...");
     DWORD error = ERROR_SUCCESS;
-    const bool exists = KvCommon::Synchronize::Mutex::IsExistedLocal(std::u16string(kUiMutex) + u"_Local", &error);
+    const bool opened = KvCommon::Synchronize::Mutex::IsExistedLocal(std::u16string(kUiMutex) + u"_Local", &error);
+    const bool exists = UiMutexExists(opened, error, pdwError);
     KVTRACE(Level::Fact, u"*** IsExistedRxUiInstanceLocal() - bMutexExist [%d]. dwErrorCode [0x%08x]",
             exists ? 1 : 0, error);
     KVTRACE(Level::EnterLeave, u"[Leave] IsExistedRxUiInstanceLocal()...");

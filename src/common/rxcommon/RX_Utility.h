@@ -13,10 +13,11 @@
 std::u16string GetInstalledFolder();
 
 // Whether the user interface's mutex exists machine-wide ("Global\ZARO_MUTEX_RXUI") or in the
-// caller's session ("Local\ZARO_MUTEX_RXUI_Local"). A failed open, for whatever reason, counts
-// as no; the error is only logged.
-bool IsExistedRxUiInstanceGlobal();
-bool IsExistedRxUiInstanceLocal();
+// caller's session ("Local\ZARO_MUTEX_RXUI_Local"). A mutex that the caller may not open
+// (error 5: another user's) exists; any other failed open counts as no, with its error in the
+// optional output (2 when there is no such mutex; 0 when it exists and could be opened).
+bool IsExistedRxUiInstanceGlobal(DWORD* error = nullptr);
+bool IsExistedRxUiInstanceLocal(DWORD* error = nullptr);
 
 // The Windows system folder; empty on failure, with the Windows error in the optional output
 // (0 on success).

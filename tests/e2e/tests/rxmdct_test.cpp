@@ -4,9 +4,12 @@
 #include "product_fixture.h"
 #include "table_rows.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -162,6 +165,26 @@ TEST_F(RXMdCt, CheckUiInstanceLooksInTheSessionAndMachineWide)
     auto global = Hold("Global\\ZARO_MUTEX_RXUI");
     ExpectExit({"/CheckUiInstance"}, 0);
     ExpectExit({"/CheckUiInstance"}, 0, {2, {}});
+}
+
+// The user interface of a standard user in another session: its mutex exists although the
+// administrator's open is refused by the DACL of that user's token.
+TEST_F(RXMdCt, CheckUiInstanceFindsAnotherUsersInterface)
+{
+    ASSERT_EQ(Winsim({"user", "add", "Alice"}).status, 0);
+    AddSession(2, 0, "Alice");
+    std::thread ui([&] { Winsim({"run", "--session", "2", "--user", "Alice", std::string(kProductFolder) + "RXUI.exe"}); });
+    int pid = 0;
+    for (int i = 0; i < 300 && !(pid = ProcessOf("RXUI.exe")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 300 && Winsim({"journal"}).output.find("RXUI.exe: holding Global mutex") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ExpectExit({"/CheckUiInstance"}, 0);
+    EXPECT_NE(pid, 0) << "the user interface never ran";
+    if (pid)
+        kill(pid, SIGKILL);
+    ui.join();
+    ExpectExit({"/CheckUiInstance"}, 1);
 }
 
 TEST_F(RXMdCt, UserSessionCountsActiveAndDisconnectedSessions)
