@@ -139,9 +139,12 @@ HRESULT UpdateAceInDacl(const ATL::CDacl& current, const ArrayOfAce& wanted, ATL
             bool allowed = false;
             if (FAILED(CheckAllowedAceType(type, &allowed)))
             {
+                // An entry that cannot be rebuilt (a callback ACE and its data) is not left out
+                // either: leaving out a denial would widen the access. The DACL stays as it is.
                 KVTRACE(Level::Failure, u"*** RX::AccessControl::UpdateAceInDacl() - The ACE type was not supported. [%u]",
                         type);
-                continue;
+                updated.RemoveAllAces();
+                return kUnsupported;
             }
             DWORD newMask = WantedMask(wanted, allowed, sid, mask, matched, changed);
             HRESULT hr = AddAceToDacl(updated, sid, allowed, newMask, flags, &objectType, &inheritedObjectType);

@@ -342,6 +342,25 @@ TEST_F(UpdateQDXDriver, BeforeWindows6AFailedReinstallKeepsTheSessionCounts)
     EXPECT_NE(Query(kCfwParameters, "MaxSessionCount").find("0x2000"), std::string::npos);
 }
 
+// A driver whose DACL holds an entry the rewrite cannot rebuild (a callback ACE denying
+// Everyone the start) keeps its DACL as it is: the protection lift leaves it, so the driver
+// stays protected and in place, and the update reports the other driver it removed.
+TEST_F(UpdateQDXDriver, ADaclEntryTheRewriteCannotRebuildIsNeverLost)
+{
+    std::string sddl = Winsim({"sc", "sdshow", "kvwfp"}).output;
+    sddl = sddl.substr(sddl.find("D:"));
+    sddl = sddl.substr(0, sddl.find_first_of("\r\n"));
+    auto r = Run("e2e_service_dacl", {"kvwfp", sddl, "0x10"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string before = Winsim({"sc", "sdshow", "kvwfp"}).output;
+    ASSERT_NE(before.find("(;;RP;;;WD)"), std::string::npos) << before;
+
+    EXPECT_EQ(Hex(Update()), "0x8004021C");
+    EXPECT_EQ(Winsim({"sc", "sdshow", "kvwfp"}).output, before);
+    EXPECT_TRUE(Exists("kvwfp"));
+    ExpectFallback();
+}
+
 // A run killed while it held the action mutex leaves it abandoned, kept by another process
 // that has it open: the next update owns it all the same and goes on.
 TEST_F(UpdateQDXDriver, AnAbandonedActionMutexIsOwnedAndTheUpdateGoesOn)

@@ -163,11 +163,11 @@ TEST(DaclUpdate, UpdateAceInDaclOnServiceDacls)
          kSuccess,
          {{kAllowed, 0xF01FF, kSystem}, {kAllowed, 0xE01FD, kAdmins}, {kDenied, 0x10000, kAdmins},
           {kAllowed, 0x20094, kInteractive}}},
-        {"a callback ACE is dropped, the others keep their order",
+        {"a callback ACE cannot be rebuilt: nothing is built",
          CallbackAce(admins, 0xF01FF),
-         {{true, admins, 0xE01FD}},
-         kNothingDone,
-         kProtectedRows},
+         {{true, admins, 0xF01FF}},
+         kUnsupported,
+         {}},
         {"no wanted masks", {}, {}, kNothingFound, {}},
     };
     for (const auto& c : cases)
@@ -194,50 +194,60 @@ TEST(DaclUpdate, UpdateSecurityInfoOnServices)
 {
     CreateTestService(u"SecFirst");
     CreateTestService(u"SecSecond");
+    CreateTestService(u"SecThird");
     const ATL::CSid admins = ATL::Sids::Admins();
     const ArrayOfAce open = {{true, admins, 0xF01FF}}, asIs = {{true, admins, 0xE01FD}};
     const std::vector<AceRow> opened = {{kAllowed, 0xF01FF, kSystem}, {kAllowed, 0xF01FF, kAdmins},
                                         {kDenied, 0x10000, kAdmins}, {kAllowed, 0x2008D, kInteractive}};
+    // The second service's DACL as it is set, with a callback ACE: no rewrite changes it.
+    const std::vector<AceRow> withCallback = {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1],
+                                              kProtectedRows[2], kProtectedRows[3]};
     struct Case
     {
         const char* name;
         SecurityInfo info;
         HRESULT result;
-        std::vector<AceRow> first, second; // the services' DACLs after the call
+        std::vector<AceRow> first, third; // the first and third services' DACLs after the call
     };
     const Case cases[] = {
-        {"every DACL written", {{{u"SecFirst", SE_SERVICE}, open}, {{u"secsecond", SE_SERVICE}, open}}, kSuccess, opened,
+        {"every DACL written", {{{u"SecFirst", SE_SERVICE}, open}, {{u"SecThird", SE_SERVICE}, open}}, kSuccess, opened,
          opened},
+        {"a DACL with an ACE that cannot be rebuilt is left as it is",
+         {{{u"SecFirst", SE_SERVICE}, open}, {{u"secsecond", SE_SERVICE}, open}},
+         kNothingDone,
+         opened,
+         kProtectedRows},
         {"every DACL as wanted already",
          {{{u"SecFirst", SE_SERVICE}, asIs}, {{u"SecSecond", SE_SERVICE}, asIs}},
          kNothingDone,
          kProtectedRows,
-         // not written: the callback ACE is still there
-         {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1], kProtectedRows[2], kProtectedRows[3]}},
+         kProtectedRows},
         {"a missing service among others",
          {{{u"NoSuchService", SE_SERVICE}, open}, {{u"SecFirst", SE_SERVICE}, open}},
          kNothingDone,
          opened,
-         {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1], kProtectedRows[2], kProtectedRows[3]}},
+         kProtectedRows},
         {"only a missing service",
          {{{u"NoSuchService", SE_SERVICE}, open}},
          kFailed,
          kProtectedRows,
-         {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1], kProtectedRows[2], kProtectedRows[3]}},
+         kProtectedRows},
         {"nothing to change",
          {},
          kNothingFound,
          kProtectedRows,
-         {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1], kProtectedRows[2], kProtectedRows[3]}},
+         kProtectedRows},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         SetServiceDacl(u"SecFirst", kProtected);
         SetServiceDacl(u"SecSecond", kProtected, CallbackAce(admins, 0xF01FF), 1);
+        SetServiceDacl(u"SecThird", kProtected);
         EXPECT_EQ(UpdateSecurityInfo(c.info, 0), c.result);
         EXPECT_EQ(ServiceRows(u"SecFirst"), c.first);
-        EXPECT_EQ(ServiceRows(u"SecSecond"), c.second);
+        EXPECT_EQ(ServiceRows(u"SecSecond"), withCallback) << "never rewritten";
+        EXPECT_EQ(ServiceRows(u"SecThird"), c.third);
     }
 }
 } // namespace
