@@ -37,7 +37,7 @@ TEST(StringFormat, GrowsPastTheFirstBuffer)
 TEST(StringFormat, ALongTextTakesNoLongerThanAFewCopies)
 {
     // A buffer that grew by one step per attempt, counting the whole text at each, took
-    // about twenty seconds here; one more attempt takes milliseconds.
+    // seconds here; one more attempt takes milliseconds.
     const std::u16string text = Repeat(1000000);
     std::u16string out;
     const auto start = std::chrono::steady_clock::now();

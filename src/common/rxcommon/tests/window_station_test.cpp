@@ -46,7 +46,7 @@ TEST(WindowStation, IsImpersonatingFollowsTheThread)
     ::RevertToSelf();
 }
 
-TEST(WindowStation, LinesNameTheFunctionAsQuoted)
+TEST(WindowStation, FailureAndFactLinesNameTheFunctionAlone)
 {
     rxtest::RecordedDebugLog log("WindowStationLog");
     ASSERT_TRUE(log.Recording());
