@@ -154,7 +154,7 @@ HRESULT CheckDirectories(const std::u16string& path, bool* caseSensitive, DWORD 
                         path.c_str());
             }
         }
-        position = directory.rfind(u'\\', position - 1);
+        position = directory.find_last_of(u"\\/", position - 1); // either separator, as Windows takes them
     }
     return *caseSensitive ? Result::kSuccess : keeper.Get();
 }

@@ -208,6 +208,11 @@ TEST_F(RXMdCt, CheckCaseSensitiveOfTheInstallationFolder)
     ExpectExit({"/CheckCaseSensitive"}, 0);
     ASSERT_EQ(Winsim({"casesensitive", "set", "C:\\Program Files\\Korvalenti"}).status, 0);
     ExpectExit({"/CheckCaseSensitive"}, 1);
+    // The same folder written with forward slashes, as Windows takes it too.
+    auto r = Winsim({"reg", "add", "HKLM\\Software\\Korvalenti\\Brindlex", "/v", "InstalledFolder", "/t", "REG_SZ", "/d",
+                     "C:/Program Files/Korvalenti/Brindlex", "/f"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectExit({"/CheckCaseSensitive"}, 1);
 }
 
 TEST_F(RXMdCt, MsgAnswersWhetherTheAffirmativeButtonWasPressed)
