@@ -6,6 +6,8 @@
 #include "KvComn_Service.h"
 #include "RX_ResultCodes.h"
 
+#include <algorithm>
+
 namespace Level = KvCommon::TraceLevel;
 using namespace RX::Result;
 
@@ -19,6 +21,11 @@ constexpr const char16_t* kServiceCoreKey = u"Software\\Korvalenti\\Brindlex\\2\
 
 constexpr DWORD kDefaultRetryCount = 360;
 constexpr DWORD kDefaultWaitTime = 1000;
+// The bounds of a wait the registry sets: a pause of at most a minute (0xFFFFFFFF would be
+// INFINITE to Sleep), and no more checks than fill an hour with that pause (a pause of 0
+// counting as 1 ms).
+constexpr DWORD kMaxWaitTime = 60 * 1000;
+constexpr DWORD kMaxWholeWait = 60 * 60 * 1000;
 constexpr DWORD kStartPendingChecks = 120;
 constexpr DWORD kStartPendingPause = 1000;
 
@@ -199,6 +206,15 @@ HRESULT WaitServiceStartCompletion(KvCommon::Synchronize::Event* cancel, bool fa
             u"ServiceStartWaitWaitTime", pause, timeError);
     if (checks == 0)
         checks = kDefaultRetryCount;
+    const DWORD boundedPause = std::min(pause, kMaxWaitTime);
+    const DWORD boundedChecks = std::min(checks, kMaxWholeWait / std::max<DWORD>(boundedPause, 1));
+    if (boundedPause != pause || boundedChecks != checks)
+    {
+        pause = boundedPause;
+        checks = boundedChecks;
+        KVTRACE(Level::Fact, u"ServiceControl::WaitServiceStartCompletion() - the wait is bounded: %u checks, %u ms.",
+                checks, pause);
+    }
     return WaitServiceStartCompletion(checks, pause, cancel, failWhenStopped);
 }
 

@@ -29,7 +29,9 @@ HRESULT StartService();
 HRESULT WaitServiceStartCompletion(DWORD& checks, DWORD& pause, KvCommon::Synchronize::Event* cancel,
                                    bool failWhenStopped);
 // The same with the checks and the pause from HKLM "Software\Korvalenti\Brindlex\2\RXSrv"
-// ("ServiceStartWaitRetryCount", 360 when missing or 0; "ServiceStartWaitWaitTime", 1000).
+// ("ServiceStartWaitRetryCount", 360 when missing or 0; "ServiceStartWaitWaitTime", 1000),
+// bounded: a pause of at most 60 s, and no more checks than that pause fills an hour with (a
+// pause of 0 counts as 1 ms).
 HRESULT WaitServiceStartCompletion(KvCommon::Synchronize::Event* cancel, bool failWhenStopped);
 
 // Asks a running service to end: 0x00040200 when asked or when it was not running,

@@ -4,9 +4,13 @@
 #include "product_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -207,6 +211,35 @@ TEST_F(FrameworkVerbs, StartFailsWhenTheEngineOrTheMainServiceDoNotComeUp)
         ExpectExit("/Start", 0x80040201);
     }
     EXPECT_TRUE(Journal("kvbmcli.dll").empty());
+}
+
+// A start wait the registry sets ends: a pause of 0xFFFFFFFF (INFINITE to Sleep) counts as a
+// minute, and 0xFFFFFFFF checks as those that fill an hour with it. The main service never
+// holds its mutex, so the whole bounded wait passes (in seconds, on a clock 6000 times fast).
+TEST_F(FrameworkVerbs, AStartWaitFromTheRegistryIsBounded)
+{
+    EnableDebugLog();
+    SetDword("HKLM\\Software\\WinSim", "ClockRate", 6000);
+    SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 600000000);
+    Behave("KVBXService", "NoMutex", 1);
+    const std::string rxsrv = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv";
+    SetDword(rxsrv, "ServiceStartWaitWaitTime", 0xFFFFFFFF);
+    SetDword(rxsrv, "ServiceStartWaitRetryCount", 0xFFFFFFFF);
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+        ExpectExit("/Start", 0x80040201);
+        done = true;
+    });
+    for (int i = 0; i < 600 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(done) << "the wait did not end";
+    if (!done)
+        if (int pid = ProcessOf("RXMdCt.exe"))
+            kill(pid, SIGKILL);
+    start.join();
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("the wait is bounded: 60 checks, 60000 ms."), std::string::npos);
+    EXPECT_NE(log.find("Retry to wait for rx service mutex. [59/60]"), std::string::npos);
 }
 
 TEST_F(FrameworkVerbs, StopStopsBothServicesInOrderWhileTheProcessIsExcluded)
