@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 class CFirewallInstaller
 {
@@ -90,8 +92,16 @@ public:
 private:
     // The INF key of the installed major version, "Software\Korvalenti\Brindlex\<major>" and
     // "\RXSrv\Firewall": a failure when "Version" cannot be read or holds no major number
-    // that can stand as one argument of a command line.
+    // that can stand as one argument of a command line, or one that makes a driver's
+    // uninstall command line too long.
     HRESULT GetInstalledVersionInfKey(std::u16string& strInfKey);
+    // The LWF and WFP drivers' uninstall programs with their first and third arguments.
+    std::vector<std::array<std::u16string, 3>> WfpAndLwfUninstallRows() const;
+    // "<folder><program>" -u <arguments>: 0x80040204 when it cannot be formatted or is longer
+    // than a command line may be.
+    static HRESULT FormatUninstallCommand(const std::u16string& strProgram, const std::u16string& strFolder,
+                                          const std::u16string& strArgument1, const std::u16string& strArgument2,
+                                          const std::u16string& strArgument3, std::u16string& strCommand);
     // Runs a driver program and gives its exit code; the failure's code when it could not
     // be started or waited for.
     HRESULT RunDriverProgram(LPCWSTR pszOperation, const std::u16string& strCommandLine, DWORD* pdwExitCode);

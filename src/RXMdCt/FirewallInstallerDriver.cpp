@@ -38,6 +38,9 @@ bool IsFailureExitCode(DWORD dwExitCode)
     return (dwExitCode & 0x80000000) != 0;
 }
 
+// A command line holds at most 32,767 characters with its terminating null.
+constexpr size_t kMaxCommandLine = 32767;
+
 // A major version that can stand unquoted as one argument of a command line.
 bool IsPlainArgument(const std::u16string& strText)
 {
@@ -183,6 +186,46 @@ HRESULT CKvPfwInstaller::GetInstalledVersionInfKey(std::u16string& strInfKey)
         return RX::Result::kFailed;
     }
     strInfKey = std::u16string(kProductKey) + u"\\" + strMajor + u"\\RXSrv\\Firewall";
+    // Both drivers' command lines must be formed before the first is removed.
+    for (const auto& row : WfpAndLwfUninstallRows())
+    {
+        std::u16string strCommand;
+        if (FAILED(FormatUninstallCommand(row[0], m_Param.DriverSrcPath, row[1], strInfKey, row[2], strCommand)))
+        {
+            KVTRACE(Level::Failure,
+                    u"*** CKvPfwInstaller::UninstallWfpAndLwfDriver() - The major version was too long. [%u]",
+                    static_cast<DWORD>(strMajor.size()));
+            strInfKey.clear();
+            return RX::Result::kFailed;
+        }
+    }
+    return RX::Result::kSuccess;
+}
+
+std::vector<std::array<std::u16string, 3>> CKvPfwInstaller::WfpAndLwfUninstallRows() const
+{
+    std::u16string strWfpInf = m_Param.DriverSrcPath;
+    KvCommon::String::AddBackslash(strWfpInf);
+    strWfpInf += u"kvwfp.inf";
+    KvCommon::String::AddQuotes(strWfpInf);
+    return {{u"kvlwfins.exe", u"kvlwf", u"InfNameOfLwf"}, {u"kvwfpins.exe", strWfpInf, u"InfNameOfWfp"}};
+}
+
+HRESULT CKvPfwInstaller::FormatUninstallCommand(const std::u16string& strProgram, const std::u16string& strFolder,
+                                                const std::u16string& strArgument1, const std::u16string& strArgument2,
+                                                const std::u16string& strArgument3, std::u16string& strCommand)
+{
+    std::u16string strDirectory = strFolder;
+    KvCommon::String::AddBackslash(strDirectory);
+    if (!FormatCommand(strCommand, u"*** CKvPfwInstaller::UninstallDriver() - Got Exception.", u"\"%s%s\" -u %s %s %s",
+                       strDirectory, strProgram, strArgument1, strArgument2, strArgument3))
+        return RX::Result::kEmptyArgument;
+    if (strCommand.size() >= kMaxCommandLine)
+    {
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UninstallDriver() - The command line was too long. [%u]",
+                static_cast<DWORD>(strCommand.size()));
+        return RX::Result::kEmptyArgument;
+    }
     return RX::Result::kSuccess;
 }
 
@@ -199,13 +242,7 @@ HRESULT CKvPfwInstaller::UninstallWfpAndLwfDriver(bool bFixedKey)
     }
 
     bool bRestart = false;
-    std::u16string strWfpInf = m_Param.DriverSrcPath;
-    KvCommon::String::AddBackslash(strWfpInf);
-    strWfpInf += u"kvwfp.inf";
-    KvCommon::String::AddQuotes(strWfpInf);
-    const std::u16string rows[][3] = {{u"kvlwfins.exe", u"kvlwf", u"InfNameOfLwf"},
-                                      {u"kvwfpins.exe", strWfpInf, u"InfNameOfWfp"}};
-    for (const auto& row : rows)
+    for (const auto& row : WfpAndLwfUninstallRows())
     {
         // The second driver is removed even when the first failed.
         HRESULT hrDriver = UninstallDriver(row[0], m_Param.DriverSrcPath, row[1], strInfKey, row[2]);
@@ -236,16 +273,15 @@ HRESULT CKvPfwInstaller::UninstallDriver(const std::u16string& strProgram, const
                                          const std::u16string& strArgument1, const std::u16string& strArgument2,
                                          const std::u16string& strArgument3)
 {
-    std::u16string strDirectory = strFolder;
-    KvCommon::String::AddBackslash(strDirectory);
     std::u16string strUninstallCommand;
-    if (!FormatCommand(strUninstallCommand, u"*** CKvPfwInstaller::UninstallDriver() - Got Exception.",
-                       u"\"%s%s\" -u %s %s %s", strDirectory, strProgram, strArgument1, strArgument2, strArgument3))
-        return RX::Result::kEmptyArgument;
+    HRESULT hr = FormatUninstallCommand(strProgram, strFolder, strArgument1, strArgument2, strArgument3,
+                                        strUninstallCommand);
+    if (FAILED(hr))
+        return hr;
     KVTRACE(Level::Fact, u"CKvPfwInstaller::UninstallDriver() - tszUninstallCommand: [%s]", strUninstallCommand.c_str());
 
     DWORD dwExitCode = 0;
-    HRESULT hr = RunDriverProgram(u"UninstallDriver", strUninstallCommand, &dwExitCode);
+    hr = RunDriverProgram(u"UninstallDriver", strUninstallCommand, &dwExitCode);
     if (FAILED(hr))
         return hr;
     KVTRACE(Level::Fact, u"CKvPfwInstaller::UninstallDriver() - ExitCode of uninstall: [0x%08x]", dwExitCode);

@@ -225,8 +225,12 @@ TEST_P(UpdateQDXDriverRefusedVersion, TouchesNoDriver)
     ExpectNoFallback();
 }
 
+// A major number too long for a driver program's command line (the WFP driver's is the longer).
+const std::string kTooLongVersion = std::string(32620, '2') + ".0";
+
 INSTANTIATE_TEST_SUITE_P(, UpdateQDXDriverRefusedVersion,
                          ::testing::Values(RefusedVersion{"Empty", "", "0x80040201"},
+                                           RefusedVersion{"TooLongForACommandLine", kTooLongVersion.c_str(), "0x80040201"},
                                            RefusedVersion{"NoMajorNumber", ".5", "0x80040204"},
                                            RefusedVersion{"Blank", "2 .0", "0x80040201"},
                                            RefusedVersion{"Quote", "\"2\".0", "0x80040201"},
