@@ -4,6 +4,8 @@
 
 #include <winsim/unique_handle.h>
 
+#include <iterator>
+
 namespace kvengdrv
 {
 namespace
@@ -85,7 +87,7 @@ bool StopAll()
     return stopped;
 }
 
-bool DeleteAll()
+bool DeleteAll(bool killAtLast)
 {
     bool deleted = true;
     for (const char16_t* name : kServices)
@@ -98,6 +100,11 @@ bool DeleteAll()
             continue;
         }
         deleted = ::DeleteService(service.Get()) && deleted;
+        if (killAtLast && name == kServices[std::size(kServices) - 1])
+        {
+            Settings().Journal("killed inside KVAV_UnInstallServiceEx");
+            ::TerminateProcess(::GetCurrentProcess(), 9);
+        }
     }
     return deleted;
 }

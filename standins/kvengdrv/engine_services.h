@@ -20,8 +20,9 @@ bool ServiceExists(const char16_t* name);
 // Asks each running engine service to stop and waits until it has: true when all are stopped.
 bool StopAll();
 // Deletes every engine service there is, which removes its registry key with all below it
-// once it is stopped: true when none is left.
-bool DeleteAll();
+// once it is stopped and its last handle closed: true when none is left. With `killAtLast`
+// the process is killed once the last service is marked for deletion, its handle still open.
+bool DeleteAll(bool killAtLast);
 // Creates the four services for the engine's program and the drivers folder, with fresh
 // "Parameters" (one that exists is left as it is): true when all are there.
 bool CreateAll(const std::u16string& serverPath, const std::u16string& driversFolder);

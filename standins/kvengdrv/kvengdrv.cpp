@@ -11,6 +11,9 @@
 //              KVAV_StartServiceEx)
 //   KillAfter  REG_MULTI_SZ: the exports after which the calling process is ended at once
 //              (TerminateProcess, exit code 9), as if it were killed there
+//   KillInside REG_MULTI_SZ: the exports inside which it is ended so, with the service
+//              handles they opened still open (KVAV_UnInstallServiceEx: once it marked the
+//              last engine service for deletion)
 #include "engine_services.h"
 #include "text.h"
 
@@ -110,7 +113,11 @@ BOOL KVAV_StopService(DWORD service)
 BOOL KVAV_UnInstallServiceEx(DWORD service, DWORD flags)
 {
     return static_cast<BOOL>(Call("KVAV_UnInstallServiceEx", Hex(service) + ", " + Hex(flags), FALSE,
-                                  [] { return DeleteAll() ? TRUE : FALSE; }));
+                                  [] {
+                                      return DeleteAll(Settings().Lists(u"KillInside", u"KVAV_UnInstallServiceEx"))
+                                                 ? TRUE
+                                                 : FALSE;
+                                  }));
 }
 
 BOOL KVAV_InstallServiceEx(DWORD service, DWORD flags)

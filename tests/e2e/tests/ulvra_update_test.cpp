@@ -284,6 +284,20 @@ TEST_F(UlvraUpdate, ARunKilledOnTheWayIsCompletedByTheNextRun)
     }
 }
 
+// The program killed inside the uninstall, with the last engine service marked for deletion
+// and its handle still open: the handle closes with the process, so the deletion completes and
+// the next run installs the engine again.
+TEST_F(UlvraUpdate, AServiceMarkedForDeletionByAKilledRunGoesWithIt)
+{
+    SetUpSettings();
+    Behave("KillInside", "KVAV_UnInstallServiceEx");
+    ExpectExit(9);
+    Behave("KillInside", "none");
+    ExpectExit(0);
+    ExpectSettingsKept();
+    EXPECT_TRUE(ServiceExists("kvevtmgr"));
+}
+
 // Once a run has restored its backup, the engine keys are the settings again: the next run
 // backs up what they hold, and a key removed since is not brought back from the old backup.
 TEST_F(UlvraUpdate, AFinishedRunsBackupIsReplacedByTheNext)

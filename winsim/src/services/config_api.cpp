@@ -110,7 +110,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
         if (!lpBinaryPathName || !*lpBinaryPathName || (lpdwTagId && (!lpLoadOrderGroup || !*lpLoadOrderGroup)))
             return ERROR_INVALID_PARAMETER;
         machine::Transaction transaction;
-        if (auto existing = ReadConfig(lpServiceName))
+        if (auto existing = ReadLiveConfig(lpServiceName))
             return existing->deletePending ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS;
         Config c;
         c.name = lpServiceName;

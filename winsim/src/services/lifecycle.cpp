@@ -39,6 +39,15 @@ void DeleteIfUnused(std::u16string_view name)
     DeleteIfUnused(name, [](DWORD pid) { return ProcessAlive(pid, 0); });
 }
 
+std::optional<Config> ReadLiveConfig(std::u16string_view name)
+{
+    auto config = ReadConfig(name);
+    if (!config || !config->deletePending)
+        return config;
+    DeleteIfUnused(name);
+    return ReadConfig(name);
+}
+
 void DeleteIfUnused(std::u16string_view name, const std::function<bool(DWORD pid)>& running)
 {
     auto config = ReadConfig(name);

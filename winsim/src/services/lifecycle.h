@@ -24,5 +24,9 @@ Status CurrentStatus(const Config& config);
 // handle to it; `running` says which processes run (by default the machine server).
 // Runs inside the caller's transaction.
 void DeleteIfUnused(std::u16string_view name);
+// The service's configuration, after a service marked for deletion whose every holder has
+// ended is deleted: the handles of a process close with its end, whatever ended it.
+// Runs inside the caller's transaction.
+std::optional<Config> ReadLiveConfig(std::u16string_view name);
 void DeleteIfUnused(std::u16string_view name, const std::function<bool(DWORD pid)>& running);
 } // namespace winsim::services

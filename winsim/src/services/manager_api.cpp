@@ -44,7 +44,7 @@ SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesi
         if (!IsServiceName(lpServiceName))
             return ERROR_INVALID_NAME;
         machine::Transaction transaction;
-        auto config = ReadConfig(lpServiceName);
+        auto config = ReadLiveConfig(lpServiceName);
         if (!config)
             return ERROR_SERVICE_DOES_NOT_EXIST;
         if (DWORD rc = OpenChecked(config->name, dwDesiredAccess, result))
