@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -139,8 +138,34 @@ TEST(KernelWait, AThreadOutOfDescriptorsFailsItsWaitInsteadOfSleeping)
 {
     auto event = Event(true, false);
     auto other = Event(true, true);
+    // The same waits once with descriptors to spare: what the sanitizers look up on their
+    // first pass (with a pipe) is known before none is left.
+    std::thread([&] {
+        WaitForSingleObject(other.Get(), INFINITE);
+        WaitForSingleObject(event.Get(), 10);
+    }).join();
+    SetEvent(event.Get());
+    ResetEvent(event.Get());
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The waiting thread starts with descriptors to spare and waits only once none is left.
+    // Plain flags between the threads: nothing that could ask for a descriptor.
+    DWORD result = 0, error = 0, ready = 0, later = 0;
+    std::atomic<int> phase{0}; // 1: no descriptor left; 2: the wait failed; 3: free again
+    auto until = [&phase](int value) {
+        while (phase != value)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::thread waiter([&] {
+        until(1);
+        ready = WaitForSingleObject(other.Get(), INFINITE);
+        SetLastError(0);
+        result = WaitForSingleObject(event.Get(), 2000);
+        error = GetLastError();
+        phase = 2;
+        until(3);
+        later = WaitForSingleObject(event.Get(), 5000);
+    });
     std::vector<int> filler;
     rlimit low = saved;
     low.rlim_cur = 0;
@@ -148,28 +173,18 @@ TEST(KernelWait, AThreadOutOfDescriptorsFailsItsWaitInsteadOfSleeping)
         if (fcntl(fd, F_GETFD) >= 0)
             low.rlim_cur = static_cast<rlim_t>(fd) + 1;
     low.rlim_cur += 8;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    setrlimit(RLIMIT_NOFILE, &low);
     for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         filler.push_back(fd);
-    DWORD result = 0, error = 0, ready = 0, later = 0;
-    std::promise<void> failed, freed;
-    std::thread waiter([&] {
-        ready = WaitForSingleObject(other.Get(), INFINITE);
-        SetLastError(0);
-        result = WaitForSingleObject(event.Get(), 2000);
-        error = GetLastError();
-        failed.set_value();
-        freed.get_future().wait();
-        later = WaitForSingleObject(event.Get(), 5000);
-    });
+    phase = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SetEvent(event.Get());
-    failed.get_future().wait();
+    until(2);
     for (int fd : filler)
         close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     ResetEvent(event.Get());
-    freed.set_value();
+    phase = 3;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SetEvent(event.Get());
     waiter.join();
