@@ -11,6 +11,11 @@
 //   kernel_probe args ...             writes its command line and arguments, one a line
 //   kernel_probe whoami               writes its pid, parent pid, session and image
 //   kernel_probe sid                  writes the SID of its token's user
+//   kernel_probe wait-threads N NAME MS
+//                                     starts N threads that each create the event NAME and
+//                                     wait for it MS; once all have ended writes "waited W
+//                                     failed F quota Q" (Q: the failures with
+//                                     ERROR_NOT_ENOUGH_QUOTA)
 //   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
 //                                     static destructor and writes "at exit: ok" when both worked
 //   kernel_probe threads-at-exit [CODE]
@@ -24,8 +29,10 @@
 
 #include <sddl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -183,6 +190,35 @@ int wmain(int argc, WCHAR** argv)
             return 3;
         WaitForSingleObject(never, INFINITE);
         return 3;
+    }
+    if (verb == "wait-threads" && argc == 5)
+    {
+        static const WCHAR* name = argv[3];
+        static DWORD ms = static_cast<DWORD>(Number(argv[4], 10));
+        static std::atomic<long> waited{0}, failed{0}, quota{0};
+        auto wait = [](LPVOID) -> DWORD {
+            HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name);
+            DWORD result = event ? WaitForSingleObject(event, ms) : WAIT_FAILED;
+            DWORD error = GetLastError();
+            if (result != WAIT_FAILED)
+                ++waited;
+            else if (++failed; error == ERROR_NOT_ENOUGH_QUOTA)
+                ++quota;
+            if (event)
+                CloseHandle(event);
+            return 0;
+        };
+        std::vector<HANDLE> threads;
+        for (unsigned long i = 0, n = Number(argv[2], 10); i < n; ++i)
+            threads.push_back(CreateThread(nullptr, 0, wait, nullptr, 0, nullptr));
+        for (HANDLE thread : threads)
+            if (thread)
+            {
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+            }
+        std::printf("waited %ld failed %ld quota %ld\n", waited.load(), failed.load(), quota.load());
+        return 0;
     }
     if (verb == "sid")
     {

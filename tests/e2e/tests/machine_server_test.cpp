@@ -5,6 +5,7 @@
 #include "machine_fixture.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -278,5 +279,72 @@ TEST_F(MachineServer, AHolderEndsWithItsServer)
             ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
         EXPECT_TRUE(EndsWithin(hold.Pid(), 3s)) << "the holder ends with the server";
     }
+}
+} // namespace
+
+namespace
+{
+// A standard user's thousand waiting threads (each a connection of its own) cannot make the
+// server, under a descriptor bound of 1024, refuse an administrator: those beyond the user's
+// share fail with ERROR_NOT_ENOUGH_QUOTA, and the administrator's program runs and the process
+// list answers as on an idle machine.
+TEST_F(MachineServer, AStandardUsersThreadsLeaveTheServerToTheOthers)
+{
+    ASSERT_EQ(Winsim({"user", "add", "bob"}).status, 0);
+    const std::string tool = (BinDir() / "winsim").string();
+    ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
+    auto started = Run("/bin/sh", {"-c", "ulimit -n 1024 && exec \"$0\" server", tool});
+    ASSERT_EQ(started.status, 0) << started.output;
+    pid_t server = ServerPid();
+    ASSERT_NE(server, 0);
+    auto timed = [this](const std::vector<std::string>& args, rxtest::RunResult& result) {
+        auto start = std::chrono::steady_clock::now();
+        result = Winsim(args);
+        return std::chrono::steady_clock::now() - start;
+    };
+    rxtest::RunResult result;
+    auto idle = timed({"run", "C:\\Tests\\probe.exe", "exit", "0"}, result);
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    const auto flood = m_prefix / "flood.out";
+    auto spawned = Run("/bin/sh", {"-c", "\"$0\" run --user bob 'C:\\Tests\\probe.exe' wait-threads 1000 "
+                                         "'Global\\Flood' 8000 >\"$1\" 2>&1 &",
+                                   tool, flood.string()});
+    ASSERT_EQ(spawned.status, 0) << spawned.output;
+    // Until the server holds the user's share (a quarter of its connections) or more.
+    auto descriptors = [server] {
+        size_t count = 0;
+        for ([[maybe_unused]] auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd"))
+            ++count;
+        return count;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end && descriptors() < 240;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(descriptors(), 240u) << "the threads wait on connections of their own";
+
+    auto busy = timed({"run", "C:\\Tests\\probe.exe", "exit", "0"}, result);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_LT(busy, idle * 3 + 1s) << "idle " << std::chrono::duration_cast<std::chrono::milliseconds>(idle).count()
+                                   << " ms, beside the threads "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(busy).count() << " ms";
+    EXPECT_EQ(Winsim({"ps"}).status, 0);
+
+    std::string said;
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end && said.find("waited") == std::string::npos;)
+    {
+        std::this_thread::sleep_for(100ms);
+        std::ifstream in(flood);
+        said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    long waited = -1, failed = -1, quota = -1;
+    const size_t line = said.find("waited ");
+    ASSERT_NE(line, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + line, "waited %ld failed %ld quota %ld", &waited, &failed, &quota), 3) << said;
+    EXPECT_EQ(waited + failed, 1000);
+    EXPECT_GT(quota, 0) << "the threads beyond the user's share are refused";
+    EXPECT_EQ(quota, failed) << "for the quota alone";
+    EXPECT_GT(waited, 100) << "the user keeps his share";
 }
 } // namespace

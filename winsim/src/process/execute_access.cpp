@@ -5,10 +5,13 @@
 #include "files/file_security.h"
 #include "security/token.h"
 #include "server/execute_check.h"
+#include "server/quota.h"
+#include "core/text.h"
 
 #include <winerror.h>
 
 #include <mutex>
+#include <unordered_map>
 
 namespace winsim::process
 {
@@ -72,6 +75,39 @@ DWORD CheckForCaller(const server::ProcessIdentity& caller, const std::string& h
 }
 
 const bool kRegistered = server::SetExecuteChecker(&CheckForCaller);
+
+// The server's question whether a user is the system or an administrator, for its connection
+// quota: a token built from the account has the Administrators group enabled. The answer is
+// kept per user while nothing commits, in any process.
+bool IsPrivileged(const server::ProcessIdentity& who)
+{
+    struct Known
+    {
+        machine::CommittedMark mark{};
+        bool privileged = false;
+    };
+    static std::mutex lock;
+    static std::unordered_map<std::u16string, Known> known;
+    std::lock_guard<std::mutex> guard(lock);
+    try
+    {
+        const auto mark = machine::CommittedState();
+        const std::u16string user = text::Upper(who.userName);
+        if (auto it = known.find(user); mark && it != known.end() && it->second.mark == *mark)
+            return it->second.privileged;
+        const bool privileged =
+            security::BuildToken(who.userName, who.sessionId)->Matches(security::AdministratorsSid().data(), false);
+        if (mark)
+            known[user] = Known{*mark, privileged};
+        return privileged;
+    }
+    catch (...)
+    {
+        return false; // charged as a standard user
+    }
+}
+
+const bool kPrivilegeRegistered = server::SetPrivilegeChecker(&IsPrivileged);
 } // namespace
 
 DWORD CheckMayRun(const std::filesystem::path& host)

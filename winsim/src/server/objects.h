@@ -83,6 +83,7 @@ struct Connection
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;
     uint32_t threadId = 0;  // the thread it serves (on a process connection, the thread that opened it)
+    std::u16string quotaKey; // the user it is charged to (server/quota.h); empty: nobody
     std::unique_ptr<PendingWait> wait; // the thread's wait in progress
     std::vector<int> receivedFds; // descriptors that came with the request being served (owned)
     ThreadRef Thread() const { return ThreadRef{process.get(), threadId}; }

@@ -60,6 +60,8 @@ void Server::On(Connection& c, const HelloProcessRequest& request)
     const ProcessIdentity& identity = request.identity;
     if (identity.pid != static_cast<uint32_t>(c.peerPid))
         return AnswerStatus(c, ERROR_ACCESS_DENIED);
+    if (!m_quota.Charge(identity, c.quotaKey))
+        return AnswerStatus(c, ERROR_NOT_ENOUGH_QUOTA);
     auto it = m_processes.find(identity.pid);
     std::shared_ptr<ProcessObject> process;
     if (it == m_processes.end() || it->second->ending) // an ending one is gone from the host: the pid is free
@@ -75,6 +77,8 @@ void Server::On(Connection& c, const HelloProcessRequest& request)
     }
     else
     {
+        m_quota.Release(c.quotaKey);
+        c.quotaKey.clear();
         return AnswerStatus(c, ERROR_ALREADY_EXISTS);
     }
     process->attached = true;
@@ -93,6 +97,8 @@ void Server::On(Connection& c, const HelloThreadRequest& request)
     auto it = m_processes.find(request.pid);
     if (request.pid != static_cast<uint32_t>(c.peerPid) || it == m_processes.end() || !it->second->attached)
         return AnswerStatus(c, ERROR_ACCESS_DENIED);
+    if (!m_quota.Charge(it->second->record.identity, c.quotaKey))
+        return AnswerStatus(c, ERROR_NOT_ENOUGH_QUOTA);
     c.process = it->second;
     c.threadId = request.threadId;
     c.helloDone = true;

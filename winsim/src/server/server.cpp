@@ -56,6 +56,7 @@ Server::Server(int listenFd) : m_listenFd(listenFd)
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         m_maxConnections = std::max<size_t>(
             kFewestConnections, files.rlim_cur > kSpareDescriptors ? files.rlim_cur - kSpareDescriptors : 0);
+    m_quota = ConnectionQuota(m_maxConnections);
 }
 
 Server::~Server() = default;
@@ -289,6 +290,7 @@ void Server::Serve(Connection& connection)
 void Server::Drop(Connection& connection)
 {
     DropWait(connection);
+    m_quota.Release(connection.quotaKey);
     if (connection.process)
     {
         auto& process = *connection.process;

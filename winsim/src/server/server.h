@@ -10,12 +10,14 @@
 // peer over the outbox's bound is dropped; a reply larger than a message fails its call with
 // ERROR_NOT_ENOUGH_MEMORY and keeps the connection; a connection that has not said hello within a few
 // seconds is closed, and near the descriptor limit the oldest of those goes to let a new one
-// in; out of descriptors, a new connection is closed at once.
+// in; out of descriptors, a new connection is closed at once. No user's processes hold more
+// than their share of the connections (server/quota.h).
 // SIGTERM and SIGINT end it as `winsim server --stop` does.
 #pragma once
 
 #include "server/objects.h"
 #include "server/protocol.h"
+#include "server/quota.h"
 #include "server/requests.h"
 #include <winnt.h>
 
@@ -132,6 +134,7 @@ private:
     Inbox m_inbox;
     std::unordered_map<int, std::unique_ptr<Connection>> m_connections; // by descriptor
     size_t m_maxConnections = SIZE_MAX; // below the descriptor limit
+    ConnectionQuota m_quota;            // each user's share of them
     uint64_t m_serials = 0;
     std::deque<std::pair<int, uint64_t>> m_silent; // connections yet to say hello, oldest first
     std::vector<std::pair<int, uint64_t>> m_broken; // connections to drop at the end of the turn
