@@ -4,8 +4,6 @@
 // would ask, and acts under it.
 #pragma once
 
-#include <winnt.h>
-
 #include <string>
 
 namespace winsim::tool
@@ -22,7 +20,4 @@ bool CallerIsAdministrator();
 // administrator: 0 when it is, else the tool's exit status, for
 // `if (int denied = NeedAdministrator("user add")) return denied;`.
 int NeedAdministrator(const std::string& command);
-
-// The SID text of the calling thread's user ("S-1-5-21-..."); empty when it cannot be read.
-std::u16string CallerSid();
 } // namespace winsim::tool

@@ -6,6 +6,7 @@
 
 #include "msgbox/answers.h"
 #include "msgbox/buttons.h"
+#include "security/token.h"
 
 #include <cstdio>
 
@@ -21,10 +22,9 @@ int RunMsgbox(const std::vector<std::string>& args)
             "msgbox: '" + args[1] +
             "' is no button (1-11, OK, Cancel, Abort, Retry, Ignore, Yes, No, Close, Help, "
             "Try Again, Continue, or IDOK and the like)");
-    std::u16string forUser; // empty: every box
-    if (!winsim::tool::CallerIsAdministrator() && (forUser = winsim::tool::CallerSid()).empty())
-        return winsim::tool::Fail("msgbox: the caller's user cannot be read");
-    winsim::msgbox::QueueAnswer(*answer, forUser);
+    // For every box, or for the caller's own.
+    winsim::msgbox::QueueAnswer(*answer,
+                                winsim::tool::CallerIsAdministrator() ? u"" : winsim::security::CurrentUserSidString());
     std::printf("queued %d (%s)\n", *answer, winsim::msgbox::AnswerName(*answer));
     return 0;
 }

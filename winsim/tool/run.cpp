@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "process/spawn.h"
 #include "security/accounts.h"
+#include "security/token.h"
 #include "sessions/session_table.h"
 
 #include <errhandlingapi.h>
@@ -83,7 +84,7 @@ int RunProgram(const std::vector<std::string>& args)
             auto account = winsim::security::FindUser(*request.userName);
             if (!account)
                 return Fail("run: the machine has no user '" + args[i + 1] + "'");
-            if (inMachine && winsim::security::FormatSid(account->sid.data()) != winsim::tool::CallerSid())
+            if (inMachine && winsim::security::FormatSid(account->sid.data()) != winsim::security::CurrentUserSidString())
                 if (int denied = winsim::tool::NeedAdministrator("run --user " + args[i + 1]))
                     return denied;
         }
