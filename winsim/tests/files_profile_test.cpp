@@ -1,5 +1,7 @@
 #include "files_test_support.h"
 
+#include <sys/mount.h>
+
 #include <vector>
 
 namespace
@@ -207,5 +209,78 @@ TEST_F(FilesProfile, OpenHandlesShareModesApply)
     exclusive.Reset();
     EXPECT_TRUE(Write(u"S", u"k", u"w"));
     EXPECT_EQ(Get(u"S", u"k"), u"w");
+}
+TEST_F(FilesProfile, LinesNotWrittenKeepTheirBytes)
+{
+    // A file without a byte-order mark in another code page: its bytes that do not decode
+    // read as U+FFFD, and a write of another entry leaves them, and every line end, as they were.
+    struct Case
+    {
+        const char* name;
+        std::string before;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+        std::string after;
+    } cases[] = {
+        {"another entry replaced", "[S]\r\nOther=caf\xE9\r\nk=v\r\n", u"S", u"k", u"w",
+         "[S]\r\nOther=caf\xE9\r\nk=w\r\n"},
+        {"line feeds kept", "[S]\nOther=caf\xE9\nk=v\n", u"S", u"k", u"w", "[S]\nOther=caf\xE9\nk=w\r\n"},
+        {"last line without an end", "[S]\r\nOther=caf\xE9", u"S", u"k", u"v", "[S]\r\nOther=caf\xE9\r\nk=v\r\n"},
+        {"entry deleted", "[S]\r\nk=v\r\nOther=caf\xE9\r\n", u"S", u"k", nullptr, "[S]\r\nOther=caf\xE9\r\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[S]\r\nOther=caf\xE9\r\n", u"T", u"k", u"\u00E9",
+         "\xEF\xBB\xBF[S]\r\nOther=caf\xE9\r\n[T]\r\nk=\xC3\xA9\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        Put("App.ini", c.before);
+        EXPECT_EQ(Get(u"S", u"Other"), u"caf\uFFFD") << c.name;
+        EXPECT_TRUE(Write(c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(Content("App.ini"), c.after) << c.name;
+    }
+}
+
+// A file system of a few pages over the test's folder, for as long as it lives.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const std::filesystem::path& folder) : m_folder(folder)
+    {
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(FilesProfile, FailedWriteLeavesTheFileAsItWas)
+{
+    SmallDisk disk(m_host);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string before = "[S]\r\nOld=value\r\n";
+    Put("App.ini", before);
+    {
+        std::ofstream fill(Host("fill"), std::ios::binary);
+        const std::string block(1024, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+        {
+        }
+    }
+    const std::u16string large(6000, u'x');
+    EXPECT_FALSE(Write(u"S", u"New", large.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    const std::string after = Content("App.ini");
+    EXPECT_TRUE(after == before) << after.size() << " bytes: " << after.substr(0, 40);
+    EXPECT_EQ(Get(u"S", u"Old"), u"value");
 }
 } // namespace

@@ -36,7 +36,7 @@ bool SameName(std::u16string_view a, std::u16string_view b)
 
 ProfileDocument::Line ProfileDocument::Parse(std::u16string_view text)
 {
-    Line line{Kind::Other, std::u16string(text), {}, {}, false};
+    Line line{Kind::Other, std::u16string(text), {}, {}, false, std::nullopt};
     std::u16string_view body = Trim(text);
     if (body.empty() || body.front() == u';')
         return line;
@@ -56,36 +56,37 @@ ProfileDocument::Line ProfileDocument::Parse(std::u16string_view text)
     return line;
 }
 
-ProfileDocument::ProfileDocument(std::u16string_view text)
+ProfileDocument::ProfileDocument(std::vector<StoredLine> lines)
 {
     bool inSection = false;
-    size_t pos = 0;
-    while (pos < text.size())
+    for (StoredLine& stored : lines)
     {
-        size_t end = text.find_first_of(u"\r\n", pos);
-        if (end == std::u16string_view::npos)
-            end = text.size();
-        Line line = Parse(text.substr(pos, end - pos));
+        Line line = Parse(stored.text);
         if (line.kind == Kind::Section)
             inSection = true;
         else if (line.kind == Kind::Entry && !inSection)
             line.kind = Kind::Other; // entries before the first section belong to none
+        line.stored = std::move(stored);
         m_lines.push_back(std::move(line));
-        pos = end;
-        if (pos < text.size() && text[pos] == u'\r')
-            ++pos;
-        if (pos < text.size() && text[pos] == u'\n')
-            ++pos;
     }
 }
 
-std::u16string ProfileDocument::Text() const
+std::string ProfileDocument::Bytes(const Encoder& encode) const
 {
-    std::u16string out;
+    std::string out;
+    bool ended = true;
     for (const Line& line : m_lines)
     {
-        out += line.text;
-        out += u"\r\n";
+        if (!ended)
+            out += encode(u"\r\n"); // a last line without an end that is no longer last
+        if (line.stored)
+        {
+            out += line.stored->bytes;
+            ended = line.stored->ended;
+            continue;
+        }
+        out += encode(line.text + u"\r\n");
+        ended = true;
     }
     return out;
 }

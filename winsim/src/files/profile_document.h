@@ -2,9 +2,10 @@
 // "[section]" headers and "key=value" entries, names compared without case, names and values
 // trimmed of blanks, one pair of quotes around a value removed when read, lines beginning
 // with ';' kept as comments; edits replace an entry where it stands or append it to its
-// section, and leave every other line as it was.
+// section, and leave every other line as it was, down to its bytes and its line end.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,20 @@ namespace winsim::files
 class ProfileDocument
 {
 public:
-    explicit ProfileDocument(std::u16string_view text = {});
-    // The lines again, each ended by CR LF.
-    std::u16string Text() const;
+    // A line as the file holds it: its text, and its bytes with the line's end when it has one.
+    struct StoredLine
+    {
+        std::u16string text;
+        std::string bytes;
+        bool ended = true;
+    };
+    using Encoder = std::function<std::string(std::u16string_view)>;
+
+    ProfileDocument() = default;
+    explicit ProfileDocument(std::vector<StoredLine> lines);
+    // The file's bytes again: a line no edit touched as it was read, a line an edit wrote
+    // encoded by `encode` and ended by CR LF.
+    std::string Bytes(const Encoder& encode) const;
 
     // The value of an entry of the first section of that name; nothing when either is missing.
     std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
@@ -48,6 +60,7 @@ private:
         std::u16string name;  // section or entry name, trimmed
         std::u16string value; // entry value, trimmed, quotes kept
         bool assigned = false; // an entry line with "=", the only kind a list of keys names
+        std::optional<StoredLine> stored; // the line as read; none for a line an edit wrote
     };
     static Line Parse(std::u16string_view text);
     // The lines of the first section of that name: [header, end).

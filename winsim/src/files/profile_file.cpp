@@ -15,7 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <tuple>
+#include <vector>
 
 namespace winsim::files
 {
@@ -31,40 +34,69 @@ enum class Encoding
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kUtf16LeBom[] = "\xFF\xFE";
 
-std::u16string Decode(std::string_view bytes, Encoding& encoding)
+// The encoding a file's byte-order mark names, and the mark's length.
+Encoding EncodingOf(std::string_view bytes, size_t& mark)
 {
     if (bytes.substr(0, 2) == std::string_view(kUtf16LeBom, 2))
-    {
-        encoding = Encoding::Utf16Le;
-        std::u16string out;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return out;
-    }
+        return mark = 2, Encoding::Utf16Le;
     if (bytes.substr(0, 3) == std::string_view(kUtf8Bom, 3))
-    {
-        encoding = Encoding::Utf8Bom;
-        return text::FromUtf8(bytes.substr(3));
-    }
-    encoding = Encoding::Utf8;
-    return text::FromUtf8(bytes);
+        return mark = 3, Encoding::Utf8Bom;
+    return mark = 0, Encoding::Utf8;
+}
+
+// The text of a line's bytes; bytes that do not decode read as U+FFFD, as the code page
+// conversion gives them.
+std::u16string Decode(std::string_view bytes, Encoding encoding)
+{
+    if (encoding != Encoding::Utf16Le)
+        return text::FromUtf8(bytes);
+    std::u16string out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return out;
 }
 
 std::string Encode(std::u16string_view content, Encoding encoding)
 {
-    if (encoding == Encoding::Utf16Le)
+    if (encoding != Encoding::Utf16Le)
+        return text::ToUtf8(content);
+    std::string out;
+    for (char16_t c : content)
     {
-        std::string out(kUtf16LeBom, 2);
-        for (char16_t c : content)
-        {
-            out += static_cast<char>(c & 0xFF);
-            out += static_cast<char>(c >> 8);
-        }
-        return out;
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
     }
-    std::string out = encoding == Encoding::Utf8Bom ? std::string(kUtf8Bom, 3) : std::string();
-    return out + text::ToUtf8(content);
+    return out;
+}
+
+// The file's lines after its byte-order mark, each with its bytes, ended by CR LF, CR or LF.
+std::vector<ProfileDocument::StoredLine> SplitLines(std::string_view bytes, Encoding encoding)
+{
+    const size_t width = encoding == Encoding::Utf16Le ? 2 : 1;
+    auto unitAt = [&](size_t i) {
+        return i + width > bytes.size() ? u'\0'
+                                         : static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                                 (width == 2 ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0));
+    };
+    std::vector<ProfileDocument::StoredLine> lines;
+    size_t pos = 0;
+    while (pos < bytes.size())
+    {
+        size_t end = pos;
+        while (end < bytes.size() && unitAt(end) != u'\r' && unitAt(end) != u'\n')
+            end += width;
+        end = std::min(end, bytes.size());
+        size_t next = end;
+        if (unitAt(next) == u'\r')
+            next += width;
+        if (unitAt(next) == u'\n')
+            next += width;
+        lines.push_back({Decode(bytes.substr(pos, end - pos), encoding), std::string(bytes.substr(pos, next - pos)),
+                         next > end});
+        pos = next;
+    }
+    return lines;
 }
 
 bool ReadAll(int fd, std::string& bytes)
@@ -99,6 +131,27 @@ bool WriteAll(int fd, const std::string& bytes)
         done += static_cast<size_t>(n);
     }
     return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+}
+
+// Replaces the file's bytes `old` with `bytes`. The room a longer file needs is taken before
+// any byte changes, so a full disk leaves the file as it was; a write that fails later puts
+// the old bytes back.
+DWORD Rewrite(int fd, const std::string& old, const std::string& bytes)
+{
+    if (bytes.size() > old.size())
+    {
+        int rc = ::posix_fallocate(fd, static_cast<off_t>(old.size()), static_cast<off_t>(bytes.size() - old.size()));
+        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL)
+        {
+            std::ignore = ::ftruncate(fd, static_cast<off_t>(old.size())); // in case it grew a little
+            return FromErrno(rc);
+        }
+    }
+    if (WriteAll(fd, bytes))
+        return ERROR_SUCCESS;
+    int failure = errno;
+    (void)WriteAll(fd, old);
+    return FromErrno(failure);
 }
 
 // Holds a host lock on the whole file while it lives.
@@ -176,8 +229,9 @@ DWORD ReadProfile(const std::u16string& path, ProfileDocument& document)
     std::string bytes;
     if (!ReadAll(fd.Get(), bytes))
         return FromErrno(errno);
-    Encoding encoding;
-    document = ProfileDocument(Decode(bytes, encoding));
+    size_t mark = 0;
+    Encoding encoding = EncodingOf(bytes, mark);
+    document = ProfileDocument(SplitLines(std::string_view(bytes).substr(mark), encoding));
     return ERROR_SUCCESS;
 }
 
@@ -198,12 +252,12 @@ DWORD UpdateProfile(const std::u16string& path, bool create, const std::function
     std::string bytes;
     if (!ReadAll(fd.Get(), bytes))
         return FromErrno(errno);
-    Encoding encoding;
-    ProfileDocument document(Decode(bytes, encoding));
+    size_t mark = 0;
+    Encoding encoding = EncodingOf(bytes, mark);
+    ProfileDocument document(SplitLines(std::string_view(bytes).substr(mark), encoding));
     if (!edit(document))
         return ERROR_SUCCESS;
-    if (!WriteAll(fd.Get(), Encode(document.Text(), encoding)))
-        return FromErrno(errno);
-    return ERROR_SUCCESS;
+    return Rewrite(fd.Get(), bytes,
+                   bytes.substr(0, mark) + document.Bytes([&](std::u16string_view t) { return Encode(t, encoding); }));
 }
 } // namespace winsim::files

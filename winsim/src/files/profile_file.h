@@ -3,7 +3,10 @@
 // Encoding: the machine writes its ini files in UTF-8 without a byte-order mark, which is the
 // machine's ANSI code page, so a new file is what Windows would write, and people and tests
 // can read it. A file that begins with a UTF-16LE or UTF-8 byte-order mark is read as such and
-// rewritten in its own encoding, as Windows keeps a Unicode profile Unicode.
+// rewritten in its own encoding, as Windows keeps a Unicode profile Unicode. A file without a
+// mark is read in the ANSI code page, and bytes that do not decode read as U+FFFD; a rewrite
+// writes only the lines its edit wrote, so every other line keeps its bytes (those that do not
+// decode included) and its line end. A rewrite that fails (a full disk) leaves the file as it was.
 //
 // Each access takes part in the share modes of the file's open handles (reads share reading
 // and writing, like the profile functions of Windows), and holds a host lock on the file for
