@@ -5,10 +5,12 @@
 // tool. Prints
 // "holding mutex NAME" (or "holding event NAME"), with " (existed)" when it was there before,
 // once it holds.
+#include "caller.h"
 #include "command.h"
 #include "system_message.h"
 
 #include "client/server_connection.h"
+#include "core/process_context.h"
 #include "core/text.h"
 #include "winsim/unique_handle.h"
 
@@ -34,11 +36,18 @@ int Hold(const std::vector<std::string>& args)
         return Fail("hold: holds a mutex or an event, not '" + kind + "'");
     std::string session = args.size() == 4 ? args[3] : "1";
     char* end = nullptr;
-    std::strtoul(session.c_str(), &end, 10);
+    const unsigned long number = std::strtoul(session.c_str(), &end, 10);
     if (session.empty() || *end)
         return Fail("hold: --session takes a number, not '" + session + "'");
-    // The process joins the machine in that session: its Local\ names are the session's.
-    setenv("WINSIM_SESSION", session.c_str(), 1);
+    // The process joins the machine in that session: its Local\ names are the session's. Inside
+    // the machine it is in its caller's session, which no process leaves (nor takes the groups
+    // of another session's logon): another is for `winsim run --session N` to start it in.
+    auto& self = winsim::process::Current();
+    if (winsim::tool::InMachine() && args.size() == 4 && number != self.sessionId)
+        return Fail("hold: a program of the machine holds in its own session " + std::to_string(self.sessionId) +
+                    ", not " + session + "; run it there with 'winsim run --session " + session + "'");
+    if (!winsim::tool::InMachine())
+        self.sessionId = number;
 
     sigset_t stop;
     sigemptyset(&stop);

@@ -156,4 +156,17 @@ TEST_F(ToolInsideTheMachine, OnlyAnAdministratorStopsTheServer)
     EXPECT_EQ(administrator.output.find("Access is denied"), std::string::npos) << administrator.output;
     EXPECT_NE(administrator.status, 0) << "the server, and with it the tool's run, ended: " << administrator.output;
 }
+
+// `hold --session` of another session: a program of the machine stays in its own session (and
+// does not take the groups of another session's logon), a standard user's as an
+// administrator's; the copy ends at once.
+TEST_F(ToolInsideTheMachine, HoldStaysInTheCallersSession)
+{
+    for (const std::string user : {"bob", ""})
+    {
+        SCOPED_TRACE(user.empty() ? "an administrator" : user);
+        auto r = Inside(user, {"hold", "mutex", "Local\\Elsewhere", "--session", "0"});
+        EXPECT_NE(r.output.find("holds in its own session 1, not 0"), std::string::npos) << r.output;
+    }
+}
 } // namespace
