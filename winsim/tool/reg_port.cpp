@@ -223,6 +223,7 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& name, cons
     }
     return true;
 }
+
 // Writes the bytes over `name` through the layer, as reg.exe writes its file; a file this call
 // made and could not fill is taken away again.
 bool WriteThroughLayer(const std::string& name, const std::string& bytes, std::string& error)
