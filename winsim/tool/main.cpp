@@ -2,6 +2,7 @@
 #include "command.h"
 
 #include "core/machine.h"
+#include "core/store_check.h"
 
 #include <winerror.h>
 
@@ -77,9 +78,25 @@ int main(int argc, char** argv)
     // processes start the server. Without one, say so rather than make an empty one.
     if (name != "init" && name != "server" && !winsim::machine::HoldsMachine())
         return Fail(winsim::machine::PrefixPath().string() + " holds no machine; make one with 'winsim init'");
+    // A damaged database is said here, once, before a command meets it as its calls' errors or
+    // an init writes into it; the server keeps no part of the machine's database.
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+    if (name != "server" && !help && winsim::machine::HoldsMachine())
+    {
+        try
+        {
+            if (auto damage = winsim::machine::MachineStoreDamage())
+                return Fail(winsim::machine::MachineStoreDamageMessage(*damage));
+        }
+        catch (const winsim::machine::DbError& e)
+        {
+            return Fail("machine database: " + e.message);
+        }
+    }
     try
     {
-        return it->second.handler(std::vector<std::string>(argv + 2, argv + argc));
+        return it->second.handler(args);
     }
     catch (const winsim::machine::DbError& e)
     {
