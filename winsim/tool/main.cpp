@@ -3,6 +3,7 @@
 
 #include "core/machine.h"
 #include "core/store_check.h"
+#include "core/text.h"
 
 #include <winerror.h>
 
@@ -35,6 +36,38 @@ int Usage(FILE* out = stderr)
         std::fprintf(out, "  winsim %s\n", command.usage.c_str());
     return 2;
 }
+
+// A command-line argument that is not valid UTF-8, refused rather than read with U+FFFD in it
+// (two different byte strings would then name one key): "winsim: argument 3 ('Bad\xff') ...",
+// its invalid bytes shown as \xNN. 0 when every argument is valid.
+int RefuseInvalidArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        size_t bad = winsim::text::InvalidUtf8At(arg);
+        if (bad == std::string_view::npos)
+            continue;
+        std::string shown(arg.substr(0, bad));
+        for (size_t at = bad; at < arg.size();)
+        {
+            const size_t next = winsim::text::InvalidUtf8At(arg.substr(at));
+            if (next != 0)
+            {
+                const size_t valid = next == std::string_view::npos ? arg.size() - at : next;
+                shown += arg.substr(at, valid);
+                at += valid;
+                continue;
+            }
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(arg[at++]));
+            shown += hex;
+        }
+        return Fail("argument " + std::to_string(i) + " ('" + shown +
+                    "') is not valid UTF-8; nothing was done");
+    }
+    return 0;
+}
 } // namespace
 
 bool Register(const char* name, Handler handler, const char* usage)
@@ -62,6 +95,8 @@ int main(int argc, char** argv)
     using namespace winsim::tool;
     if (argc < 2)
         return Usage();
+    if (int refused = RefuseInvalidArgument(argc, argv))
+        return refused;
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help")
     {

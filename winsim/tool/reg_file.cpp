@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,18 +15,71 @@ constexpr char16_t kHeader[] = u"Windows Registry Editor Version 5.00";
 constexpr char16_t kAnsiHeader[] = u"REGEDIT4";
 constexpr size_t kWrapColumn = 77;
 
-std::u16string Decode(const std::string& file)
+// Code page 1252, the Windows ANSI code page of a "REGEDIT4" file: bytes below 0x80 and from
+// 0xA0 are their own code points; these are 0x80 to 0x9F, 0 where the page defines no character.
+constexpr char16_t kCp1252From80[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The text of code page 1252 bytes; npos, or the offset of a byte the page does not define.
+size_t FromCp1252(std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const char16_t c = b >= 0x80 && b < 0xA0 ? kCp1252From80[b - 0x80] : b;
+        if (c == 0 && b != 0)
+            return i;
+        out += c;
+    }
+    return std::string_view::npos;
+}
+
+// A byte as a message shows it ("0xE9").
+std::string ByteText(char byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned char>(byte));
+    return text;
+}
+
+// Whether the first line with text is the "REGEDIT4" header (the file is ANSI text).
+bool BeginsAnsi(std::string_view file)
+{
+    const size_t first = file.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && file.substr(first).rfind("REGEDIT4", 0) == 0;
+}
+
+// The file's text: UTF-16LE after its byte-order mark, as Windows writes it; code page 1252 for
+// a "REGEDIT4" file; else UTF-8. A byte that cannot be read is refused with its line, never
+// read as U+FFFD.
+bool Decode(const std::string& file, std::u16string& text, std::string& error)
 {
     if (file.size() >= 2 && static_cast<unsigned char>(file[0]) == 0xFF &&
         static_cast<unsigned char>(file[1]) == 0xFE)
     {
-        std::u16string units((file.size() - 2) / 2, u'\0');
-        std::memcpy(units.data(), file.data() + 2, units.size() * 2);
-        return units;
+        text.assign((file.size() - 2) / 2, u'\0');
+        std::memcpy(text.data(), file.data() + 2, text.size() * 2);
+        return true;
     }
-    if (file.rfind("\xEF\xBB\xBF", 0) == 0)
-        return text::FromUtf8(std::string_view(file).substr(3));
-    return text::FromUtf8(file);
+    std::string_view bytes = file;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.remove_prefix(3);
+    const bool ansi = BeginsAnsi(bytes);
+    size_t bad = ansi ? FromCp1252(bytes, text) : text::InvalidUtf8At(bytes);
+    if (bad == std::string_view::npos)
+    {
+        if (!ansi)
+            text = text::FromUtf8(bytes);
+        return true;
+    }
+    const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bad), '\n');
+    error = "line " + std::to_string(line) + ": byte " + ByteText(bytes[bad]) + " is not " +
+            (ansi ? "a character of code page 1252, the text of a REGEDIT4 file" : "valid UTF-8");
+    return false;
 }
 
 std::vector<std::u16string> Lines(const std::u16string& text)
@@ -118,8 +172,9 @@ bool ReadHexNumber(std::u16string_view s, size_t maxDigits, unsigned long long& 
     return true;
 }
 
-// The data after '=' of a value line; `ansi` for a "REGEDIT4" file.
-bool ReadData(std::u16string_view data, RegChange& change, bool ansi)
+// The data after '=' of a value line; `ansi` for a "REGEDIT4" file. `what` says why it was
+// refused, when more can be said than that it is malformed.
+bool ReadData(std::u16string_view data, RegChange& change, bool ansi, std::string& what)
 {
     data = Trim(data);
     change.kind = RegChange::SetValue;
@@ -165,8 +220,11 @@ bool ReadData(std::u16string_view data, RegChange& change, bool ansi)
         if (ansi && (change.type == REG_EXPAND_SZ || change.type == REG_MULTI_SZ))
         {
             std::u16string wide;
-            for (char c : change.bytes)
-                wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+            if (size_t bad = FromCp1252(change.bytes, wide); bad != std::string_view::npos)
+            {
+                what = "the data's byte " + ByteText(change.bytes[bad]) + " is not a character of code page 1252";
+                return false;
+            }
             change.bytes = BytesOf(wide);
         }
         return true;
@@ -248,7 +306,10 @@ void AppendHex(std::u16string& line, std::u16string& out, const std::string& byt
 
 bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std::string& error)
 {
-    auto lines = Lines(Decode(file));
+    std::u16string text;
+    if (!Decode(file, text, error))
+        return false;
+    auto lines = Lines(text);
     size_t first = 0;
     while (first < lines.size() && Trim(lines[first]).empty())
         ++first;
@@ -307,8 +368,8 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
         std::u16string_view rest = Trim(std::u16string_view(line).substr(pos));
         if (rest.empty() || rest.front() != u'=')
             return fail("'=' expected after the value name");
-        if (!ReadData(rest.substr(1), change, ansi))
-            return fail("malformed value data");
+        if (std::string what; !ReadData(rest.substr(1), change, ansi, what))
+            return fail(what.empty() ? "malformed value data" : what);
         changes.push_back(std::move(change));
     }
     return true;

@@ -144,6 +144,12 @@ TEST_F(MachineTest, RegImportIsAllOrNothing)
         {"deleting a root",
          "Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n"
          "[-HKEY_LOCAL_MACHINE]\r\n"},
+        {"a byte code page 1252 lacks in a REGEDIT4 file",
+         "REGEDIT4\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n\"c\"=\"\x81\"\r\n"},
+        {"the same in a REGEDIT4 hex(2) string",
+         "REGEDIT4\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n\"c\"=hex(2):41,8d,00\r\n"},
+        {"invalid UTF-8 in a file without a byte-order mark",
+         "Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Half]\r\n\"a\"=\"b\"\r\n\"c\"=\"caf\xe9\"\r\n"},
     };
     for (const auto& c : cases)
     {
@@ -316,3 +322,50 @@ TEST_F(MachineTest, RegKeepsTheHivesAndWalksTheDeepestTree)
     EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Deep"}).status, 0);
 }
 } // namespace
+
+// A REGEDIT4 file is ANSI text: its strings are read in code page 1252, quoted or in hex(2),
+// and a byte the page does not define is refused with its line.
+TEST_F(MachineTest, RegReadsRegedit4TextInCodePage1252)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto file = m_prefix / "ansi.reg";
+    WriteFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Ansi]\r\n\"S\"=\"caf\xe9 \x80\"\r\n"
+                    "\"X\"=hex(2):63,61,66,e9,20,80,00\r\n");
+    auto r = Winsim({"reg", "import", file.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = Winsim({"reg", "query", "HKCU\\Ansi"});
+    EXPECT_NE(r.output.find("S    REG_SZ    caf\xc3\xa9 \xe2\x82\xac\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("X    REG_EXPAND_SZ    caf\xc3\xa9 \xe2\x82\xac\n"), std::string::npos) << r.output;
+
+    WriteFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Ansi2]\r\n\"S\"=\"\x9d\"\r\n");
+    r = Winsim({"reg", "import", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("line 4: byte 0x9D"), std::string::npos) << r.output;
+}
+
+// An argument that is not UTF-8 is refused, not read with U+FFFD in it: two byte strings
+// would then name one key (the one whose name holds U+FFFD twice).
+TEST_F(MachineTest, AnArgumentThatIsNotUtf8IsRefused)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    const std::string replaced = "HKCU\\Bad\xef\xbf\xbd\xef\xbf\xbd";
+    ASSERT_EQ(Winsim({"reg", "add", replaced, "/f"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"reg", "add", "HKCU\\Bad\xff\xfe", "/f"}, "argument 3 ('HKCU\\Bad\\xff\\xfe')"},
+        {{"reg", "delete", "HKCU\\Bad\xc0\xc1", "/f"}, "argument 3 ('HKCU\\Bad\\xc0\\xc1')"},
+        {{"reg", "add", "HKCU\\Ok", "/v", "N", "/d", "caf\xe9", "/f"}, "argument 7 ('caf\\xe9')"},
+    };
+    for (const auto& c : cases)
+    {
+        auto r = Winsim(c.args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("not valid UTF-8"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Winsim({"reg", "query", replaced}).status, 0);
+    EXPECT_NE(Winsim({"reg", "query", "HKCU\\Ok"}).status, 0);
+}

@@ -328,6 +328,15 @@ std::u16string FromUtf8(std::string_view text)
     return DecodeUtf8(text, false);
 }
 
+size_t InvalidUtf8At(std::string_view text)
+{
+    char32_t cp = 0;
+    for (size_t i = 0, len; i < text.size(); i += len)
+        if ((len = ReadSequence(text, i, false, cp)) == 0)
+            return i;
+    return std::string_view::npos;
+}
+
 std::string ToUnitUtf8(std::u16string_view text)
 {
     std::string out;

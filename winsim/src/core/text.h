@@ -15,6 +15,9 @@ WINSIM_INTERNAL std::string ToUtf8(std::u16string_view text);
 WINSIM_INTERNAL void AppendToUtf8(std::string& out, std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
 WINSIM_INTERNAL std::u16string FromUtf8(std::string_view text);
+// The offset of the first byte that is not part of valid UTF-8, npos when all of it is: for
+// input that must be refused rather than read with U+FFFD in it.
+WINSIM_INTERNAL size_t InvalidUtf8At(std::string_view text);
 
 // Every UTF-16 unit on its own as UTF-8, a surrogate (paired or not) in its three-byte form:
 // any sequence of units survives, and the bytes sort as the units do. FromUnitUtf8 gives the
