@@ -46,7 +46,10 @@ SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesi
         machine::Transaction transaction;
         auto config = ReadLiveConfig(lpServiceName);
         if (!config)
+        {
+            transaction.Commit(); // a service that went with its last holder stays gone
             return ERROR_SERVICE_DOES_NOT_EXIST;
+        }
         if (DWORD rc = OpenChecked(config->name, dwDesiredAccess, result))
             return rc;
         transaction.Commit();
