@@ -60,26 +60,24 @@ void Server::On(Connection& c, const HelloProcessRequest& request)
     const ProcessIdentity& identity = request.identity;
     if (identity.pid != static_cast<uint32_t>(c.peerPid))
         return AnswerStatus(c, ERROR_ACCESS_DENIED);
-    if (!m_quota.Charge(identity, c.quotaKey))
-        return AnswerStatus(c, ERROR_NOT_ENOUGH_QUOTA);
     auto it = m_processes.find(identity.pid);
+    // An ending one is gone from the host: the pid is free. One the server started it knows.
+    const bool fresh = it == m_processes.end() || it->second->ending;
+    if (!fresh && it->second->attached)
+        return AnswerStatus(c, ERROR_ALREADY_EXISTS);
+    if (!m_quota.Charge(fresh ? identity : it->second->record.identity, c.quotaKey))
+        return AnswerStatus(c, ERROR_NOT_ENOUGH_QUOTA);
     std::shared_ptr<ProcessObject> process;
-    if (it == m_processes.end() || it->second->ending) // an ending one is gone from the host: the pid is free
+    if (fresh)
     {
         process = std::make_shared<ProcessObject>();
         process->record.identity = identity;
         process->record.identity.createTime = FileTimeNow();
         m_processes[identity.pid] = process;
     }
-    else if (!it->second->attached)
-    {
-        process = it->second; // started by the server, which knows it already
-    }
     else
     {
-        m_quota.Release(c.quotaKey);
-        c.quotaKey.clear();
-        return AnswerStatus(c, ERROR_ALREADY_EXISTS);
+        process = it->second;
     }
     process->attached = true;
     c.process = std::move(process);
