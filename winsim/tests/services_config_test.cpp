@@ -157,6 +157,30 @@ TEST(ServicesConfig, AKeyWithoutAValidTypeIsNoService)
     }
 }
 
+TEST(ServicesConfig, TheOpensSetTheLastErrorToSuccess)
+{
+    Sc manager(Manager());
+    ASSERT_TRUE(manager);
+    Sc created(CreateOwn(manager.Get(), u"OpenErrSvc", u"C:\\open.exe"));
+    ASSERT_TRUE(created);
+    struct Case
+    {
+        const char* name;
+        std::function<SC_HANDLE()> open;
+    } cases[] = {
+        {"OpenSCManagerW", [] { return OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT); }},
+        {"OpenServiceW", [&] { return OpenServiceW(manager.Get(), u"openerrsvc", SERVICE_QUERY_STATUS); }},
+    };
+    for (const auto& c : cases)
+    {
+        SetLastError(0xDEADBEEF);
+        Sc opened(c.open());
+        EXPECT_TRUE(opened) << c.name;
+        EXPECT_EQ(GetLastError(), 0u) << c.name;
+    }
+    DeleteService(created.Get());
+}
+
 TEST(ServicesConfig, TheAccountMustExistAndAServiceCannotDependOnItself)
 {
     Sc manager(Manager());

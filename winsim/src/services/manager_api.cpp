@@ -18,7 +18,7 @@ namespace machine = winsim::machine;
 SC_HANDLE OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dwDesiredAccess)
 {
     SC_HANDLE result = nullptr;
-    Request("OpenSCManagerW", [&]() -> DWORD {
+    OpenRequest("OpenSCManagerW", [&]() -> DWORD {
         if (lpMachineName && *lpMachineName)
             return RPC_S_SERVER_UNAVAILABLE;
         if (lpDatabaseName && !winsim::text::EqualNoCase(lpDatabaseName, SERVICES_ACTIVE_DATABASEW))
@@ -38,7 +38,7 @@ SC_HANDLE OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dw
 SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesiredAccess)
 {
     SC_HANDLE result = nullptr;
-    Request("OpenServiceW", [&]() -> DWORD {
+    OpenRequest("OpenServiceW", [&]() -> DWORD {
         if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CONNECT))
             return rc;
         if (!IsServiceName(lpServiceName))

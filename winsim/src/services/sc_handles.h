@@ -11,6 +11,7 @@
 #include <winsvc.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace winsim::services
@@ -64,5 +65,15 @@ template <class F> BOOL Request(const char* request, F&& body) noexcept
     if (rc != ERROR_SUCCESS)
         SetLastError(rc);
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+// Runs the request of an open of the manager or of a service: unlike the other requests, a
+// successful open sets the last error to ERROR_SUCCESS, as Windows' opens do.
+template <class F> BOOL OpenRequest(const char* request, F&& body) noexcept
+{
+    BOOL opened = Request(request, std::forward<F>(body));
+    if (opened)
+        SetLastError(ERROR_SUCCESS);
+    return opened;
 }
 } // namespace winsim::services
