@@ -55,14 +55,13 @@ bool IsDigit(char16_t c)
 }
 
 // Where "S-1-5-32-544" ends in text that goes on with the next part ("S-1-5-32-544D:..."):
-// the numbers are decimal, the authority may be "0x" and hexadecimal digits.
+// each number is decimal, or "0x" (or "0X") and hexadecimal digits.
 size_t SidTextEnd(std::u16string_view text, size_t pos)
 {
     size_t end = pos + 2;
-    for (int number = 0; end < text.size() && IsDigit(text[end]); ++number)
+    while (end < text.size() && IsDigit(text[end]))
     {
-        bool hex = number == 1 && end + 2 < text.size() && text[end] == u'0' &&
-                   (text[end + 1] == u'x' || text[end + 1] == u'X');
+        bool hex = end + 2 < text.size() && text[end] == u'0' && (text[end + 1] == u'x' || text[end + 1] == u'X');
         if (hex)
             end += 2;
         while (end < text.size() && (hex ? text::HexDigit(text[end]) >= 0 : IsDigit(text[end])))
