@@ -87,10 +87,11 @@ void SkipBlanks(std::u16string_view text, size_t& pos)
         ++pos;
 }
 
-// The field of an entry up to the next ';' or ')'. Blanks are no part of any field, so an
-// entry with a blank in it is refused.
+// The field of an entry up to the next ';' or ')'. Blanks before a field are skipped; any
+// other blank is part of the field, so an entry with a blank after its type or rights is refused.
 std::u16string_view Field(std::u16string_view text, size_t& pos)
 {
+    SkipBlanks(text, pos);
     size_t end = pos;
     while (end < text.size() && text[end] != u';' && text[end] != u')')
         ++end;
@@ -275,6 +276,7 @@ bool ReadAce(std::u16string_view text, size_t& pos, Ace& ace)
     auto sidField = Field(text, pos);
     size_t at = 0;
     auto sid = ReadSid(sidField, at);
+    SkipBlanks(sidField, at); // the entry's end may follow blanks
     if (!sid || at != sidField.size() || !expect(u')'))
         return false;
     ace.sid = std::move(*sid);
