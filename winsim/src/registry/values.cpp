@@ -31,6 +31,8 @@ DWORD QueryValue(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpType, LPBYTE lpData, 
         return ERROR_FILE_NOT_FOUND;
     }
     auto size = static_cast<DWORD>(value->data.size());
+    // The capacity is read before the type is written: a caller may pass one DWORD for both.
+    const DWORD capacity = lpcbData ? *lpcbData : 0;
     // The type and size come back also when the buffer is too small.
     if (lpType)
         *lpType = value->type;
@@ -40,7 +42,7 @@ DWORD QueryValue(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpType, LPBYTE lpData, 
             *lpcbData = size;
         return ERROR_SUCCESS;
     }
-    if (*lpcbData < size)
+    if (capacity < size)
     {
         *lpcbData = size;
         return ERROR_MORE_DATA;
