@@ -87,6 +87,11 @@ TEST(RegistryValues, QuerySizeProtocol)
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Missing", nullptr, nullptr, large, &size), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(size, sizeof large);
 
+    // One DWORD for the type and the size: the size is read before the type lands on it.
+    ASSERT_EQ(SetBytes(key.Get(), u"BIN32", REG_BINARY, std::string(4, 'b')), ERROR_SUCCESS);
+    DWORD shared = 4;
+    EXPECT_EQ(RegQueryValueExW(key.Get(), u"BIN32", nullptr, &shared, large, &shared), ERROR_SUCCESS);
+
     // Bad arguments.
     EXPECT_EQ(RegQueryValueExW(key.Get(), u"Text", nullptr, nullptr, large, nullptr),
               ERROR_INVALID_PARAMETER);
@@ -167,6 +172,42 @@ TEST(RegistryValues, InfoOfAKey)
     EXPECT_EQ(values, 2u);
     EXPECT_EQ(maxName, 10u);
     EXPECT_EQ(maxData, 40u);
+}
+
+TEST(RegistryValues, InfoOfAKeyClassBuffers)
+{
+    Key key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ValuesClass", 0, const_cast<LPWSTR>(u"subkey class"),
+                              0, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr),
+              ERROR_SUCCESS);
+    struct Case
+    {
+        const char* name;
+        DWORD capacity;
+        LSTATUS result;
+        DWORD length;
+        std::u16string text;
+    } cases[] = {
+        {"no characters", 0, ERROR_SUCCESS, 0, u"#"},
+        {"one short", 12, ERROR_INSUFFICIENT_BUFFER, 12, u"#"},
+        {"just enough", 13, ERROR_SUCCESS, 12, u"subkey class"},
+    };
+    for (const auto& c : cases)
+    {
+        WCHAR buffer[20] = {u'#', 0};
+        DWORD length = c.capacity, subkeys = 99;
+        EXPECT_EQ(RegQueryInfoKeyW(key.Get(), buffer, &length, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(length, c.length) << c.name;
+        EXPECT_EQ(std::u16string(buffer), c.text) << c.name;
+        if (c.result == ERROR_SUCCESS)
+        {
+            EXPECT_EQ(subkeys, 0u) << c.name << ": the other answers come too";
+        }
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\ValuesClass");
 }
 } // namespace
 

@@ -91,15 +91,15 @@ DWORD QueryInfo(HKEY hKey, const InfoOutputs& out)
     if (DWORD rc = ResolveLive(hKey, KEY_QUERY_VALUE, key))
         return rc;
     KeyInfo info = Info(key.id);
-    if (out.className)
+    if (out.className && *out.classSize != 0) // a class buffer of no characters gets nothing
     {
-        if (DWORD rc = CopyName(info.className, out.className, out.classSize))
+        if (CopyName(info.className, out.className, out.classSize) != ERROR_SUCCESS)
         {
             *out.classSize = static_cast<DWORD>(info.className.size());
-            return rc;
+            return ERROR_INSUFFICIENT_BUFFER;
         }
     }
-    else
+    else if (!out.className)
     {
         Put(out.classSize, static_cast<DWORD>(info.className.size()));
     }
