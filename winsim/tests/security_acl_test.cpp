@@ -130,6 +130,20 @@ TEST(SecurityAcl, AddAceTakesEntriesOfALowerRevisionAndRefusesObjectEntriesWitho
     ASSERT_TRUE(AddAce(source.Acl(), ACL_REVISION_DS, 0, entry, entrySize));
     EXPECT_EQ(source.Acl()->AclRevision, ACL_REVISION_DS) << "a newer one raises it";
 
+    // An entry revision below the list's adds, and the list keeps its own.
+    struct Case
+    {
+        DWORD aclRevision, aceRevision;
+    } cases[] = {{ACL_REVISION, 1}, {ACL_REVISION_DS, ACL_REVISION}};
+    for (const auto& c : cases)
+    {
+        Buffer list;
+        ASSERT_TRUE(InitializeAcl(list.Acl(), sizeof list.bytes, c.aclRevision));
+        EXPECT_TRUE(AddAce(list.Acl(), c.aceRevision, MAXDWORD, entry, entrySize)) << c.aclRevision << "/" << c.aceRevision;
+        EXPECT_EQ(list.Acl()->AclRevision, c.aclRevision) << c.aclRevision << "/" << c.aceRevision;
+        EXPECT_EQ(list.Acl()->AceCount, 1) << c.aclRevision << "/" << c.aceRevision;
+    }
+
     GUID type{1};
     ASSERT_TRUE(AddAccessAllowedObjectAce(target.Acl(), ACL_REVISION_DS, 0, 1, &type, nullptr, system.data()));
     ASSERT_TRUE(GetAce(target.Acl(), 1, &entry));

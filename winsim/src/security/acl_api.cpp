@@ -5,6 +5,7 @@
 #include "core/fail.h"
 #include "security/acl.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace winsim::security;
@@ -151,8 +152,9 @@ BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAc
     std::memcpy(scratch.data(), &header, sizeof header);
     if (scratch.size() > 0xFFFF || !ValidAcl(scratch.data()))
         return Fail(ERROR_INVALID_PARAMETER);
-    return InsertAces(pAcl, dwAceRevision, dwStartingAceIndex, static_cast<const BYTE*>(pAceList), nAceListLength,
-                      count);
+    // Entries of a lower revision than the list's go in as they are, whatever their revision.
+    const DWORD revision = std::max<DWORD>(dwAceRevision, Header(pAcl).AclRevision);
+    return InsertAces(pAcl, revision, dwStartingAceIndex, static_cast<const BYTE*>(pAceList), nAceListLength, count);
 }
 
 BOOL AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid)
