@@ -29,8 +29,12 @@ TEST(SecurityDescriptor, AbsoluteToSelfRelativeAndBack)
     EXPECT_FALSE(MakeSelfRelativeSD(&absolute, nullptr, &size));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(size, 20u + acl->AclSize + 16 + 12); // the whole ACL as sized, then owner and group
-    std::vector<BYTE> relative(size);
+    const DWORD needed = size;
+    std::vector<BYTE> relative(size + 4);
+    size = needed + 4;
     ASSERT_TRUE(MakeSelfRelativeSD(&absolute, relative.data(), &size));
+    EXPECT_EQ(size, needed + 4) << "a larger buffer keeps the length given";
+    size = needed;
     EXPECT_EQ(GetSecurityDescriptorLength(relative.data()), size);
     EXPECT_FALSE(MakeSelfRelativeSD(relative.data(), relative.data(), &size));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_DESCRIPTOR_FORMAT));

@@ -246,8 +246,7 @@ BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR pAbsoluteSecurityDescriptor,
         *lpdwBufferLength = static_cast<DWORD>(bytes.size());
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    std::memcpy(pSelfRelativeSecurityDescriptor, bytes.data(), bytes.size());
-    *lpdwBufferLength = static_cast<DWORD>(bytes.size());
+    std::memcpy(pSelfRelativeSecurityDescriptor, bytes.data(), bytes.size()); // the length stays as given
     return Succeed();
 }
 
