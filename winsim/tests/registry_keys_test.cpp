@@ -247,16 +247,28 @@ TEST(RegistryKeys, CurrentUserAndClassesRoots)
 
 TEST(RegistryKeys, ThirtyTwoBitViewOfSoftware)
 {
-    Key in32, in64, redirected;
-    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\KeysView", in32, KEY_ALL_ACCESS | KEY_WOW64_32KEY),
-              ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(in32.Get(), u"Bits", 32), ERROR_SUCCESS);
-    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\KeysView", in64, KEY_READ | KEY_WOW64_64KEY),
-              ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\KeysView", in64, KEY_READ), ERROR_FILE_NOT_FOUND);
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\KeysView", redirected, KEY_READ),
-              ERROR_SUCCESS);
-    EXPECT_EQ(Get(redirected.Get(), u"Bits").size(), 4u);
-    EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KeysView", KEY_WOW64_32KEY, 0), ERROR_SUCCESS);
+    Key software;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software", software, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    struct Case
+    {
+        const char* name;
+        HKEY from;
+        std::u16string path; // of Software\KeysView from `from`
+    } cases[] = {
+        {"from HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, u"Software\\KeysView"},
+        {"from an open HKLM\\Software", software.Get(), u"KeysView"},
+    };
+    for (const auto& c : cases)
+    {
+        Key in32, in64, redirected;
+        ASSERT_EQ(Create(c.from, c.path, in32, KEY_ALL_ACCESS | KEY_WOW64_32KEY), ERROR_SUCCESS) << c.name;
+        ASSERT_EQ(SetDword(in32.Get(), u"Bits", 32), ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(Open(c.from, c.path, in64, KEY_READ | KEY_WOW64_64KEY), ERROR_FILE_NOT_FOUND) << c.name;
+        EXPECT_EQ(Open(c.from, c.path, in64, KEY_READ), ERROR_FILE_NOT_FOUND) << c.name;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\KeysView", redirected, KEY_READ), ERROR_SUCCESS)
+            << c.name;
+        EXPECT_EQ(Get(redirected.Get(), u"Bits").size(), 4u) << c.name;
+        EXPECT_EQ(RegDeleteKeyExW(c.from, c.path.c_str(), KEY_WOW64_32KEY, 0), ERROR_SUCCESS) << c.name;
+    }
 }
 } // namespace

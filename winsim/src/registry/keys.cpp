@@ -172,11 +172,17 @@ DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from,
 
 void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names)
 {
-    if (!view32 || from != kLocalMachine || names.empty() || !text::EqualNoCase(names[0], u"Software"))
+    if (!view32 || names.empty())
         return;
-    if (names.size() > 1 && text::EqualNoCase(names[1], u"Wow6432Node"))
+    // Below HKLM the view begins after "Software"; below an open HKLM\Software, at once.
+    size_t at = 0;
+    if (from == kLocalMachine && text::EqualNoCase(names[0], u"Software"))
+        at = 1;
+    else if (from == kLocalMachine || FindChild(kLocalMachine, u"Software") != from)
         return;
-    names.insert(names.begin() + 1, u"Wow6432Node");
+    if (names.size() > at && text::EqualNoCase(names[at], u"Wow6432Node"))
+        return;
+    names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), u"Wow6432Node");
 }
 
 std::optional<KeyId> Walk(KeyId from, const std::vector<std::u16string>& names)
