@@ -45,4 +45,17 @@ TEST(RegistryRoots, NewKeysInheritTheHiveEntries)
         EXPECT_NE(dacl.find(u"ID"), std::u16string::npos) << std::string(dacl.begin(), dacl.end());
     }
 }
+TEST(RegistryRoots, AFreshMachineHasTheKeysOfAFreshWindows)
+{
+    winsim::init::RunAll(winsim::init::Options());
+    const std::pair<HKEY, const char16_t*> keys[] = {
+        {HKEY_CLASSES_ROOT, u"CLSID"},
+        {HKEY_CURRENT_CONFIG, u"Software"},
+    };
+    for (const auto& [root, path] : keys)
+    {
+        Key key;
+        EXPECT_EQ(Open(root, path, key, KEY_READ), ERROR_SUCCESS) << std::string(path, path + std::char_traits<char16_t>::length(path));
+    }
+}
 } // namespace

@@ -51,6 +51,8 @@ void InitRegistryRoots(const winsim::init::Options&)
     CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\WinSim");
     CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Wow6432Node");
     CreateKey(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet");
+    CreateKey(HKEY_CLASSES_ROOT, u"CLSID");
+    CreateKey(HKEY_CURRENT_CONFIG, u"Software");
     CreateKey(HKEY_USERS, u".DEFAULT");
 }
 } // namespace
