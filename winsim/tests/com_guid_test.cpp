@@ -124,28 +124,34 @@ TEST(ComGuid, TextRoundTrips)
     ASSERT_EQ(StringFromGUID2(guid, text, 50), 39);
     EXPECT_EQ(std::u16string(text), u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}");
 
+    // Malformed text leaves the fields read before the malformed one in the output, and the
+    // others as the caller had them.
+    const GUID before = {1, 2, 3, {4}};
     struct Case
     {
         const char* name;
         const char16_t* text;
         HRESULT result;
+        GUID output;
     };
     const Case cases[] = {
-        {"upper case", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}", NOERROR},
-        {"lower case", u"{a520a1a4-1780-4ff6-bd18-167343c5af16}", NOERROR},
-        {"without braces", u"A520A1A4-1780-4FF6-BD18-167343C5AF16", CO_E_CLASSSTRING},
-        {"empty", u"", CO_E_CLASSSTRING},
-        {"cut short", u"{A520A1A4-1780-4FF6-BD18-167343C5AF1", CO_E_CLASSSTRING},
-        {"text after the brace", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}x", CO_E_CLASSSTRING},
-        {"dash misplaced", u"{A520A1A41-780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING},
-        {"not hexadecimal", u"{G520A1A4-1780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING},
+        {"upper case", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}", NOERROR, guid},
+        {"lower case", u"{a520a1a4-1780-4ff6-bd18-167343c5af16}", NOERROR, guid},
+        {"without braces", u"A520A1A4-1780-4FF6-BD18-167343C5AF16", CO_E_CLASSSTRING, before},
+        {"empty", u"", CO_E_CLASSSTRING, before},
+        {"cut short", u"{A520A1A4-1780-4FF6-BD18-167343C5AF1", CO_E_CLASSSTRING,
+         {0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0}}},
+        {"text after the brace", u"{A520A1A4-1780-4FF6-BD18-167343C5AF16}x", CO_E_CLASSSTRING, guid},
+        {"dash misplaced", u"{A520A1A41-780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING, {0xA520A1A4, 2, 3, {4}}},
+        {"not hexadecimal", u"{G520A1A4-1780-4FF6-BD18-167343C5AF16}", CO_E_CLASSSTRING, before},
+        {"malformed in Data4", u"{A520A1A4-1780-4FF6-BD18-1673X3C5AF16}", CO_E_CLASSSTRING,
+         {0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0, 0, 0, 0}}},
     };
     for (const auto& c : cases)
     {
-        GUID parsed = {1, 2, 3, {4}};
-        const GUID before = parsed;
+        GUID parsed = before;
         EXPECT_EQ(CLSIDFromString(c.text, &parsed), c.result) << c.name;
-        EXPECT_TRUE(c.result == NOERROR ? parsed == guid : parsed == before) << c.name;
+        EXPECT_TRUE(parsed == c.output) << c.name;
     }
     GUID parsed = guid;
     EXPECT_EQ(CLSIDFromString(nullptr, &parsed), NOERROR);

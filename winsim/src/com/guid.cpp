@@ -44,31 +44,44 @@ bool IsDashPosition(int position)
     return position == 9 || position == 14 || position == 19 || position == 24;
 }
 
+// Writes into `guid` the fields that the first `digits` digits of `bytes` complete: Data1,
+// Data2, Data3, then each byte of Data4.
+void PutCompleteFields(const BYTE (&bytes)[16], int digits, GUID& guid)
+{
+    const GUID parsed = FromOrderedBytes(bytes);
+    if (digits >= 8)
+        guid.Data1 = parsed.Data1;
+    if (digits >= 12)
+        guid.Data2 = parsed.Data2;
+    if (digits >= 16)
+        guid.Data3 = parsed.Data3;
+    for (int i = 0; i < 8 && digits >= 18 + 2 * i; ++i)
+        guid.Data4[i] = parsed.Data4[i];
+}
+
+// Reads the braced form into `guid`. Malformed text gives false, and `guid` holds the fields
+// read before the malformed one, the others as they were, as Windows leaves them.
 bool ParseBraced(LPCOLESTR text, GUID& guid)
 {
-    if (text[0] != u'{')
-        return false;
     BYTE bytes[16] = {};
     int digits = 0;
-    int position = 1;
-    for (; position < kBracedLength - 1; ++position)
+    bool wellFormed = text[0] == u'{';
+    for (int position = 1; wellFormed && position < kBracedLength - 1; ++position)
     {
         if (IsDashPosition(position))
         {
-            if (text[position] != u'-')
-                return false;
+            wellFormed = text[position] == u'-';
             continue;
         }
         const int value = winsim::text::HexDigit(text[position]);
-        if (value < 0)
-            return false;
+        wellFormed = value >= 0;
+        if (!wellFormed)
+            break;
         bytes[digits / 2] = static_cast<BYTE>((bytes[digits / 2] << 4) | value);
         ++digits;
     }
-    if (text[position] != u'}' || text[position + 1] != u'\0')
-        return false;
-    guid = FromOrderedBytes(bytes);
-    return true;
+    PutCompleteFields(bytes, digits, guid);
+    return wellFormed && text[kBracedLength - 1] == u'}' && text[kBracedLength] == u'\0';
 }
 
 HRESULT NewGuid(GUID* pguid)
@@ -131,11 +144,7 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid)
         *pclsid = GUID_NULL;
         return NOERROR;
     }
-    GUID guid{};
-    if (!ParseBraced(lpsz, guid))
-        return CO_E_CLASSSTRING;
-    *pclsid = guid;
-    return NOERROR;
+    return ParseBraced(lpsz, *pclsid) ? NOERROR : CO_E_CLASSSTRING;
 }
 
 WINSIM_EXPORT("ole32.dll", CoCreateGuid);
