@@ -139,7 +139,7 @@ TEST_F(FilesLock, LocksOfNoBytesAndAtTheLastOffset)
         {"a lock ending before it", 38, 0, 2, 0},
         {"another lock of no bytes there", 40, 0, 0, 0},
         {"the last offset inside a held lock", 0xFFFFFFFF, 0xFFFFFFFF, 1, ERROR_LOCK_VIOLATION},
-        {"a lock running past the last offset", 0xFFFFFFF8, 0xFFFFFFFF, 0x100, ERROR_LOCK_VIOLATION},
+        {"a lock running past the last offset", 0xFFFFFFF8, 0xFFFFFFFF, 0x100, ERROR_INVALID_LOCK_RANGE},
         {"just before the held lock", 0xFFFFFFE0, 0xFFFFFFFF, 16, 0},
     };
     enum class Holder
@@ -179,6 +179,14 @@ TEST_F(FilesLock, LocksOfNoBytesAndAtTheLastOffset)
         if (child > 0)
             Crash(child);
     }
+}
+
+TEST_F(FilesLock, ARangePastTheLastOffsetLocksNothing)
+{
+    Handle h(Open(u"f.bin", GENERIC_READ | GENERIC_WRITE, kShare, OPEN_EXISTING));
+    EXPECT_FALSE(LockFile(h.Get(), 0, 0x10000000, 0, 0xF0000001));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LOCK_RANGE));
+    EXPECT_TRUE(LockFile(h.Get(), ~0u, ~0u, 1, 0)) << "the last byte is free";
 }
 
 TEST_F(FilesLock, AnotherHandlesLocksOfNoBytesEndWithUnlockAndClose)

@@ -55,6 +55,8 @@ void ReleaseHostRange(int fd, const LockRange& range)
 
 DWORD ByteRangeLocks::Lock(int fd, bool writable, uint64_t offset, uint64_t length)
 {
+    if (length != 0 && length - 1 > UINT64_MAX - offset)
+        return ERROR_INVALID_LOCK_RANGE;
     const LockRange wanted{offset, length};
     std::lock_guard<std::mutex> guard(m_lock);
     for (const LockRange& r : m_ranges)

@@ -19,7 +19,8 @@ class ByteRangeLocks
 {
 public:
     // ERROR_LOCK_VIOLATION when any byte of the range is locked already, by any handle, or when
-    // it covers the offset of a lock of no bytes any handle holds.
+    // it covers the offset of a lock of no bytes any handle holds; ERROR_INVALID_LOCK_RANGE,
+    // and nothing locked, for a range that runs past the last offset (2^64 - 1).
     // `writable`: the descriptor is open for writing (exclusive host locks need it).
     DWORD Lock(int fd, bool writable, uint64_t offset, uint64_t length);
     // ERROR_NOT_LOCKED unless the range is exactly one this handle locked.
