@@ -1,6 +1,5 @@
 #include "files_test_support.h"
-
-#include <sys/mount.h>
+#include "small_file_system.h"
 
 #include <vector>
 
@@ -240,31 +239,9 @@ TEST_F(FilesProfile, LinesNotWrittenKeepTheirBytes)
     }
 }
 
-// A file system of a few pages over the test's folder, for as long as it lives.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const std::filesystem::path& folder) : m_folder(folder)
-    {
-        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool Mounted() const { return m_mounted; }
-
-private:
-    std::filesystem::path m_folder;
-    bool m_mounted = false;
-};
-
 TEST_F(FilesProfile, FailedWriteLeavesTheFileAsItWas)
 {
-    SmallDisk disk(m_host);
+    rxtest::SmallFileSystem disk(m_host, "16k");
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     const std::string before = "[S]\r\nOld=value\r\n";

@@ -2,6 +2,7 @@
 // the writers' lock, and a file system that fills up under the writer.
 #include "background_tool.h"
 #include "product_fixture.h"
+#include "small_file_system.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/mount.h>
 
 namespace
 {
@@ -67,34 +67,10 @@ TEST_F(DebugLogFile, AReaderKeepingTheWritersLockHoldsNoProgramUp)
     EXPECT_EQ(Count(Log(), "[Enter] CRXMdCtApp::InitInstance()"), 2u) << Log();
 }
 
-// A small file system mounted over a folder of the machine, unmounted when it goes.
-class SmallFileSystem
-{
-public:
-    SmallFileSystem(const fs::path& folder, const std::string& size) : m_folder(folder)
-    {
-        fs::create_directories(folder);
-        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-
-private:
-    fs::path m_folder;
-    bool m_mounted = false;
-};
-
 TEST_F(DebugLogFile, AFullDiskLeavesWholeLinesOnly)
 {
     const fs::path logs = m_prefix / "drive_c" / "logs";
-    SmallFileSystem disk(logs, "16k");
+    rxtest::SmallFileSystem disk(logs, "16k");
     if (!disk.Mounted())
         GTEST_SKIP() << "a tmpfs cannot be mounted here (the test needs root): " << std::strerror(errno);
     // Half of it taken by another file, which goes once the log has filled the rest.
