@@ -72,7 +72,8 @@ void FoldNames(std::u16string_view rest, std::vector<std::u16string_view>& names
 
 const fs::path& CanonicalPrefix()
 {
-    static const fs::path prefix = [] {
+    static const fs::path prefix = []
+    {
         std::error_code ec;
         fs::path p = fs::weakly_canonical(machine::Prefix(), ec);
         return ec ? machine::Prefix() : p;
@@ -137,7 +138,7 @@ bool FindEntry(std::string& path, std::u16string_view name, struct stat& st)
 struct Walk
 {
     std::string current;
-    struct stat st;
+    struct stat st = {};
     bool linked = false; // a link was followed on the way
     size_t missing = 0;  // names that do not exist (a name below a file counts as missing)
     bool currentIsDirectory = true;
@@ -189,6 +190,101 @@ void Finish(Walk& walk, bool parentIsDirectory, Mapped& mapped)
     if (walk.missing == 0)
         mapped.status = StatusOf(walk.st);
 }
+
+// The full form of a path to map; false with the Windows error for one that names no file of
+// the machine's drives.
+bool FullFormOf(std::u16string_view windowsPath, std::u16string& full, DWORD& error)
+{
+    if (DeviceOf(windowsPath) != Device::None)
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    full = FullPath(windowsPath);
+    if (!full.empty())
+        return true;
+    std::u16string_view p = windowsPath;
+    bool unc = p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/');
+    bool device = unc && p.size() >= 4 && (p[2] == u'.' || p[2] == u'?');
+    error = p.empty() ? ERROR_PATH_NOT_FOUND
+            : device  ? ERROR_FILE_NOT_FOUND
+            : unc     ? ERROR_BAD_NETPATH
+                      : ERROR_INVALID_NAME;
+    return false;
+}
+
+// The names of a full form below its drive's root (each once, separated by one "\"); false
+// with ERROR_INVALID_NAME for a name Windows refuses.
+bool SplitNames(std::u16string_view full, std::vector<std::u16string_view>& names, DWORD& error)
+{
+    names.reserve(8);
+    for (std::u16string_view rest = full.substr(3); !rest.empty();)
+    {
+        size_t end = std::min(rest.find(u'\\'), rest.size());
+        names.push_back(rest.substr(0, end));
+        if (HasInvalidNameChar(names.back()))
+        {
+            error = ERROR_INVALID_NAME;
+            return false;
+        }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return true;
+}
+
+// Starts a walk at a drive's folder, which may be a link to another drive of the machine. A
+// folder that is no link is its own canonical form, the prefix being canonical.
+bool StartAtDrive(char16_t drive, Walk& walk, DWORD& error)
+{
+    walk.current = CanonicalPrefix().native();
+    walk.current += "/drive_";
+    walk.current += static_cast<char>(drive + 32);
+    if (::lstat(walk.current.c_str(), &walk.st) == 0 && S_ISDIR(walk.st.st_mode))
+        return true;
+    fs::path target;
+    if (::stat(walk.current.c_str(), &walk.st) != 0 || !S_ISDIR(walk.st.st_mode))
+    {
+        error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (!FollowInside(walk.current, target))
+    {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    walk.current = std::move(target).native();
+    walk.linked = true;
+    return true;
+}
+
+// Looks up a name on the way to the last one; the folder it is in counts as one of the
+// path's folders when it exists.
+bool Enter(Walk& walk, std::u16string_view name, Mapped& mapped, DWORD& error)
+{
+    if (walk.missing == 0 && walk.currentIsDirectory)
+        mapped.folders.push_back(StateOf(walk.st, walk.current.size()));
+    return Step(walk, name, error);
+}
+
+// Takes the last name of a path: looked up, or, for Last::AsWritten when its folder exists,
+// appended as written (`missing` and `status` then left as they are).
+bool TakeLast(Walk& walk, std::u16string_view name, Last last, Mapped& mapped, DWORD& error)
+{
+    mapped.parentIsDirectory = walk.missing == 0 && walk.currentIsDirectory;
+    if (last == Last::LookedUp || !mapped.parentIsDirectory)
+    {
+        if (!Enter(walk, name, mapped, error))
+            return false;
+        Finish(walk, mapped.parentIsDirectory, mapped);
+        return true;
+    }
+    mapped.folders.push_back(StateOf(walk.st, walk.current.size()));
+    AppendName(walk.current, name);
+    if (walk.linked)
+        mapped.folders.clear();
+    mapped.host = std::move(walk.current);
+    return true;
+}
 } // namespace
 
 fs::file_status StatusOf(const struct stat& st)
@@ -218,7 +314,8 @@ Device DeviceOf(std::u16string_view windowsPath)
 {
     // Only the last name counts: "C:\nul\x" is a file in a folder named "nul".
     size_t slash = windowsPath.find_last_of(u"\\/");
-    std::u16string_view name = slash == std::u16string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
+    std::u16string_view name =
+        slash == std::u16string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
     if (slash == std::u16string_view::npos && HasDrive(name))
         name.remove_prefix(2);
     // What follows a dot or a colon does not count ("nul.txt", "COM1:"), nor do trailing blanks.
@@ -262,8 +359,8 @@ bool IsDriveFolder(const std::filesystem::path& host)
 bool HasInvalidNameChar(std::u16string_view name)
 {
     for (char16_t c : name)
-        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*' ||
-            c == u'/' || c == u'\\')
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+            c == u'*' || c == u'/' || c == u'\\')
             return true;
     return false;
 }
@@ -321,86 +418,27 @@ std::u16string FullPath(std::u16string_view windowsPath)
 bool Map(std::u16string_view windowsPath, Mapped& mapped, DWORD& error, Last last)
 {
     mapped = Mapped{};
-    if (DeviceOf(windowsPath) != Device::None)
-    {
-        error = ERROR_FILE_NOT_FOUND;
+    std::u16string full;
+    std::vector<std::u16string_view> names; // of `full`
+    Walk walk;
+    if (!FullFormOf(windowsPath, full, error) || !SplitNames(full, names, error) ||
+        !StartAtDrive(full[0], walk, error))
         return false;
-    }
-    std::u16string full = FullPath(windowsPath);
-    if (full.empty())
-    {
-        std::u16string_view p = windowsPath;
-        bool unc = p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/');
-        bool device = unc && p.size() >= 4 && (p[2] == u'.' || p[2] == u'?');
-        error = p.empty() ? ERROR_PATH_NOT_FOUND : device ? ERROR_FILE_NOT_FOUND : unc ? ERROR_BAD_NETPATH
-                                                                                    : ERROR_INVALID_NAME;
-        return false;
-    }
-    // The full form names the drive's root, then each name once, separated by one "\".
-    std::vector<std::u16string_view> names;
-    names.reserve(8);
-    for (std::u16string_view rest = std::u16string_view(full).substr(3); !rest.empty();)
-    {
-        size_t end = std::min(rest.find(u'\\'), rest.size());
-        names.push_back(rest.substr(0, end));
-        if (HasInvalidNameChar(names.back()))
-        {
-            error = ERROR_INVALID_NAME;
-            return false;
-        }
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-
-    // The drive folder itself, which may be a link to another drive of the machine. A folder
-    // that is no link is its own canonical form, the prefix being canonical.
-    std::string current = CanonicalPrefix().native();
-    current += "/drive_";
-    current += static_cast<char>(full[0] + 32);
-    struct stat st;
-    bool linked = false;
-    mapped.parentIsDirectory = true;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    {
-        fs::path target;
-        if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        {
-            error = ERROR_PATH_NOT_FOUND;
-            return false;
-        }
-        if (!FollowInside(current, target))
-        {
-            error = ERROR_ACCESS_DENIED;
-            return false;
-        }
-        current = std::move(target).native();
-        linked = true;
-    }
-
-    // Each name is looked up once: the type found for it says whether the next one can be in it.
-    Walk walk{std::move(current), st, linked};
+    // Walk the path: each name is looked up once, the type found for it saying whether the
+    // next one can be in it.
     mapped.folders.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        bool lastName = i + 1 == names.size();
-        if (lastName)
-            mapped.parentIsDirectory = walk.missing == 0 && walk.currentIsDirectory;
-        if (walk.missing == 0 && walk.currentIsDirectory)
-            mapped.folders.push_back(StateOf(walk.st, walk.current.size()));
-        if (lastName && last == Last::AsWritten && walk.missing == 0 && walk.currentIsDirectory)
-        {
-            AppendName(walk.current, names[i]);
-            if (walk.linked)
-                mapped.folders.clear();
-            mapped.windows = std::move(full);
-            mapped.host = std::move(walk.current);
-            error = ERROR_SUCCESS;
-            return true;
-        }
-        if (!Step(walk, names[i], error))
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+        if (!Enter(walk, names[i], mapped, error))
             return false;
+    // Then take the last name (none for the drive itself).
+    if (names.empty())
+    {
+        mapped.parentIsDirectory = true;
+        Finish(walk, true, mapped);
     }
+    else if (!TakeLast(walk, names.back(), last, mapped, error))
+        return false;
     mapped.windows = std::move(full);
-    Finish(walk, names.empty() || mapped.parentIsDirectory, mapped);
     error = ERROR_SUCCESS;
     return true;
 }

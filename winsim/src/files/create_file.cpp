@@ -28,7 +28,8 @@ using winsim::files::FileObject;
 
 ACCESS_MASK MapGenericRights(DWORD desired)
 {
-    ACCESS_MASK access = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+    ACCESS_MASK access =
+        desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
     if (desired & GENERIC_READ)
         access |= FILE_GENERIC_READ;
     if (desired & GENERIC_WRITE)
@@ -59,113 +60,229 @@ constexpr ACCESS_MASK kReadOnlyRefuses = FILE_WRITE_DATA | FILE_APPEND_DATA | DE
 // writing.
 constexpr ACCESS_MASK kImageRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
 
+// What an open asks for, as its caller wrote it.
+struct Request
+{
+    DWORD desired; // the access, generic rights and MAXIMUM_ALLOWED as written
+    DWORD share;
+    DWORD disposition;
+    DWORD flags; // flags and attributes
+    LPSECURITY_ATTRIBUTES security;
+
+    bool Truncates() const { return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING; }
+};
+
+bool IsValid(const Request& request)
+{
+    if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING)
+        return false;
+    return request.disposition != TRUNCATE_EXISTING || (request.desired & GENERIC_WRITE);
+}
+
+// What the lookup of an open's path found: the mapped path, whether it existed and, once it is
+// open, its descriptor and whether it is a folder; `error` when the lookup failed.
+struct Found
+{
+    winsim::paths::Mapped mapped;
+    UniqueFd fd;
+    bool directory = false;
+    bool existed = false;
+    DWORD error = ERROR_SUCCESS;
+};
+
 // The open of a running program's image, which the host refuses for writing: the caller's
 // access is checked first (ERROR_ACCESS_DENIED), then a writer gets ERROR_SHARING_VIOLATION,
 // and MAXIMUM_ALLOWED gets a handle that reads and runs it (`access` narrowed).
-DWORD OpenRunningImage(const std::filesystem::path& host, ACCESS_MASK& access, DWORD desired, bool truncates,
-                       UniqueFd& fd)
+DWORD OpenRunningImage(const Request& request, ACCESS_MASK& access, Found& found)
 {
-    if (DWORD denied = winsim::files::CheckAccess(host, desired | (truncates ? FILE_WRITE_DATA : 0)))
+    const std::filesystem::path& host = found.mapped.host;
+    if (DWORD denied =
+            winsim::files::CheckAccess(host, request.desired | (request.Truncates() ? FILE_WRITE_DATA : 0)))
         return denied;
-    bool writes = MapGenericRights(desired & ~MAXIMUM_ALLOWED) & ~kImageRights;
-    if (!(desired & MAXIMUM_ALLOWED) || truncates || writes)
+    bool writes = MapGenericRights(request.desired & ~MAXIMUM_ALLOWED) & ~kImageRights;
+    if (!(request.desired & MAXIMUM_ALLOWED) || request.Truncates() || writes)
         return ERROR_SHARING_VIOLATION;
     access &= kImageRights;
-    fd = UniqueFd(::open(host.c_str(), OpenFlags(access)));
-    return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+    found.fd = UniqueFd(::open(host.c_str(), OpenFlags(access)));
+    return found.fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+}
+
+// Opens a folder that exists, which only an open with backup semantics that neither creates
+// nor overwrites may.
+DWORD OpenFolder(const Request& request, Found& found)
+{
+    if (!(request.flags & FILE_FLAG_BACKUP_SEMANTICS) || request.disposition == CREATE_NEW ||
+        request.Truncates())
+        return ERROR_ACCESS_DENIED;
+    found.fd = UniqueFd(::open(found.mapped.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    return found.fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+}
+
+// Opens a file that exists, `status` being what the lookup found of it.
+DWORD OpenFile(const Request& request, std::filesystem::file_status status, ACCESS_MASK& access, Found& found)
+{
+    if (request.disposition == CREATE_NEW)
+        return ERROR_FILE_EXISTS;
+    if (status.type() != std::filesystem::file_type::regular)
+        return ERROR_ACCESS_DENIED;
+    bool changes = (access & kReadOnlyRefuses) || request.Truncates();
+    if (changes && winsim::files::IsReadOnly(status))
+    {
+        // A file marked read-only refuses what writes it; MAXIMUM_ALLOWED asking for no
+        // more gets the rights that do not write it (`access` narrowed).
+        bool asked = MapGenericRights(request.desired & ~MAXIMUM_ALLOWED) & kReadOnlyRefuses;
+        if (!(request.desired & MAXIMUM_ALLOWED) || request.Truncates() || asked ||
+            (request.flags & FILE_FLAG_DELETE_ON_CLOSE))
+            return ERROR_ACCESS_DENIED;
+        access &= ~kReadOnlyRefuses;
+    }
+    // Overwriting truncates even through a handle that may only read.
+    int openFlags = OpenFlags(access);
+    if (request.Truncates())
+        openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
+    found.fd = UniqueFd(::open(found.mapped.host.c_str(), openFlags));
+    if (!found.fd.Valid() && errno == ETXTBSY)
+        return OpenRunningImage(request, access, found);
+    return found.fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
 }
 
 // One open of a path that exists: a directory (only with backup semantics) or a file.
 // ERROR_SUCCESS, or the Windows error; ERROR_FILE_NOT_FOUND when it vanished meanwhile.
-// `access` is what the handle will hold (narrowed for a running program's image).
-DWORD OpenExisting(const std::filesystem::path& host, std::filesystem::file_status status, ACCESS_MASK& access,
-                   DWORD desired, DWORD disposition, DWORD flags, UniqueFd& fd, bool& directory)
+// `status` is what the path's lookup found, else (a file that another opener created
+// meanwhile) it is looked up now; `access` is what the handle will hold (narrowed for a file
+// marked read-only or a running program's image).
+DWORD OpenExisting(const Request& request, std::filesystem::file_status status, ACCESS_MASK& access,
+                   Found& found)
 {
-    // What the path's lookup found, else (a file that another opener created meanwhile) looked up now.
     if (status.type() == std::filesystem::file_type::none)
     {
         std::error_code ec;
-        status = std::filesystem::status(host, ec);
+        status = std::filesystem::status(found.mapped.host, ec);
         if (ec)
             return winsim::files::FromErrno(ec.value());
     }
-    directory = status.type() == std::filesystem::file_type::directory;
-    bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    if (directory)
-    {
-        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW || truncates)
-            return ERROR_ACCESS_DENIED;
-        fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    }
-    else
-    {
-        if (disposition == CREATE_NEW)
-            return ERROR_FILE_EXISTS;
-        if (status.type() != std::filesystem::file_type::regular)
-            return ERROR_ACCESS_DENIED;
-        bool changes = (access & kReadOnlyRefuses) || truncates;
-        if (changes && winsim::files::IsReadOnly(status))
-        {
-            // A file marked read-only refuses what writes it; MAXIMUM_ALLOWED asking for no
-            // more gets the rights that do not write it (`access` narrowed).
-            bool asked = MapGenericRights(desired & ~MAXIMUM_ALLOWED) & kReadOnlyRefuses;
-            if (!(desired & MAXIMUM_ALLOWED) || truncates || asked || (flags & FILE_FLAG_DELETE_ON_CLOSE))
-                return ERROR_ACCESS_DENIED;
-            access &= ~kReadOnlyRefuses;
-        }
-        // Overwriting truncates even through a handle that may only read.
-        int openFlags = OpenFlags(access);
-        if (truncates)
-            openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
-        fd = UniqueFd(::open(host.c_str(), openFlags));
-        if (!fd.Valid() && errno == ETXTBSY)
-            return OpenRunningImage(host, access, desired, truncates, fd);
-    }
-    return fd.Valid() ? ERROR_SUCCESS : winsim::files::FromErrno(errno);
+    found.directory = status.type() == std::filesystem::file_type::directory;
+    return found.directory ? OpenFolder(request, found) : OpenFile(request, status, access, found);
 }
 
 // Opens a name mapped as written for reading, neither waiting for a pipe's writer nor taking
 // a terminal: true with the file (or the folder, with backup semantics) open and what it is;
 // false for another spelling, a link, what is neither, any failure.
-bool OpenAsWritten(winsim::paths::Mapped& mapped, DWORD flags, UniqueFd& fd, bool& directory)
+bool OpenAsWritten(DWORD flags, Found& found)
 {
-    fd = UniqueFd(::open(mapped.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    found.fd = UniqueFd(
+        ::open(found.mapped.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat st;
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0)
+    if (!found.fd.Valid() || ::fstat(found.fd.Get(), &st) != 0)
     {
-        fd.Reset();
+        found.fd.Reset();
         return false;
     }
-    directory = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !(directory && (flags & FILE_FLAG_BACKUP_SEMANTICS)))
+    found.directory = S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !(found.directory && (flags & FILE_FLAG_BACKUP_SEMANTICS)))
     {
-        fd.Reset();
+        found.fd.Reset();
         return false;
     }
-    mapped.status = winsim::paths::StatusOf(st);
-    mapped.self = winsim::paths::StateOf(st);
+    found.mapped.status = winsim::paths::StatusOf(st);
+    found.mapped.self = winsim::paths::StateOf(st);
     return true;
 }
 
-// Maps the path of an open. One that reads what exists (no writing, truncating or deleting)
-// opens the name as written at once, the open telling what it opened and the file's own
-// descriptor counting as read before while the file is unchanged (`opened` true, with `fd` and
-// `directory` set); when that fails the name is looked up as for any open.
-bool MapForOpen(LPCWSTR name, ACCESS_MASK access, DWORD disposition, DWORD flags, winsim::paths::Mapped& mapped,
-                UniqueFd& fd, bool& directory, bool& opened, DWORD& error)
+// Maps the path of an open. One that only reads what exists opens the name as written at once,
+// the open telling what it opened and the file's own descriptor counting as read before while
+// the file is unchanged (`found.fd` open); when that fails the name is looked up as for any open.
+bool MapForOpen(LPCWSTR name, bool readsWhatExists, DWORD flags, Found& found)
 {
-    opened = false;
-    bool reads = !(access & kReadOnlyRefuses) && (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) &&
-                 !(flags & FILE_FLAG_DELETE_ON_CLOSE);
-    if (!reads)
-        return winsim::paths::Map(name, mapped, error);
-    if (!winsim::paths::Map(name, mapped, error, winsim::paths::Last::AsWritten))
+    using winsim::paths::Map;
+    if (!readsWhatExists)
+        return Map(name, found.mapped, found.error);
+    if (!Map(name, found.mapped, found.error, winsim::paths::Last::AsWritten))
         return false;
     // The drive itself, a link on the way or a missing folder: the whole lookup.
-    if (mapped.folders.empty() || mapped.missing != 0)
-        return winsim::paths::Map(name, mapped, error);
-    opened = OpenAsWritten(mapped, flags, fd, directory);
-    return opened || winsim::paths::LookUpLast(mapped, error);
+    if (found.mapped.folders.empty() || found.mapped.missing != 0)
+        return Map(name, found.mapped, found.error);
+    return OpenAsWritten(flags, found) || winsim::paths::LookUpLast(found.mapped, found.error);
+}
+
+// Looks the path of an open up: ERROR_PATH_NOT_FOUND when the folder of its last name does
+// not exist.
+Found LookUp(LPCWSTR name, ACCESS_MASK access, const Request& request)
+{
+    bool readsWhatExists = !(access & kReadOnlyRefuses) &&
+                           (request.disposition == OPEN_EXISTING || request.disposition == OPEN_ALWAYS) &&
+                           !(request.flags & FILE_FLAG_DELETE_ON_CLOSE);
+    Found found;
+    if (!MapForOpen(name, readsWhatExists, request.flags, found))
+        return found;
+    found.existed = found.fd.Valid() || found.mapped.missing == 0;
+    if (!found.fd.Valid() && (found.mapped.missing > 1 || !found.mapped.parentIsDirectory))
+        found.error = ERROR_PATH_NOT_FOUND;
+    return found;
+}
+
+// Creates the file an open names when it does not exist (or vanished meanwhile), with the
+// security the caller gave or its folder passes on; one that another opener created
+// meanwhile is opened as it exists.
+DWORD CreateNew(const Request& request, ACCESS_MASK& access, Found& found)
+{
+    if (request.disposition == OPEN_EXISTING || request.disposition == TRUNCATE_EXISTING)
+        return ERROR_FILE_NOT_FOUND;
+    const std::filesystem::path& host = found.mapped.host;
+    std::string sd;
+    if (DWORD refused = winsim::files::SecurityForNew(host.parent_path(), false, request.security, sd))
+        return refused;
+    mode_t mode = (request.flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    found.fd = UniqueFd(::open(host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, mode));
+    if (found.fd.Valid())
+    {
+        found.existed = false;
+        DWORD error = sd.empty() ? ERROR_SUCCESS : winsim::files::WriteSecurity(host, sd, found.fd.Get());
+        if (error != ERROR_SUCCESS)
+            ::unlink(host.c_str());
+        return error;
+    }
+    if (errno != EEXIST)
+        return winsim::files::FromErrno(errno);
+    found.existed = true;
+    return OpenExisting(request, {}, access, found);
+}
+
+// Finishes an open of what exists or was created: the handle, or INVALID_HANDLE_VALUE with the
+// error. What existed is checked against its descriptor (overwriting it needs the right to
+// write its data whatever the handle is to do) and truncated when overwritten; a file created
+// and then refused its share access is taken away again.
+HANDLE Finish(const Request& request, ACCESS_MASK access, Found& found)
+{
+    if (found.existed)
+    {
+        ACCESS_MASK granted = 0;
+        DWORD wanted = request.desired | (request.Truncates() ? FILE_WRITE_DATA : 0);
+        if (DWORD error = winsim::files::CheckAccess(found.mapped, wanted, granted, found.fd.Get()))
+            return FailWith(error, INVALID_HANDLE_VALUE);
+        if (request.desired & MAXIMUM_ALLOWED)
+            access &= granted;
+    }
+    if (DWORD error = winsim::files::RecordShareAccess(found.fd.Get(), access, request.share))
+    {
+        if (!found.existed)
+            ::unlink(found.mapped.host.c_str());
+        return FailWith(error, INVALID_HANDLE_VALUE);
+    }
+    if (found.existed && request.Truncates() && ::ftruncate(found.fd.Get(), 0) != 0)
+        return FailWith(winsim::files::FromErrno(errno), INVALID_HANDLE_VALUE);
+
+    FileObject::Options options;
+    options.access = access;
+    options.directory = found.directory;
+    options.deleteOnClose = (request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    auto file = std::make_shared<FileObject>(std::move(found.fd), std::move(found.mapped.host),
+                                             std::move(found.mapped.windows), options);
+    HANDLE handle = winsim::handles::Insert(std::move(file), access);
+    bool reportExisting =
+        found.existed && (request.disposition == CREATE_ALWAYS || request.disposition == OPEN_ALWAYS);
+    SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
 }
 
 // Opens one of the devices a name can stand for: NUL reads nothing and takes every write, the
@@ -199,7 +316,8 @@ HANDLE OpenDevice(winsim::paths::Device device, ACCESS_MASK access)
         return FailWith(winsim::files::FromErrno(errno), INVALID_HANDLE_VALUE);
     FileObject::Options options;
     options.access = access;
-    auto file = std::make_shared<FileObject>(std::move(fd), std::filesystem::path(), std::move(name), options);
+    auto file =
+        std::make_shared<FileObject>(std::move(fd), std::filesystem::path(), std::move(name), options);
     HANDLE handle = winsim::handles::Insert(std::move(file), access);
     SetLastError(ERROR_SUCCESS);
     return handle;
@@ -210,98 +328,25 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
-    if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
+    const Request request{dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes,
+                          lpSecurityAttributes};
+    if (!lpFileName || !IsValid(request))
         return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     ACCESS_MASK access = MapGenericRights(dwDesiredAccess);
-    if (dwCreationDisposition == TRUNCATE_EXISTING && !(dwDesiredAccess & GENERIC_WRITE))
-        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
-
     if (auto device = winsim::paths::DeviceOf(lpFileName); device != winsim::paths::Device::None)
         return OpenDevice(device, access);
 
-    winsim::paths::Mapped mapped;
+    Found found = LookUp(lpFileName, access, request);
+    if (found.error != ERROR_SUCCESS)
+        return FailWith(found.error, INVALID_HANDLE_VALUE);
     DWORD error = ERROR_SUCCESS;
-    UniqueFd fd;
-    bool existed = true;
-    bool directory = false;
-    bool created = false;
-    bool opened = false;
-    if (!MapForOpen(lpFileName, access, dwCreationDisposition, dwFlagsAndAttributes, mapped, fd, directory, opened,
-                    error))
-        return FailWith(error, INVALID_HANDLE_VALUE);
-    if (!opened)
-    {
-        if (mapped.missing > 1 || !mapped.parentIsDirectory)
-            return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-        existed = mapped.missing == 0;
-        if (existed)
-            error = OpenExisting(mapped.host, mapped.status, access, dwDesiredAccess, dwCreationDisposition,
-                                 dwFlagsAndAttributes, fd, directory);
-    }
-    if (!existed || error == ERROR_FILE_NOT_FOUND)
-    {
-        if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
-            return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-        std::string sd;
-        if (DWORD refused = winsim::files::SecurityForNew(mapped.host.parent_path(), false, lpSecurityAttributes, sd))
-            return FailWith(refused, INVALID_HANDLE_VALUE);
-        mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-        fd = UniqueFd(::open(mapped.host.c_str(), OpenFlags(access) | O_CREAT | O_EXCL, mode));
-        if (fd.Valid())
-        {
-            existed = false;
-            created = true;
-            error = sd.empty() ? ERROR_SUCCESS : winsim::files::WriteSecurity(mapped.host, sd, fd.Get());
-            if (error != ERROR_SUCCESS)
-                ::unlink(mapped.host.c_str());
-        }
-        else if (errno == EEXIST) // created by someone else meanwhile
-        {
-            existed = true;
-            error = OpenExisting(mapped.host, {}, access, dwDesiredAccess, dwCreationDisposition,
-                                 dwFlagsAndAttributes, fd, directory);
-        }
-        else
-        {
-            error = winsim::files::FromErrno(errno);
-        }
-    }
+    if (found.existed && !found.fd.Valid())
+        error = OpenExisting(request, found.mapped.status, access, found);
+    if (!found.existed || error == ERROR_FILE_NOT_FOUND)
+        error = CreateNew(request, access, found);
     if (error != ERROR_SUCCESS)
         return FailWith(error, INVALID_HANDLE_VALUE);
-    if (!created)
-    {
-        // An open of what exists is checked against its descriptor; overwriting it needs the
-        // right to write its data whatever the handle is to do.
-        bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
-        ACCESS_MASK granted = 0;
-        error = winsim::files::CheckAccess(mapped, dwDesiredAccess | (truncates ? FILE_WRITE_DATA : 0), granted,
-                                           fd.Get());
-        if (error != ERROR_SUCCESS)
-            return FailWith(error, INVALID_HANDLE_VALUE);
-        if (dwDesiredAccess & MAXIMUM_ALLOWED)
-            access &= granted;
-    }
-
-    error = winsim::files::RecordShareAccess(fd.Get(), access, dwShareMode);
-    if (error != ERROR_SUCCESS)
-    {
-        if (created)
-            ::unlink(mapped.host.c_str());
-        return FailWith(error, INVALID_HANDLE_VALUE);
-    }
-    bool truncate = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
-    if (truncate && ::ftruncate(fd.Get(), 0) != 0)
-        return FailWith(winsim::files::FromErrno(errno), INVALID_HANDLE_VALUE);
-
-    FileObject::Options options;
-    options.access = access;
-    options.directory = directory;
-    options.deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-    auto file = std::make_shared<FileObject>(std::move(fd), std::move(mapped.host), std::move(mapped.windows), options);
-    HANDLE handle = winsim::handles::Insert(std::move(file), access);
-    bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
-    SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return Finish(request, access, found);
 }
 
 WINSIM_EXPORT("kernel32.dll", CreateFileW);
