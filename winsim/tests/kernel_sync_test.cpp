@@ -136,10 +136,6 @@ TEST(KernelWait, AnyGivesTheLowestSignalledIndexAndAllTakesEveryObject)
 // sleep still answers, and once a descriptor is free the thread waits again.
 TEST(KernelWait, AThreadOutOfDescriptorsFailsItsWaitInsteadOfSleeping)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizers' own checks of memory open descriptors; with none left they end the test.
-    GTEST_SKIP() << "needs a process without a free descriptor, which the sanitizers cannot run in";
-#endif
     auto event = Event(true, false);
     auto other = Event(true, true);
     // The same waits once with descriptors to spare: what the sanitizers look up on their
