@@ -1,8 +1,9 @@
-// `winsim sc query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...`: the machine's
-// services in the syntax and output of Windows sc.exe. Options are written "name= value"
-// (also "name=value"); a failure prints "[SC] <call> FAILED <code>:" with Windows' message
+// `winsim sc query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...`: the machine's
+// services in the syntax and output of Windows sc.exe. Options are written "name= value", the
+// blank part of the syntax as for sc.exe ("name=value" is refused); a failure prints "[SC] <call> FAILED <code>:" with Windows' message
 // and ends with the status that stands for the error code (ExitStatus).
 #include "command.h"
+#include "reg_tree.h"
 #include "sc_text.h"
 #include "system_message.h"
 
@@ -48,22 +49,31 @@ int Usage(const char* usage)
     return ExitStatus(ERROR_INVALID_PARAMETER);
 }
 
-// The "name= value" options after the service's name; false for a malformed list.
-bool ParseOptions(const std::vector<std::string>& args, size_t first,
-                  std::vector<std::pair<std::string, std::string>>& options)
+// The usage, with sc.exe's note on the blank, for an option written "name=value".
+int JoinedOptionUsage(const char* usage)
 {
+    Usage(usage);
+    std::printf("\nNOTE: The option name includes the equal sign.\n"
+                "      A space is required between the equal sign and the value.\n");
+    return ExitStatus(ERROR_INVALID_PARAMETER);
+}
+
+// The "name= value" options after the service's name; false for a malformed list, with
+// `joined` set for an option written without its blank ("start=demand").
+bool ParseOptions(const std::vector<std::string>& args, size_t first,
+                  std::vector<std::pair<std::string, std::string>>& options, bool& joined)
+{
+    joined = false;
     for (size_t i = first; i < args.size(); ++i)
     {
         size_t eq = args[i].find('=');
         if (eq == std::string::npos || eq == 0)
             return false;
-        std::string name = args[i].substr(0, eq), value = args[i].substr(eq + 1);
-        if (value.empty())
-        {
-            if (i + 1 >= args.size())
-                return false;
-            value = args[++i];
-        }
+        if (eq + 1 != args[i].size())
+            return joined = true, false;
+        if (i + 1 >= args.size())
+            return false;
+        std::string name = args[i].substr(0, eq), value = args[++i];
         for (auto& c : name)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         options.emplace_back(name, value);
@@ -128,9 +138,13 @@ bool ReadSettings(const std::vector<std::pair<std::string, std::string>>& option
     return true;
 }
 
-void PrintStatus(const std::string& name, const SERVICE_STATUS_PROCESS& s, bool withProcess)
+// The status as sc.exe shows it; a listing also shows each service's display name.
+void PrintStatus(const std::string& name, const SERVICE_STATUS_PROCESS& s, bool withProcess,
+                 const std::optional<std::string>& displayName = std::nullopt)
 {
     std::printf("\nSERVICE_NAME: %s \n", name.c_str());
+    if (displayName)
+        std::printf("DISPLAY_NAME: %s\n", displayName->c_str());
     std::printf("        TYPE               : %s  \n", TypeText(s.dwServiceType).c_str());
     std::printf("        STATE              : %s \n", StateText(s.dwCurrentState).c_str());
     std::printf("                                %s\n", ControlsText(s.dwControlsAccepted).c_str());
@@ -170,15 +184,73 @@ int ShowStatus(const std::string& name, SC_HANDLE service, bool withProcess)
     return 0;
 }
 
-// sc query NAME: the service's status.
-int Query(const std::vector<std::string>& args)
+// sc query [type= service|driver|all] [state= active|inactive|all]: the services of the
+// types (the Win32 services unless told) in the states (those not stopped unless told), each
+// with its display name and status, in the order of their names. A service the caller may not
+// query is left out.
+int List(const std::vector<std::string>& args, bool withProcess)
 {
+    const char* usage = "query [NAME | type= service|driver|all] [state= active|inactive|all]";
+    std::vector<std::pair<std::string, std::string>> options;
+    bool joined = false;
+    if (!ParseOptions(args, 0, options, joined))
+        return joined ? JoinedOptionUsage(usage) : Usage(usage);
+    DWORD types = SERVICE_WIN32;
+    enum { Active, Inactive, All } states = Active;
+    for (const auto& [name, value] : options)
+    {
+        std::string v = value;
+        for (auto& c : v)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (name == "type" && (v == "service" || v == "driver" || v == "all"))
+            types = v == "service" ? SERVICE_WIN32 : v == "driver" ? SERVICE_DRIVER : SERVICE_WIN32 | SERVICE_DRIVER;
+        else if (name == "state" && (v == "active" || v == "inactive" || v == "all"))
+            states = v == "active" ? Active : v == "inactive" ? Inactive : All;
+        else
+            return Usage(usage);
+    }
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
+    if (!manager.Get())
+        return Failed("OpenSCManager", GetLastError());
+    reg::OwnedKey key;
+    std::vector<std::u16string> names;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services", 0, KEY_READ, key.Out());
+    if (rc == ERROR_SUCCESS)
+        rc = reg::ReadSubkeys(key.Get(), names);
+    if (rc != ERROR_SUCCESS)
+        return Failed("EnumServicesStatus", static_cast<DWORD>(rc));
+    for (const auto& name : names)
+    {
+        Handle service(OpenServiceW(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG));
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        if (!service.Get() || !QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO,
+                                                    reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed))
+            continue;
+        const bool stopped = status.dwCurrentState == SERVICE_STOPPED;
+        if (!(status.dwServiceType & types) || (states == Active && stopped) || (states == Inactive && !stopped))
+            continue;
+        QueryServiceConfigW(service.Get(), nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+        const bool named = QueryServiceConfigW(service.Get(), config, static_cast<DWORD>(buffer.size()), &needed);
+        PrintStatus(Narrow(name.c_str()), status, withProcess, named ? Narrow(config->lpDisplayName) : Narrow(name.c_str()));
+    }
+    return 0;
+}
+
+// sc query NAME: the service's status; sc queryex NAME also its process. Without a name, or
+// with options only, the list of services.
+int Query(const std::vector<std::string>& args, bool withProcess)
+{
+    if (args.empty() || args[0].find('=') != std::string::npos)
+        return List(args, withProcess);
     if (args.size() != 1)
-        return Usage("query NAME");
+        return Usage(withProcess ? "queryex NAME" : "query NAME");
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_QUERY_STATUS, manager, service))
         return rc;
-    return ShowStatus(args[0], service.Get(), false);
+    return ShowStatus(args[0], service.Get(), withProcess);
 }
 
 // sc qc NAME: the service's configuration.
@@ -220,8 +292,9 @@ int Create(const std::vector<std::string>& args)
     std::vector<std::pair<std::string, std::string>> options;
     Settings s;
     std::string bad;
-    if (args.empty() || !ParseOptions(args, 1, options) || !ReadSettings(options, s, bad) || !s.binPath)
-        return Usage(usage);
+    bool joined = false;
+    if (args.empty() || !ParseOptions(args, 1, options, joined) || !ReadSettings(options, s, bad) || !s.binPath)
+        return joined ? JoinedOptionUsage(usage) : Usage(usage);
     Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager.Get())
         return Failed("OpenSCManager", GetLastError());
@@ -239,12 +312,14 @@ int Create(const std::vector<std::string>& args)
 // sc config NAME option= value ...: changes the settings given.
 int Config(const std::vector<std::string>& args)
 {
+    const char* usage = "config NAME [type= ...] [start= ...] [error= ...] [binPath= ...] [group= ...] "
+                        "[depend= ...] [obj= ...] [DisplayName= ...]";
     std::vector<std::pair<std::string, std::string>> options;
     Settings s;
     std::string bad;
-    if (args.size() < 2 || !ParseOptions(args, 1, options) || !ReadSettings(options, s, bad))
-        return Usage("config NAME [type= ...] [start= ...] [error= ...] [binPath= ...] [group= ...] [depend= ...] "
-                     "[obj= ...] [DisplayName= ...]");
+    bool joined = false;
+    if (args.size() < 2 || !ParseOptions(args, 1, options, joined) || !ReadSettings(options, s, bad))
+        return joined ? JoinedOptionUsage(usage) : Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_CHANGE_CONFIG, manager, service))
         return rc;
@@ -364,17 +439,19 @@ int SdSet(const std::vector<std::string>& args)
 int RunSc(const std::vector<std::string>& args)
 {
     static const std::map<std::string, int (*)(const std::vector<std::string>&)> operations = {
-        {"query", Query}, {"qc", QueryConfig}, {"create", Create}, {"config", Config}, {"delete", Delete},
+        {"query", [](const std::vector<std::string>& a) { return Query(a, false); }},
+        {"queryex", [](const std::vector<std::string>& a) { return Query(a, true); }},
+        {"qc", QueryConfig}, {"create", Create}, {"config", Config}, {"delete", Delete},
         {"start", Start}, {"stop", Stop},      {"sdshow", SdShow}, {"sdset", SdSet},
     };
     if (args.empty())
-        return Usage("query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
+        return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
     std::string operation = args[0];
     for (auto& c : operation)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     auto it = operations.find(operation);
     if (it == operations.end())
-        return Usage("query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
+        return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
     int rc = it->second(std::vector<std::string>(args.begin() + 1, args.end()));
     std::fflush(stdout);
     return rc;
@@ -382,4 +459,4 @@ int RunSc(const std::vector<std::string>& args)
 } // namespace
 } // namespace winsim::tool::sc
 
-WINSIM_TOOL_COMMAND("sc", winsim::tool::sc::RunSc, "sc query|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
+WINSIM_TOOL_COMMAND("sc", winsim::tool::sc::RunSc, "sc query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
