@@ -34,6 +34,9 @@ int Hold(const std::vector<std::string>& args)
     const std::string& kind = args[0];
     if (kind != "mutex" && kind != "event")
         return Fail("hold: holds a mutex or an event, not '" + kind + "'");
+    // An empty name would make an unnamed object that nothing else can open: not a hold.
+    if (args[1].empty())
+        return Fail("hold: the " + kind + " needs a name");
     std::string session = args.size() == 4 ? args[3] : "1";
     char* end = nullptr;
     const unsigned long number = std::strtoul(session.c_str(), &end, 10);
