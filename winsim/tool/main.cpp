@@ -68,6 +68,12 @@ int RefuseInvalidArgument(int argc, char** argv)
     }
     return 0;
 }
+
+// "/?" as the Windows tools take it, and the Unix forms.
+bool IsHelpSwitch(const std::string& arg)
+{
+    return arg == "/?" || arg == "-?" || arg == "--help" || arg == "-h";
+}
 } // namespace
 
 bool Register(const char* name, Handler handler, const char* usage)
@@ -97,12 +103,22 @@ int main(int argc, char** argv)
         return Usage();
     if (int refused = RefuseInvalidArgument(argc, argv))
         return refused;
+    // Command names are taken in any case, as Windows takes its tools' names and verbs.
     std::string name = argv[1];
-    if (name == "-h" || name == "--help" || name == "help")
+    for (auto& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (name == "help" || IsHelpSwitch(name))
     {
         Usage(stdout);
         return 0;
     }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    // "/?" asks for help, on stdout: reg answers it for each operation, init has its own
+    // --help, and any other command gives its usage line.
+    const bool help = (args.size() == 1 && IsHelpSwitch(args[0])) ||
+                      (name == "reg" && args.size() == 2 && IsHelpSwitch(args[1]));
+    if (help && name == "init")
+        args = {"--help"};
     auto it = Commands().find(name);
     if (it == Commands().end())
     {
@@ -111,12 +127,15 @@ int main(int argc, char** argv)
     }
     // Every command but these works on a machine: init makes one, and the machine's own
     // processes start the server. Without one, say so rather than make an empty one.
-    if (name != "init" && name != "server" && !winsim::machine::HoldsMachine())
+    if (help && name != "init" && name != "reg")
+    {
+        std::printf("usage: winsim %s\n", it->second.usage.c_str());
+        return 0;
+    }
+    if (!help && name != "init" && name != "server" && !winsim::machine::HoldsMachine())
         return Fail(winsim::machine::PrefixPath().string() + " holds no machine; make one with 'winsim init'");
     // A damaged database is said here, once, before a command meets it as its calls' errors or
     // an init writes into it; the server keeps no part of the machine's database.
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
     if (name != "server" && !help && winsim::machine::HoldsMachine())
     {
         try

@@ -36,7 +36,11 @@ int RunReg(const std::vector<std::string>& args)
 {
     if (args.empty())
         return Syntax("");
+    if (args.size() == 1 && args[0] == "/?")
+        return Help("");
     std::string operation = UpperAscii(args[0]);
+    if (args.size() == 2 && args[1] == "/?")
+        return Help(operation);
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (operation == "QUERY")
         return Query(rest);
@@ -118,22 +122,33 @@ int Error(const std::string& message)
     return 1;
 }
 
+namespace
+{
+// The usage lines of one operation, or of every one for an operation reg does not know.
+std::string UsageLines(const std::string& operation)
+{
+    auto it = Usages().find(operation);
+    if (it != Usages().end())
+        return "usage: " + it->second;
+    std::string lines;
+    for (const auto& [name, usage] : Usages())
+        lines += (lines.empty() ? "usage: " : "\nusage: ") + usage;
+    return lines;
+}
+} // namespace
+
 int Syntax(const std::string& operation, const std::string& detail)
 {
     std::string message = "ERROR: Invalid syntax.";
     if (!detail.empty())
         message += " (" + detail + ")";
-    auto it = Usages().find(operation);
-    if (it != Usages().end())
-    {
-        message += "\nusage: " + it->second;
-    }
-    else
-    {
-        for (const auto& [name, usage] : Usages())
-            message += "\nusage: " + usage;
-    }
-    return Error(message);
+    return Error(message + "\n" + UsageLines(operation));
+}
+
+int Help(const std::string& operation)
+{
+    std::printf("%s\n", UsageLines(operation).c_str());
+    return 0;
 }
 
 int Done()

@@ -34,6 +34,8 @@ int Export(const std::vector<std::string>& args);
 int Error(const std::string& message);
 // "ERROR: Invalid syntax." with the operation's usage; returns 1.
 int Syntax(const std::string& operation, const std::string& detail = std::string());
+// The operation's usage (every operation's for ""), asked for with "/?": on stdout; returns 0.
+int Help(const std::string& operation);
 // "The operation completed successfully." on stdout; returns 0.
 int Done();
 // Asks "<question> (Yes/No)?" on a terminal; without one the answer is no.

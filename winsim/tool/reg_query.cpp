@@ -110,6 +110,13 @@ int Query(const std::vector<std::string>& args)
         std::printf("End of search: %d match(es) found.\n", matches);
         return 0;
     }
+    // A key without a default value still has one to show, as reg.exe shows it.
+    if (matches == 0 && sw.Has("VE"))
+    {
+        PrintKeyName(path.Full());
+        std::printf("    (Default)    REG_SZ    (value not set)\n");
+        ++matches;
+    }
     if (matches == 0)
         return Error(ErrorText(ERROR_FILE_NOT_FOUND));
     std::printf("\n");

@@ -1,0 +1,50 @@
+// What an administrator types as on Windows works the same in `winsim`: reg.exe's and sc.exe's
+// forms, names in any case, and "/?" for help.
+#include "machine_fixture.h"
+#include "table_rows.h"
+
+namespace
+{
+using rxtest::MachineTest;
+
+TEST_F(MachineTest, TheToolTakesTheWindowsToolsForms)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+        const char* lacks;
+    } cases[] = {
+        {{"REG", "QUERY", "HKCU", "/ve"}, 0, "\nHKEY_CURRENT_USER\n    (Default)    REG_SZ    (value not set)\n", nullptr},
+        {{"sc", "query"}, 0, "SERVICE_NAME: EventLog \nDISPLAY_NAME: ", "FltMgr"},
+        {{"sc", "query", "type=", "driver", "state=", "all"}, 0, "SERVICE_NAME: FltMgr", "EventLog"},
+        {{"sc", "query", "state=", "inactive"}, 0, "", "EventLog"},
+        {{"Sc", "queryex", "EventLog"}, 0, "        PID                : ", nullptr},
+        {{"sc", "config", "EventLog", "start=demand"}, 87, "A space is required between the equal sign and the value",
+         nullptr},
+        {{"sc", "create", "S", "binPath=C:\\S.exe"}, 87, "A space is required", nullptr},
+        {{"hold", "mutex", ""}, 1, "needs a name", nullptr},
+        {{"/?"}, 0, "usage: winsim <command>", nullptr},
+        {{"reg", "/?"}, 0, "usage: winsim reg import", nullptr},
+        {{"reg", "query", "/?"}, 0, "usage: winsim reg query KEY", "reg add"},
+        {{"reg", "add", "/?"}, 0, "usage: winsim reg add KEY", "reg query"},
+        {{"acl", "/?"}, 0, "usage: winsim acl PATH", nullptr},
+        {{"events", "/?"}, 0, "usage: winsim events", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
+        auto r = Winsim(c.args);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        if (c.lacks)
+        {
+            EXPECT_EQ(r.output.find(c.lacks), std::string::npos) << r.output;
+        }
+    }
+    // The refused configuration changed nothing.
+    EXPECT_NE(Winsim({"sc", "qc", "EventLog"}).output.find("AUTO_START"), std::string::npos);
+}
+} // namespace
