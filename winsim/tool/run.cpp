@@ -110,7 +110,7 @@ int RunProgram(const std::vector<std::string>& args)
 
     winsim::process::Spawned spawned;
     if (DWORD error = winsim::process::Spawn(request, spawned); error != ERROR_SUCCESS)
-        return Fail("run: cannot start " + args[i] + ": " + WindowsError(error));
+        return Fail("run: cannot start " + args[i] + ": " + WindowsError(error, args[i]));
     HANDLE process = spawned.process;
     std::thread([stop, process] {
         int signal = 0;

@@ -37,9 +37,14 @@ std::string SystemMessage(DWORD error)
     return text.empty() ? Code(error) + "." : text;
 }
 
-std::string WindowsError(DWORD error)
+std::string WindowsError(DWORD error, const std::string& insert)
 {
     std::string text = TableText(error);
+    // The text's "%1" is the object it names ("%1 is not a valid Win32 application."); put in
+    // as plain text, never read as a format.
+    if (!insert.empty())
+        for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + insert.size()))
+            text.replace(at, 2, insert);
     return Code(error) + (text.empty() ? "." : ": " + text);
 }
 } // namespace winsim::tool

@@ -13,6 +13,7 @@ namespace winsim::tool
 std::string SystemMessage(DWORD error);
 
 // The code with its text, for the tool's own failure lines: "Windows error 2: The system cannot
-// find the file specified."
-std::string WindowsError(DWORD error);
+// find the file specified."; `insert` fills the text's "%1" (the program of "%1 is not a valid
+// Win32 application.").
+std::string WindowsError(DWORD error, const std::string& insert = std::string());
 } // namespace winsim::tool

@@ -3,6 +3,8 @@
 #include "machine_fixture.h"
 #include "table_rows.h"
 
+#include <fstream>
+
 namespace
 {
 using rxtest::MachineTest;
@@ -46,5 +48,16 @@ TEST_F(MachineTest, TheToolTakesTheWindowsToolsForms)
     }
     // The refused configuration changed nothing.
     EXPECT_NE(Winsim({"sc", "qc", "EventLog"}).output.find("AUTO_START"), std::string::npos);
+}
+
+// A Windows error's text names what it is about, as Windows fills its insert.
+TEST_F(MachineTest, AnErrorsTextNamesTheProgram)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    std::ofstream(m_prefix / "drive_c" / "text.exe") << "not a program\n";
+    auto r = Winsim({"run", "C:\\text.exe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Windows error 193: C:\\text.exe is not a valid Win32 application."), std::string::npos)
+        << r.output;
 }
 } // namespace
