@@ -61,10 +61,20 @@ const Flag kFlags[] = {{"I", INHERITED_ACE},
 
 std::string Rights(ACCESS_MASK mask)
 {
-    for (const auto& set : kSets)
-        if (mask == set.mask)
-            return set.name;
+    // The mask as usual sets when they make it up exactly ("RX,W"), else as single rights.
     std::string out;
+    ACCESS_MASK covered = 0;
+    for (const auto& set : kSets)
+    {
+        if ((set.mask & ~mask) == 0 && (set.mask & ~covered) != 0)
+        {
+            out += (out.empty() ? "" : ",") + std::string(set.name);
+            covered |= set.mask;
+        }
+    }
+    if (covered == mask && !out.empty())
+        return out;
+    out.clear();
     ACCESS_MASK rest = mask;
     for (const auto& right : kSingle)
     {
@@ -245,7 +255,9 @@ DWORD WriteDacl(const std::u16string& path, PACL dacl, bool isProtected)
 }
 
 // The entries set on the file itself, with those of `sid` left out when `drop`, and one more
-// entry put first (a denial) or last (a grant) when `add`.
+// entry put first (a denial) or last (a grant) when `add`; an entry of the same kind, trustee
+// and inheritance takes the added rights instead, so that granting twice leaves one entry, as
+// icacls shows it ("(OI)(CI)(RX,W)").
 DWORD Edit(const std::u16string& path, const FileSecurity& security, const std::vector<BYTE>& sid, bool drop,
            std::optional<BYTE> addType, BYTE flags, ACCESS_MASK mask)
 {
@@ -260,10 +272,16 @@ DWORD Edit(const std::u16string& path, const FileSecurity& security, const std::
         auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(raw);
         if (ace->Header.AceFlags & INHERITED_ACE)
             continue;
-        if (drop && EqualSid(&ace->SidStart, const_cast<BYTE*>(sid.data())))
+        const bool trustee = EqualSid(&ace->SidStart, const_cast<BYTE*>(sid.data()));
+        if (drop && trustee)
             continue;
         const BYTE* bytes = static_cast<const BYTE*>(raw);
         kept.emplace_back(bytes, bytes + ace->Header.AceSize);
+        if (addType && trustee && ace->Header.AceType == *addType && ace->Header.AceFlags == flags)
+        {
+            reinterpret_cast<ACCESS_ALLOWED_ACE*>(kept.back().data())->Mask |= mask;
+            addType.reset();
+        }
     }
     DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + static_cast<DWORD>(sid.size());
     for (const auto& ace : kept)
@@ -317,7 +335,11 @@ int RunAcl(const std::vector<std::string>& args)
         return Fail("acl: " + path + ": " + SystemMessage(rc));
     if (args.size() == 1)
         return Show(path, security);
-    const std::string& verb = args[1];
+    std::string verb = args[1];
+    for (auto& c : verb)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (verb != "/sddl" && verb != "/setsddl" && verb != "/grant" && verb != "/deny" && verb != "/remove")
+        return Fail("acl: Invalid parameter \"" + args[1] + "\"");
     if (verb == "/sddl" && args.size() == 2)
         return ShowSddl(path, security);
     if (args.size() != 3)

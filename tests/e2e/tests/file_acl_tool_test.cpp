@@ -39,6 +39,13 @@ TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
     EXPECT_NE(shown.output.find("Everyone:(R)\n"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("NT AUTHORITY\\Authenticated Users:(RX)\n"), std::string::npos) << shown.output;
 
+    // One trustee granted twice with the same inheritance has one entry with both rights.
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/grant", "bob:(OI)(CI)RX"}).status, 0);
+    ASSERT_EQ(Winsim({"acl", "C:\\Data", "/grant", "bob:(OI)(CI)W"}).status, 0);
+    shown = Winsim({"acl", "C:\\Data"});
+    EXPECT_NE(shown.output.find("WINSIM\\bob:(OI)(CI)(RX,W)\n"), std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find("bob"), shown.output.rfind("bob")) << shown.output;
+
     struct Refused
     {
         std::vector<std::string> args;
@@ -49,6 +56,8 @@ TEST_F(MachineTest, AclShowsAndChangesAFoldersEntries)
         {{"acl", "C:\\Data", "/grant", "ELSEWHERE\\bob:F"}, "No mapping"},
         {{"acl", "C:\\Data", "/grant", "bob:(Q)"}, "invalid permission"},
         {{"acl", "C:\\Data", "/setsddl", "D:(X;;;"}, "acl: C:\\Data"},
+        {{"acl", "C:\\Data", "/grnt", "bob:F"}, "Invalid parameter \"/grnt\""},
+        {{"acl", "C:\\Data", "/frob"}, "Invalid parameter \"/frob\""},
     };
     for (const auto& r : refused)
     {
