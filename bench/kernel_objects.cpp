@@ -3,7 +3,8 @@
 // pthread mutex and against two plain round trips over a SOCK_SEQPACKET socket to another
 // process, an open of an existing named mutex against one such round trip, and starting a
 // trivial program with CreateProcessW, waiting for it and reading its exit code against
-// posix_spawn and waitpid of the same program.
+// posix_spawn and waitpid of the same program; and the end of a program that took a mutex
+// 10,000 times against the end of one that took it once.
 #include <benchmark/benchmark.h>
 
 #include <handleapi.h>
@@ -14,6 +15,7 @@
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <pthread.h>
@@ -165,6 +167,36 @@ void CreateProcessWaitExitCode(benchmark::State& state)
 }
 BENCHMARK(CreateProcessWaitExitCode)->Unit(benchmark::kMillisecond);
 
+// From the moment the program has done its takes to the moment its end is seen.
+void ProcessEndAfterTakes(benchmark::State& state)
+{
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, u"Local\\bench-takes-done");
+    std::string takes = std::to_string(state.range(0));
+    const std::u16string command =
+        u"C:\\Bench\\probe.exe take-mutex Local\\bench-takes " + std::u16string(takes.begin(), takes.end()) +
+        u" Local\\bench-takes-done";
+    for (auto _ : state)
+    {
+        std::u16string line = command;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        {
+            state.SkipWithError("CreateProcessW failed");
+            break;
+        }
+        WaitForSingleObject(ready, INFINITE);
+        auto start = std::chrono::steady_clock::now();
+        WaitForSingleObject(info.hProcess, INFINITE);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(ready);
+}
+BENCHMARK(ProcessEndAfterTakes)->Arg(1)->Arg(10000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void PosixSpawnWaitpid(benchmark::State& state)
 {
     std::string program = ProbeOnHost().string();
@@ -207,7 +239,9 @@ int main(int argc, char** argv)
          {"open of an existing named mutex / one SOCK_SEQPACKET round trip", "OpenExistingNamedMutex",
           "SeqpacketRoundTrip"},
          {"CreateProcessW + wait + exit code / posix_spawn + waitpid", "CreateProcessWaitExitCode",
-          "PosixSpawnWaitpid"}});
+          "PosixSpawnWaitpid"},
+         {"end of a process after 10,000 mutex takes / after one", "ProcessEndAfterTakes/10000/iterations:20/manual_time",
+          "ProcessEndAfterTakes/1/iterations:20/manual_time"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,9 @@
 //   kernel_probe own-mutex NAME READY [GO]
 //                                     takes the mutex NAME, sets the event READY, then waits
 //                                     for the event GO and returns 5 (or waits forever)
+//   kernel_probe take-mutex NAME N READY
+//                                     takes and releases the mutex NAME N times, sets the
+//                                     event READY and returns 0
 //   kernel_probe wait-event NAME      waits for the event NAME; returns the wait's result
 //   kernel_probe create-mutex NAME    creates the mutex NAME; returns the error CreateMutexW left
 //   kernel_probe args ...             writes its command line and arguments, one a line
@@ -148,6 +151,15 @@ int wmain(int argc, WCHAR** argv)
             Sleep(INFINITE);
         HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[4]);
         return go && WaitForSingleObject(go, INFINITE) == WAIT_OBJECT_0 ? 5 : 3;
+    }
+    if (verb == "take-mutex" && argc == 5)
+    {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, argv[2]);
+        for (unsigned long take = Number(argv[3], 10); mutex && take > 0; --take)
+            if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0 || !ReleaseMutex(mutex))
+                return 3;
+        HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]);
+        return mutex && ready && SetEvent(ready) ? 0 : 3;
     }
     if (verb == "wait-event" && argc == 3)
     {

@@ -169,6 +169,29 @@ TEST(KernelNamed, MutexOfAnEndedThreadIsAbandoned)
     EXPECT_TRUE(ReleaseMutex(mutex.Get()));
 }
 
+TEST(KernelNamed, AMutexLeavesNothingBehindOnceReleasedOrClosed)
+{
+    const auto before = winsim::kernel::CountServerObjects();
+    ASSERT_GE(before.objects, 0);
+    {
+        UniqueHandle mutex(CreateMutexW(nullptr, FALSE, u"Local\\kernel-named-cycles"));
+        ASSERT_TRUE(mutex);
+        for (int take = 0; take < 100000; ++take)
+        {
+            ASSERT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0) << take;
+            ASSERT_TRUE(ReleaseMutex(mutex.Get())) << take;
+        }
+        auto released = winsim::kernel::CountServerObjects();
+        EXPECT_EQ(released.ownedMutexes, 0) << "each release forgets its take";
+        EXPECT_EQ(released.objects, before.objects + 1);
+        ASSERT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+        EXPECT_EQ(winsim::kernel::CountServerObjects().ownedMutexes, 1);
+    } // its last handle closes while it is held
+    auto closed = winsim::kernel::CountServerObjects();
+    EXPECT_EQ(closed.ownedMutexes, 0) << "a closed mutex is forgotten";
+    EXPECT_EQ(closed.objects, before.objects);
+}
+
 TEST(KernelNamed, PulseOfANamedEventReleasesCurrentWaitersOnly)
 {
     for (BOOL manual : {TRUE, FALSE})

@@ -59,6 +59,7 @@ template <> WaitRequest Sample() { return {{4, 8, 12}, true, false}; }
 template <> CancelWaitRequest Sample() { return {}; }
 template <> UndoWaitRequest Sample() { return {32}; }
 template <> WaitingThreadsRequest Sample() { return {36}; }
+template <> ServerCountsRequest Sample() { return {}; }
 template <> ThreadExitRequest Sample() { return {}; }
 template <> CheckExecuteRequest Sample() { return {"/bin/y"}; }
 template <> CreateProcessRequest Sample()

@@ -21,4 +21,12 @@ int WaitingThreads(HANDLE handle)
     std::lock_guard<std::mutex> guard(WaitLock());
     return static_cast<int>(object->WaiterCount());
 }
+
+ServerCounts CountServerObjects()
+{
+    server::ServerCountsReply reply;
+    if (client::CallAnywhere(server::ServerCountsRequest{}, reply) != ERROR_SUCCESS)
+        return {};
+    return {reply.objects, reply.ownedMutexes};
+}
 } // namespace winsim::kernel

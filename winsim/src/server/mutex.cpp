@@ -5,12 +5,21 @@
 
 #include <winerror.h>
 
+#include <algorithm>
+
 namespace winsim::server
 {
+// A held mutex is on its owner process's list while it is held, and only then: a release
+// or an abandon takes it off, and so does its end when its last handle closes while held.
 class MutexObject : public Object, public std::enable_shared_from_this<MutexObject>
 {
 public:
     MutexObject() : Object(Kind::Mutex) {}
+    ~MutexObject() override
+    {
+        if (m_count > 0)
+            Forget();
+    }
 
     bool Signaled(const ThreadRef& thread) const override { return m_count == 0 || m_owner == thread; }
 
@@ -19,7 +28,7 @@ public:
         if (m_count++ > 0)
             return false;
         m_owner = thread;
-        thread.process->ownedMutexes.push_back(weak_from_this());
+        thread.process->ownedMutexes.push_back(this);
         bool abandoned = m_abandoned;
         m_abandoned = false;
         return abandoned;
@@ -33,18 +42,18 @@ public:
         if (m_count == 0 || !(m_owner == thread))
             return ERROR_NOT_OWNER;
         if (--m_count == 0)
+        {
+            Forget();
             m_owner = ThreadRef{};
+        }
         return ERROR_SUCCESS;
     }
 
-    // True while a thread of the process holds the mutex.
-    bool OwnedBy(const ProcessObject* process) const { return m_count > 0 && m_owner.process == process; }
-
     // True when the mutex was the thread's (threadId 0: any thread of the process) and is
-    // now abandoned.
-    bool AbandonBy(const ProcessObject* process, uint32_t threadId)
+    // now abandoned; the caller takes it off the process's list.
+    bool AbandonBy(uint32_t threadId)
     {
-        if (m_count == 0 || m_owner.process != process || (threadId != 0 && m_owner.threadId != threadId))
+        if (threadId != 0 && m_owner.threadId != threadId)
             return false;
         m_count = 0;
         m_owner = ThreadRef{};
@@ -53,10 +62,28 @@ public:
     }
 
 private:
+    // Takes the mutex off its owner's list; the latest take is looked at first, since
+    // mutexes are mostly released in the reverse order of their takes.
+    void Forget()
+    {
+        auto& owned = m_owner.process->ownedMutexes;
+        auto it = std::find(owned.rbegin(), owned.rend(), this);
+        if (it != owned.rend())
+            owned.erase(std::next(it).base());
+    }
+
     ThreadRef m_owner;
     uint32_t m_count = 0;
     bool m_abandoned = false;
 };
+
+// A process record goes after its end, which abandoned what it held; a mutex its thread took
+// later (a late request of the ended process) is abandoned here, with no one to wake.
+ProcessObject::~ProcessObject()
+{
+    for (auto* mutex : ownedMutexes)
+        mutex->AbandonBy(0);
+}
 
 // CreateMutex: a new mutex (owned by the caller when asked), or the existing one of the name.
 void Server::On(Connection& c, const CreateMutexRequest& request)
@@ -92,22 +119,14 @@ void Server::On(Connection& c, const ThreadExitRequest&)
 
 void Server::AbandonMutexes(ProcessObject& process, uint32_t threadId)
 {
-    std::vector<std::shared_ptr<MutexObject>> abandoned;
+    // Every entry is held by a thread of the process; an end costs what it holds now.
     auto& owned = process.ownedMutexes;
-    for (auto it = owned.begin(); it != owned.end();)
-    {
-        auto mutex = it->lock();
-        bool held = mutex && mutex->OwnedBy(&process);
-        if (held && mutex->AbandonBy(&process, threadId))
-        {
-            abandoned.push_back(mutex);
-            held = false;
-        }
-        if (held)
-            ++it; // another thread's, still held
-        else
-            it = owned.erase(it);
-    }
+    auto kept = std::stable_partition(owned.begin(), owned.end(),
+                                      [threadId](MutexObject* mutex) { return !mutex->AbandonBy(threadId); });
+    std::vector<std::shared_ptr<MutexObject>> abandoned;
+    for (auto it = kept; it != owned.end(); ++it)
+        abandoned.push_back((*it)->shared_from_this());
+    owned.erase(kept, owned.end());
     for (auto& mutex : abandoned)
         WakeWaiters(*mutex);
 }

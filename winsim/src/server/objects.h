@@ -32,9 +32,13 @@ struct ThreadRef
 class Object
 {
 public:
-    explicit Object(Kind kind) : m_kind(kind) {}
-    virtual ~Object() = default;
+    explicit Object(Kind kind) : m_kind(kind) { ++s_live; }
+    virtual ~Object() { --s_live; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     Kind GetKind() const { return m_kind; }
+    // How many objects the server has now.
+    static uint32_t Live() { return s_live; }
 
     // Whether a wait by the thread would be satisfied now.
     virtual bool Signaled(const ThreadRef& thread) const = 0;
@@ -52,6 +56,7 @@ public:
 
 private:
     Kind m_kind;
+    static inline uint32_t s_live = 0; // the server runs on one thread
 };
 
 // A process's handles: small numbers (multiples of 4) to objects.

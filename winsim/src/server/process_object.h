@@ -15,6 +15,7 @@ class ProcessObject : public Object
 {
 public:
     ProcessObject() : Object(Kind::Process) {}
+    ~ProcessObject() override; // what its threads still hold is abandoned
     bool Signaled(const ThreadRef&) const override { return record.ended; }
 
     ProcessRecord record;
@@ -30,6 +31,6 @@ public:
     std::chrono::steady_clock::time_point endingSince;
 
     HandleTable handles;
-    std::vector<std::weak_ptr<MutexObject>> ownedMutexes; // may hold stale entries
+    std::vector<MutexObject*> ownedMutexes; // the mutexes its threads hold now, oldest take first
 };
 } // namespace winsim::server

@@ -223,7 +223,6 @@ void Server::FinishEnd(ProcessObject& process, uint32_t exitCode)
     AbandonMutexes(process, 0);
     for (auto& object : process.handles.TakeAll())
         Release(std::move(object));
-    process.ownedMutexes.clear();
     WakeWaiters(process);
 }
 

@@ -19,7 +19,7 @@
 
 namespace winsim::server
 {
-constexpr uint32_t kProtocolVersion = 5;
+constexpr uint32_t kProtocolVersion = 6;
 
 #define WINSIM_SERVER_REQUESTS(X)                                                                                      \
     /* Connections. */                                                                                                 \
@@ -40,6 +40,7 @@ constexpr uint32_t kProtocolVersion = 5;
     X(CancelWait)                                                                                                      \
     X(UndoWait)                                                                                                        \
     X(WaitingThreads)                                                                                                  \
+    X(ServerCounts)                                                                                                    \
     X(ThreadExit)                                                                                                      \
     /* Processes. */                                                                                                   \
     X(CheckExecute)                                                                                                    \
@@ -221,6 +222,20 @@ struct CountReply
 // How many threads wait for the object now (for tests).
 struct WaitingThreadsRequest : HandleRequest<CountReply>
 {
+};
+
+// What the server keeps: its objects, and the mutexes the caller's process holds (for tests).
+struct ServerCountsReply
+{
+    uint32_t objects = 0;
+    uint32_t ownedMutexes = 0;
+    WINSIM_FIELDS(objects, ownedMutexes)
+};
+
+struct ServerCountsRequest
+{
+    using Reply = ServerCountsReply;
+    WINSIM_FIELDS()
 };
 
 // The calling thread ends; its mutexes are abandoned before the reply.

@@ -100,6 +100,13 @@ void Server::On(Connection& c, const WaitingThreadsRequest& request)
         Answer(c, ERROR_SUCCESS, CountReply{static_cast<uint32_t>(object->waiters.size())});
 }
 
+// ServerCounts: what the server keeps now (for tests).
+void Server::On(Connection& c, const ServerCountsRequest&)
+{
+    Answer(c, ERROR_SUCCESS,
+           ServerCountsReply{Object::Live(), static_cast<uint32_t>(c.process->ownedMutexes.size())});
+}
+
 void Server::WakeWaiters(Object& object)
 {
     auto waiters = object.waiters; // finishing a wait changes the list
