@@ -145,15 +145,21 @@ void PthreadMutexLockUnlock(benchmark::State& state)
 }
 BENCHMARK(PthreadMutexLockUnlock);
 
+// Starts a program of the machine from its command line; false when it could not start.
+bool StartProgram(std::u16string line, PROCESS_INFORMATION& info)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    info = PROCESS_INFORMATION{};
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info) != FALSE;
+}
+
 void CreateProcessWaitExitCode(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::u16string line = u"C:\\Bench\\probe.exe exit 0";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        if (!StartProgram(u"C:\\Bench\\probe.exe exit 0", info))
         {
             state.SkipWithError("CreateProcessW failed");
             break;
@@ -177,11 +183,8 @@ void ProcessEndAfterTakes(benchmark::State& state)
         u" Local\\bench-takes-done";
     for (auto _ : state)
     {
-        std::u16string line = command;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        if (!StartProgram(command, info))
         {
             state.SkipWithError("CreateProcessW failed");
             break;
