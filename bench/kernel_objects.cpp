@@ -1,7 +1,9 @@
 // What the machine's kernel objects cost against their host counterparts: an uncontended
 // wait and release of a named mutex (a round trip to the machine server each) against a
 // pthread mutex and against two plain round trips over a SOCK_SEQPACKET socket to another
-// process, an open of an existing named mutex against one such round trip, and starting a
+// process, an open of an existing named mutex against one such round trip, a named mutex's
+// whole life (create, wait, release, close: four round trips) against four round trips over
+// a pair of pipes, and starting a
 // trivial program with CreateProcessW, waiting for it and reading its exit code against
 // posix_spawn and waitpid of the same program; and the end of a program that took a mutex
 // 10,000 times against the end of one that took it once.
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
 #include <spawn.h>
@@ -106,6 +109,85 @@ void SeqpacketTwoRoundTrips(benchmark::State& state)
             state.SkipWithError("the echo process is gone");
 }
 BENCHMARK(SeqpacketTwoRoundTrips);
+
+// A mutex made for one take and closed after it: its name is made and forgotten each time.
+void NamedMutexLife(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\bench-kernel-life");
+        if (!mutex)
+        {
+            state.SkipWithError("CreateMutexW failed");
+            break;
+        }
+        WaitForSingleObject(mutex, INFINITE);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+}
+BENCHMARK(NamedMutexLife);
+
+// Another process that answers every message it reads from one pipe on the other.
+class PipeEchoProcess
+{
+public:
+    PipeEchoProcess()
+    {
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(fromChild, O_CLOEXEC) != 0)
+        {
+            close(toChild[0]);
+            close(toChild[1]);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            close(toChild[1]);
+            close(fromChild[0]);
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(toChild[0], buffer, sizeof buffer)) > 0)
+                if (write(fromChild[1], buffer, static_cast<size_t>(n)) != n)
+                    break;
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        m_out = toChild[1];
+        m_in = fromChild[0];
+    }
+    ~PipeEchoProcess()
+    {
+        close(m_out);
+        close(m_in);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    bool RoundTrip()
+    {
+        char message[16] = "wait or release";
+        return write(m_out, message, sizeof message) == sizeof message &&
+               read(m_in, message, sizeof message) == sizeof message;
+    }
+
+private:
+    int m_out = -1;
+    int m_in = -1;
+    pid_t m_pid = -1;
+};
+
+void PipeFourRoundTrips(benchmark::State& state)
+{
+    PipeEchoProcess echo;
+    for (auto _ : state)
+        if (!echo.RoundTrip() || !echo.RoundTrip() || !echo.RoundTrip() || !echo.RoundTrip())
+            state.SkipWithError("the echo process is gone");
+}
+BENCHMARK(PipeFourRoundTrips);
 
 // The open alone: the handles are closed in batches outside the timing.
 void OpenExistingNamedMutex(benchmark::State& state)
@@ -241,6 +323,8 @@ int main(int argc, char** argv)
           "SeqpacketTwoRoundTrips"},
          {"open of an existing named mutex / one SOCK_SEQPACKET round trip", "OpenExistingNamedMutex",
           "SeqpacketRoundTrip"},
+         {"named mutex create + wait + release + close / four pipe round trips", "NamedMutexLife",
+          "PipeFourRoundTrips"},
          {"CreateProcessW + wait + exit code / posix_spawn + waitpid", "CreateProcessWaitExitCode",
           "PosixSpawnWaitpid"},
          {"end of a process after 10,000 mutex takes / after one", "ProcessEndAfterTakes/10000/iterations:20/manual_time",
