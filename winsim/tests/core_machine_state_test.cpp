@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -105,4 +107,27 @@ TEST(MachineSchema, OnlyADatabaseWithoutTheSchemasMarkGetsItsTablesMade)
     EXPECT_TRUE(withOtherMark) << "another schema's mark has the DDL run";
     EXPECT_EQ(markAfter, mark);
     EXPECT_TRUE(tableExists());
+}
+
+// The log is emptied by each checkpoint but keeps its file: the writes after a checkpoint land
+// in blocks the file already has, instead of making it grow from nothing again each time.
+TEST(MachineLog, ACheckpointLeavesTheLogItsFile)
+{
+    // What the log holds when it is checkpointed on its own: 1000 pages of 4 KiB and more.
+    constexpr std::uintmax_t kCheckpointSize = 1000 * 4096;
+    const auto log = machine::Prefix() / "machine.db-wal";
+    bool reached = false, shrank = false;
+    std::thread([&] {
+        Sql("CREATE TABLE IF NOT EXISTS log_test(x INTEGER PRIMARY KEY, data BLOB)");
+        // A commit of one page each: two checkpoints come within 2,500.
+        for (int i = 0; i < 2500 && !shrank; ++i)
+        {
+            Sql("INSERT OR REPLACE INTO log_test VALUES(1, randomblob(100))");
+            const bool full = std::filesystem::file_size(log) >= kCheckpointSize;
+            shrank = reached && !full;
+            reached = reached || full;
+        }
+    }).join();
+    EXPECT_TRUE(reached) << "the log never grew to a checkpoint's size";
+    EXPECT_FALSE(shrank) << "a checkpoint cut the log's file back";
 }

@@ -116,4 +116,16 @@ TEST_F(FullDiskTest, DeletingStillWorksAndFreesSpace)
     r = Winsim(AddBig("HKLM\\Software\\Other"));
     EXPECT_EQ(r.status, 0) << "writes work once there is space: " << r.output;
 }
+
+// What a write put in the log is in the database once its process has gone: a machine at rest
+// keeps an empty log, whose space is the disk's again.
+TEST_F(FullDiskTest, AMachineAtRestKeepsAnEmptyLog)
+{
+    ASSERT_EQ(Winsim(AddBig("HKLM\\Software\\Rest")).status, 0);
+    const auto log = m_prefix / "machine.db-wal";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    auto r = Winsim({"reg", "query", "HKLM\\Software\\Rest", "/v", "Big"});
+    EXPECT_EQ(r.status, 0) << r.output;
+}
 } // namespace

@@ -51,6 +51,11 @@ struct Kept
 
 constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
 constexpr int kBusyTimeoutMs = 30000;
+// What the log keeps of its file once a checkpoint has emptied it: about what it holds at an
+// automatic checkpoint (1000 pages with their frame headers), so that the writes after one
+// reuse the file's blocks instead of allocating them again. A larger log (a big deletion) is
+// cut back to this; the last connection to close empties it.
+constexpr int kKeptLogBytes = 4 << 20;
 
 struct Connection
 {
@@ -271,15 +276,14 @@ sqlite3* Db()
         throw error;
     }
     sqlite::Api().busy_timeout(db, kBusyTimeoutMs);
-    // The log and its shared index stay when the last connection closes, the log emptied: a
-    // machine on a full disk can still be opened and read, and its log takes no space it does
-    // not hold.
+    // The log and its shared index stay when the last connection closes, the log emptied (a
+    // size limit of the log, whatever it is, makes that close empty it): a machine on a full
+    // disk can still be opened and read, and its log takes no space it does not hold.
     int persist = 1;
     sqlite::Api().file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite::Api().exec(db,
-                       "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=0; PRAGMA synchronous=NORMAL; "
-                       "PRAGMA foreign_keys=ON;",
-                       nullptr, nullptr, nullptr);
+    const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=" + std::to_string(kKeptLogBytes) +
+                                "; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
+    sqlite::Api().exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
     Current().db = db;
     const int fingerprint = SchemaFingerprint();
     if (UserVersion(db) != fingerprint && !RunSchemasTogether(db, fingerprint))
