@@ -388,7 +388,7 @@ Transaction::Transaction(Space space)
     m_outer = Current().depth == 0;
     if (m_outer)
     {
-        Exec("BEGIN IMMEDIATE");
+        Statement("BEGIN IMMEDIATE").Step();
         // Under the write lock: no other process writes until this one has used the space.
         if (space == Space::Frees)
             m_drewReserve = reserve::ReleaseWhenLow();
@@ -408,7 +408,7 @@ Transaction::~Transaction()
 void Transaction::Commit()
 {
     if (m_outer && !m_done)
-        Exec("COMMIT");
+        Statement("COMMIT").Step();
     m_done = true;
 }
 
