@@ -27,6 +27,16 @@ int StatusOf(int waitStatus)
 {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
 }
+
+// scripts/provision on the machine in `prefix` with the arguments (quoted already) after it,
+// its output thrown away; the script's exit status.
+int RunProvision(const std::filesystem::path& prefix, const std::string& arguments)
+{
+    const std::string command = "RX_BIN_DIR=" + Quote(BinDir().string()) + " " +
+                                Quote((SourceDir() / "scripts" / "provision").string()) + " " +
+                                Quote(prefix.string()) + arguments + " >/dev/null";
+    return StatusOf(std::system(command.c_str()));
+}
 } // namespace
 
 std::filesystem::path BinDir()
@@ -60,10 +70,15 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 
 int Provision(const std::filesystem::path& prefix)
 {
-    const std::string command = "RX_BIN_DIR=" + Quote(BinDir().string()) + " " +
-                                Quote((SourceDir() / "scripts" / "provision").string()) + " " +
-                                Quote(prefix.string()) + " >/dev/null";
-    return StatusOf(std::system(command.c_str()));
+    return RunProvision(prefix, "");
+}
+
+int ProvisionOnly(const std::vector<std::string>& names, const std::filesystem::path& prefix)
+{
+    std::string only = " --only";
+    for (const auto& name : names)
+        only += " " + Quote(name);
+    return RunProvision(prefix, only);
 }
 
 bool CopyProgram(const std::string& program, const std::filesystem::path& pathOnDriveC,

@@ -33,6 +33,9 @@ inline RunResult Winsim(const std::vector<std::string>& args, const std::filesys
 // Installs the built product into the machine in `prefix` (created when missing) with
 // scripts/provision, its output thrown away; the script's exit status.
 int Provision(const std::filesystem::path& prefix = MachineFolder());
+// scripts/provision --only: just the rows of standins/manifest.txt of these names (a
+// stand-in's name is its file name); the script's exit status.
+int ProvisionOnly(const std::vector<std::string>& names, const std::filesystem::path& prefix = MachineFolder());
 
 // Copies a built program of bin/ to the relative path of the machine's drive C:
 // (forward slashes, "Tests/probe.exe"), creating its folders; false when it could not.

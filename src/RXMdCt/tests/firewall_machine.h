@@ -5,6 +5,7 @@
 
 #include "FirewallInstaller.h"
 #include "firewall_test_support.h"
+#include "manifest.h"
 #include "programs.h"
 
 #include <winsim/unique_handle.h>
@@ -75,21 +76,6 @@ inline bool ServiceExists(const char16_t* name)
     return static_cast<bool>(service);
 }
 
-// Registers the service (own process, or a kernel driver without an image) in its
-// protected state.
-inline void RegisterProtected(const char16_t* name, DWORD type, const std::u16string& image)
-{
-    winsim::UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
-    winsim::UniqueScHandle service(CreateServiceW(manager.Get(), name, name, WRITE_DAC, type, SERVICE_DEMAND_START,
-                                                  SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr));
-    winsim::UniqueLocal descriptor;
-    ASSERT_TRUE(service) << GetLastError();
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        u"D:P(A;;0xe01fd;;;BA)(A;;0xf01ff;;;SY)", SDDL_REVISION_1, descriptor.Out(), nullptr));
-    ASSERT_TRUE(SetServiceObjectSecurity(service.Get(), DACL_SECURITY_INFORMATION, descriptor.Get()));
-}
-
 class FirewallMachine : public ::testing::Test
 {
 protected:
@@ -116,15 +102,7 @@ protected:
         for (const char16_t* driver : {u"kvlwf", u"kvwfp", u"KvCfw"})
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::u16string(kDriverBackup) + u"\\" + driver).c_str());
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDriverBackup);
-        SetText(u"Software\\Korvalenti\\Brindlex", u"Version", u"2.0");
-        RegisterProtected(u"KvPfw", SERVICE_WIN32_OWN_PROCESS, std::u16string(u"\"") + kProductFolder + u"KvPfw.exe\"");
-        for (const char16_t* driver : {u"kvlwf", u"kvwfp"})
-        {
-            RegisterProtected(driver, SERVICE_KERNEL_DRIVER, std::u16string(u"System32\\drivers\\") + driver + u".sys");
-            const std::u16string parameters = std::u16string(kServices) + driver + u"\\Parameters";
-            SetDword(parameters, u"DebugCtrl", 0);
-            SetText(parameters, u"TraceFilePath", std::u16string(u"C:\\Windows\\Temp\\") + driver + u".log");
-        }
+        ASSERT_EQ(rxtest::Reprovision({"product.reg", "KvPfw", "kvlwf", "kvwfp"}), 0);
         m_mark = JournalMark();
     }
 

@@ -1,10 +1,12 @@
-// The machine of the database tests: the host's SQLite installed as "sqlite3.dll" in the
-// product folder, as provisioning installs it, and the database files of the folder.
+// The machine of the database tests: the product's SQLite installed in the product folder,
+// and the database files of the folder.
 #pragma once
+
+#include "manifest.h"
 
 #include <windows.h>
 
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -21,14 +23,11 @@ inline std::filesystem::path HostFolder()
            "Brindlex";
 }
 
-// Copies the host's SQLite into the product folder; returns the folder (Windows form).
+// Installs the product's SQLite into the product folder as provisioning does; returns the
+// folder (Windows form).
 inline std::u16string InstallSqlite()
 {
-    Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&sqlite3_libversion), &info);
-    std::filesystem::create_directories(HostFolder());
-    std::filesystem::copy_file(info.dli_fname, HostFolder() / "sqlite3.dll",
-                               std::filesystem::copy_options::skip_existing);
+    EXPECT_EQ(rxtest::Reprovision({"sqlite3.dll"}), 0) << "scripts/provision --only sqlite3.dll";
     return kFolder;
 }
 
