@@ -48,7 +48,8 @@ function(add_system_library target)
 endfunction()
 
 # add_standin(<target> <Windows file name> SHARED|EXECUTABLE [DEPS <libraries...>]): one of
-# the maker's closed components, built under its Windows file name into bin/.
+# the maker's closed components, built under its Windows file name into bin/; its sources
+# know that name as the string literal STANDIN_FILE_NAME.
 function(add_standin target file_name kind)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -60,6 +61,7 @@ function(add_standin target file_name kind)
     set_target_properties(${target} PROPERTIES SUFFIX "" OUTPUT_NAME ${file_name})
   endif()
   target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
+  target_compile_definitions(${target} PRIVATE STANDIN_FILE_NAME="${file_name}")
   # A stand-in of standins/ that the product runs (not a test's helper) must have its row in
   # standins/manifest.txt (checked there).
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

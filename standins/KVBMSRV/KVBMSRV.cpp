@@ -4,5 +4,5 @@
 
 int main()
 {
-    return standin::ServiceProgram("KVBMSRV.exe").Run(standin::ServiceProgram::UntilStopped);
+    return standin::ServiceProgram(STANDIN_FILE_NAME).Run(standin::ServiceProgram::UntilStopped);
 }

@@ -118,5 +118,5 @@ void Run(standin::ServiceProgram& service)
 
 int main()
 {
-    return standin::ServiceProgram("KVBXService.exe").Run(Run);
+    return standin::ServiceProgram(STANDIN_FILE_NAME).Run(Run);
 }

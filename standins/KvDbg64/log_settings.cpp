@@ -45,7 +45,7 @@ std::u16string ReadText(const BYTE* block, TextField field)
 std::u16string OwnFolder()
 {
     WCHAR path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(::GetModuleHandleW(u"KvDbg64.dll"), path, MAX_PATH);
+    const DWORD length = ::GetModuleFileNameW(::GetModuleHandleW(u"" STANDIN_FILE_NAME), path, MAX_PATH);
     std::u16string folder(path, length);
     const size_t slash = folder.find_last_of(u'\\');
     return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash);
@@ -71,7 +71,7 @@ LogSettings ReadSettings(const void* block)
     settings.logProcess = ReadDword(bytes, kLogProcess) != 0;
     const DWORD unit = ReadDword(bytes, kLogUnitType);
     settings.maxFileBytes = unit ? unit * kMebibyte : kDefaultMaxFileBytes;
-    if (auto limit = winsim::settings::Dword(u"Standins\\KvDbg64.dll", u"MaxFileBytes"); limit && *limit)
+    if (auto limit = winsim::settings::Dword(u"Standins\\" STANDIN_FILE_NAME, u"MaxFileBytes"); limit && *limit)
         settings.maxFileBytes = *limit;
     settings.module = ReadText(bytes, kModule);
     settings.folder = ReadText(bytes, kFolder);

@@ -26,7 +26,7 @@ constexpr DWORD kStopWaitMs = 30000;
 
 const standin::Behaviour& Settings()
 {
-    static const standin::Behaviour behaviour("KvPfwApi.dll");
+    static const standin::Behaviour behaviour(STANDIN_FILE_NAME);
     return behaviour;
 }
 
@@ -53,7 +53,7 @@ winsim::UniqueScHandle OpenFirewallService(DWORD access)
 INT32 RecordIpv6(INT32 enable)
 {
     winsim::UniqueKey key;
-    const LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Standins\\KvPfwApi.dll", 0,
+    const LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Standins\\" STANDIN_FILE_NAME, 0,
                                              nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(), nullptr);
     if (status != ERROR_SUCCESS)
         return status;

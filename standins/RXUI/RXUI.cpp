@@ -11,7 +11,7 @@
 
 int main()
 {
-    const standin::Behaviour behaviour("RXUI.exe");
+    const standin::Behaviour behaviour(STANDIN_FILE_NAME);
     if (behaviour.Flag(u"NoMutex"))
     {
         behaviour.Journal("running without a mutex");

@@ -13,7 +13,7 @@ namespace kvbmcli
 {
 namespace
 {
-constexpr const char16_t* kExceptionList = u"Software\\WinSim\\Standins\\kvbmcli.dll\\ExceptionList";
+constexpr const char16_t* kExceptionList = u"Software\\WinSim\\Standins\\" STANDIN_FILE_NAME "\\ExceptionList";
 
 std::u16string Decimal(DWORD value)
 {
@@ -112,7 +112,7 @@ struct ReportThreadsGuard
 
 const standin::Behaviour& Settings()
 {
-    static const auto* behaviour = new standin::Behaviour("kvbmcli.dll");
+    static const auto* behaviour = new standin::Behaviour(STANDIN_FILE_NAME);
     return *behaviour;
 }
 

@@ -57,7 +57,7 @@ bool WriteParameters(const char16_t* name)
 
 const standin::Behaviour& Settings()
 {
-    static const auto* behaviour = new standin::Behaviour("kvengdrv.dll");
+    static const auto* behaviour = new standin::Behaviour(STANDIN_FILE_NAME);
     return *behaviour;
 }
 

@@ -9,7 +9,7 @@
 //   StayAfterStop        1: its process stays after the service has stopped, until it is
 //                           ended (a service program that hangs on its way out)
 //
-//     int main() { return standin::ServiceProgram("kvcomm.exe").Run(standin::ServiceProgram::UntilStopped); }
+//     int main() { return standin::ServiceProgram(STANDIN_FILE_NAME).Run(standin::ServiceProgram::UntilStopped); }
 #pragma once
 
 #include "behaviour.h"
