@@ -16,6 +16,9 @@ using Handler = int (*)(const std::vector<std::string>& args);
 
 bool Register(const char* name, Handler handler, const char* usage);
 
+// "/?" as the Windows tools take it, "-?", and the Unix forms "--help" and "-h".
+bool IsHelpSwitch(const std::string& arg);
+
 // Prints "winsim: <message>" to stderr and returns 1, for `return Fail("...")`.
 int Fail(const std::string& message);
 

@@ -68,13 +68,12 @@ int RefuseInvalidArgument(int argc, char** argv)
     }
     return 0;
 }
+} // namespace
 
-// "/?" as the Windows tools take it, and the Unix forms.
 bool IsHelpSwitch(const std::string& arg)
 {
     return arg == "/?" || arg == "-?" || arg == "--help" || arg == "-h";
 }
-} // namespace
 
 bool Register(const char* name, Handler handler, const char* usage)
 {
@@ -113,10 +112,11 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
-    // "/?" asks for help, on stdout: reg answers it for each operation, init has its own
-    // --help, and any other command gives its usage line.
-    const bool help = (args.size() == 1 && IsHelpSwitch(args[0])) ||
-                      (name == "reg" && args.size() == 2 && IsHelpSwitch(args[1]));
+    // "/?" after a command or after its operation (`reg query /?`, `user add --help`) asks for
+    // help, on stdout: reg answers it for each operation, init has its own --help, and any other
+    // command gives its usage line. What follows run's program is the program's.
+    const bool help = !args.empty() && args.size() <= 2 && IsHelpSwitch(args.back()) &&
+                      (args.size() == 1 || name != "run");
     if (help && name == "init")
         args = {"--help"};
     auto it = Commands().find(name);

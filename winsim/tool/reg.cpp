@@ -36,10 +36,10 @@ int RunReg(const std::vector<std::string>& args)
 {
     if (args.empty())
         return Syntax("");
-    if (args.size() == 1 && args[0] == "/?")
+    if (args.size() == 1 && IsHelpSwitch(args[0]))
         return Help("");
     std::string operation = UpperAscii(args[0]);
-    if (args.size() == 2 && args[1] == "/?")
+    if (args.size() == 2 && IsHelpSwitch(args[1]))
         return Help(operation);
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (operation == "QUERY")

@@ -34,6 +34,11 @@ TEST_F(MachineTest, TheToolTakesTheWindowsToolsForms)
         {{"reg", "add", "/?"}, 0, "usage: winsim reg add KEY", "reg query"},
         {{"acl", "/?"}, 0, "usage: winsim acl PATH", nullptr},
         {{"events", "/?"}, 0, "usage: winsim events", nullptr},
+        {{"reg", "query", "--help"}, 0, "usage: winsim reg query KEY", "Invalid key name"},
+        {{"reg", "delete", "-?"}, 0, "usage: winsim reg delete KEY", "Invalid key name"},
+        {{"sc", "query", "/?"}, 0, "usage: winsim sc", "FAILED"},
+        {{"user", "add", "--help"}, 0, "usage: winsim user", "added"},
+        {{"hold", "mutex", "/?"}, 0, "usage: winsim hold", "holding"},
     };
     for (const auto& c : cases)
     {
