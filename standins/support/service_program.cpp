@@ -46,6 +46,19 @@ void ServiceProgram::UntilStopped(ServiceProgram& service)
 
 void ServiceProgram::Report(DWORD state, DWORD checkPoint, DWORD waitHint, DWORD serviceExitCode)
 {
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    SetStatus(state, checkPoint, waitHint, serviceExitCode);
+}
+
+void ServiceProgram::ReportStopping()
+{
+    std::lock_guard<std::mutex> guard(m_reportLock);
+    if (m_state == SERVICE_RUNNING)
+        SetStatus(SERVICE_STOP_PENDING, 0, kWaitHint, 0);
+}
+
+void ServiceProgram::SetStatus(DWORD state, DWORD checkPoint, DWORD waitHint, DWORD serviceExitCode)
+{
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
@@ -54,7 +67,8 @@ void ServiceProgram::Report(DWORD state, DWORD checkPoint, DWORD waitHint, DWORD
     status.dwServiceSpecificExitCode = serviceExitCode;
     status.dwCheckPoint = checkPoint;
     status.dwWaitHint = waitHint;
-    ::SetServiceStatus(m_hStatus, &status);
+    if (::SetServiceStatus(m_hStatus, &status))
+        m_state = state;
 }
 
 void ServiceProgram::Pending(DWORD state, DWORD seconds)
@@ -86,6 +100,7 @@ DWORD WINAPI ServiceProgram::Handler(DWORD control, DWORD, LPVOID, LPVOID contex
             return NO_ERROR;
         }
         service->m_behaviour.Journal("stop control " + std::to_string(control));
+        service->ReportStopping();
         ::SetEvent(service->m_hStopRequested.Get());
         return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:

@@ -19,6 +19,7 @@
 #include "winsim/unique_handle.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace standin
@@ -47,6 +48,11 @@ public:
     void Report(DWORD state, DWORD checkPoint = 0, DWORD waitHint = 0, DWORD serviceExitCode = 0);
 
 private:
+    // Reports the status; the caller holds m_reportLock.
+    void SetStatus(DWORD state, DWORD checkPoint, DWORD waitHint, DWORD serviceExitCode);
+    // A stop control is reported stop pending from the handler, before the stop is taken, so
+    // that the controller sees the stop under way; unless the service already left running.
+    void ReportStopping();
     static void WINAPI ServiceMain(DWORD argc, LPWSTR* argv);
     static DWORD WINAPI Handler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
     void Serve();
@@ -57,6 +63,10 @@ private:
     Work m_work;
     std::u16string m_serviceName;
     SERVICE_STATUS_HANDLE m_hStatus = nullptr;
+    // The handler and the service's thread both report: one at a time, and never a stop
+    // pending after the stopped.
+    std::mutex m_reportLock;
+    DWORD m_state = SERVICE_STOPPED; // the last state reported
     winsim::UniqueHandle m_hStopRequested;
 };
 } // namespace standin

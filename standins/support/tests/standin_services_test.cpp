@@ -37,11 +37,12 @@ bool Journalled(const std::string& source, const std::string& text, long long ma
     return false;
 }
 
-bool Control(const char16_t* name, DWORD control)
+// Sends the control; the status its answer gives, into `status` when asked.
+bool Control(const char16_t* name, DWORD control, SERVICE_STATUS* status = nullptr)
 {
     ScHandle service = OpenNamedService(name, SERVICE_STOP);
-    SERVICE_STATUS status{};
-    return service && ControlService(service.Get(), control, &status);
+    SERVICE_STATUS answer{};
+    return service && ControlService(service.Get(), control, status ? status : &answer);
 }
 
 // 0, or the error of the start.
@@ -88,6 +89,36 @@ TEST(StandinServices, StartRunAndStopAsTheirSettingsSay)
             const std::string pending =
                 std::u16string(c.setting) == u"StartPendingSeconds" ? "start pending for 20 s" : "stopping";
             EXPECT_TRUE(Journalled(c.file, pending, mark));
+        }
+    }
+}
+
+// The status a stop's answer gives (the one `sc stop` prints) shows the stop under way, or its
+// end: the service reports stop pending before its handler returns. Without that report the
+// answer raced the service's own thread and could read running; a few rounds of each service
+// catch that race.
+TEST(StandinServices, AStopsAnswerShowsTheStopUnderWay)
+{
+    FastClock(100);
+    struct Case
+    {
+        const char16_t* service;
+        const char* file;
+    };
+    for (const auto& [service, file] : {Case{u"kvcomm", "kvcomm.exe"}, Case{u"KVBXService", "KVBXService.exe"}})
+    {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(InstallService(service, file));
+        ForgetBehaviour(file);
+        for (int round = 0; round < 10; ++round)
+        {
+            ASSERT_EQ(0u, Start(service));
+            ASSERT_TRUE(Reaches(service, SERVICE_RUNNING));
+            SERVICE_STATUS answer{};
+            EXPECT_TRUE(Control(service, SERVICE_CONTROL_STOP, &answer));
+            EXPECT_TRUE(answer.dwCurrentState == SERVICE_STOP_PENDING || answer.dwCurrentState == SERVICE_STOPPED)
+                << "round " << round << ": state " << answer.dwCurrentState;
+            ASSERT_TRUE(Reaches(service, SERVICE_STOPPED));
         }
     }
 }
