@@ -3,6 +3,7 @@
 // Windows tool for file ACLs. NAME is an account ("bob", "BUILTIN\Users") or "*S-1-...";
 // PERM is inheritance flags and rights, "(OI)(CI)F" or "(RX)" or "(R,W)"
 // (F full, M modify, RX read and execute, R read, W write, D delete, or a mask "0x1200a9").
+#include "account_name.h"
 #include "command.h"
 #include "system_message.h"
 
@@ -24,6 +25,7 @@
 
 namespace
 {
+using winsim::tool::AccountName;
 using winsim::tool::Fail;
 using winsim::tool::SystemMessage;
 
@@ -90,24 +92,6 @@ std::string Rights(ACCESS_MASK mask)
         std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(rest));
         out += (out.empty() ? "" : ",") + std::string(hex);
     }
-    return out;
-}
-
-std::string AccountName(PSID sid)
-{
-    WCHAR name[256], domain[256];
-    DWORD nameSize = 256, domainSize = 256;
-    SID_NAME_USE use;
-    if (LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
-    {
-        std::u16string full = domain[0] ? std::u16string(domain) + u"\\" + name : std::u16string(name);
-        return winsim::text::ToUtf8(full);
-    }
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text))
-        return "?";
-    std::string out = winsim::text::ToUtf8(text);
-    LocalFree(text);
     return out;
 }
 

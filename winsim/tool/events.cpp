@@ -1,5 +1,6 @@
-// `winsim events`: prints the machine's event log, one event a line, with the category name
-// and the message that the source's message files give the event.
+// `winsim events`: prints the machine's event log, one event a line, with its user's name, the
+// category's name and the message that the source's message files give the event.
+#include "account_name.h"
 #include "command.h"
 
 #include "core/text.h"
@@ -80,8 +81,9 @@ int RunEvents(const std::vector<std::string>& args)
         // The id as Event Viewer shows it: the low word, in decimal.
         std::printf("%s pid=%lu %s/%s %s category=%d id=%lu", e.time.c_str(), e.pid, e.log.c_str(),
                     e.source.c_str(), winsim::eventlog::TypeName(e.type).c_str(), e.category, e.eventId & 0xFFFFul);
+        // The user as the event viewer names it (MACHINE\User), not its SID.
         if (!e.userSid.empty())
-            std::printf(" user=%s", e.userSid.c_str());
+            std::printf(" user=%s", winsim::tool::AccountNameOf(e.userSid).c_str());
         std::printf(":");
         for (const auto& s : e.strings)
             std::printf(" \"%s\"", s.c_str());
@@ -89,8 +91,10 @@ int RunEvents(const std::vector<std::string>& args)
             std::printf(" data=%zu bytes", e.data.size());
         std::string category = files.Text(e, u"CategoryMessageFile", static_cast<DWORD>(e.category), {});
         std::string message = files.Text(e, u"EventMessageFile", e.eventId, e.strings);
-        if (!category.empty() || !message.empty())
-            std::printf(" -- [%s] %s", category.c_str(), message.c_str());
+        if (!category.empty())
+            message = "[category: " + category + "] " + message;
+        if (!message.empty())
+            std::printf(" -- %s", message.c_str());
         std::printf("\n");
     }
     return 0;

@@ -4,8 +4,6 @@
 
 #include "RX_ResultCodes.h"
 #include "core/machine_init.h"
-#include "security/token.h"
-#include "core/text.h"
 #include "registry_test_support.h"
 #include "programs.h"
 #include "standin_install.h"
@@ -63,9 +61,9 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
     ASSERT_EQ(EventLogHelper::WriteEventLog(&event), RX::Result::kSuccess);
 
     const std::string out = EventsSince(before);
-    const std::string user = winsim::text::ToUtf8(winsim::security::CurrentUserSidString());
-    EXPECT_NE(out.find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=" + user +
-                       ": -- [Firewall] The firewall drivers could not be updated"),
+    // The writer's account as the event viewer names it, and its category labelled.
+    EXPECT_NE(out.find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=WINSIM\\User"
+                       ": -- [category: Firewall] The firewall drivers could not be updated"),
               std::string::npos)
         << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;

@@ -109,7 +109,8 @@ TEST_F(StreamScanRecord, TheSwitchOffIsWrittenAsOneEventAndOneRecord)
     const auto events = Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find("Z pid="), std::string::npos) << events[0];
-    EXPECT_NE(events[0].find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=S-1-5-"),
+    EXPECT_NE(events[0].find("Korvalenti Brindlex/Brindlex Warning category=1 id=1023 user=WINSIM\\User: -- "
+                             "[category: Firewall] "),
               std::string::npos)
         << events[0];
 
