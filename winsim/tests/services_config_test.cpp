@@ -107,6 +107,16 @@ TEST(ServicesConfig, OpenAndCreateRefuseWhatWindowsRefuses)
                                 SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\y.exe", nullptr, nullptr, nullptr,
                                 nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DUPLICATE_SERVICE_NAME));
+    // A display name has at most 256 characters.
+    const std::u16string tooLong(257, u'D');
+    for (const std::u16string& displayName : {tooLong, tooLong.substr(1)})
+    {
+        Sc created(CreateServiceW(manager.Get(), u"LongName", displayName.c_str(), SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\y.exe",
+                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(created ? 0u : GetLastError(), displayName.size() > 256 ? ERROR_INVALID_NAME : 0u)
+            << displayName.size();
+    }
     EXPECT_FALSE(CreateOwn(manager.Get(), u"BootProgram", u"C:\\y.exe", SERVICE_BOOT_START));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 

@@ -28,6 +28,8 @@ TEST_F(MachineTest, TheToolTakesTheWindowsToolsForms)
          nullptr},
         {{"sc", "create", "S", "binPath=C:\\S.exe"}, 87, "A space is required", nullptr},
         {{"hold", "mutex", ""}, 1, "needs a name", nullptr},
+        {{"sc", "create", "Long", "binPath=", "C:\\S.exe", "DisplayName=", std::string(257, 'D')}, 123,
+         "[SC] CreateService FAILED 123:", nullptr},
         {{"/?"}, 0, "usage: winsim <command>", nullptr},
         {{"reg", "/?"}, 0, "usage: winsim reg import", nullptr},
         {{"reg", "query", "/?"}, 0, "usage: winsim reg query KEY", "reg add"},

@@ -105,7 +105,8 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
     Request("CreateServiceW", [&]() -> DWORD {
         if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CREATE_SERVICE))
             return rc;
-        if (!IsServiceName(lpServiceName))
+        if (!IsServiceName(lpServiceName) ||
+            (lpDisplayName && std::u16string_view(lpDisplayName).size() > kMaxServiceNameLength))
             return ERROR_INVALID_NAME;
         if (!lpBinaryPathName || !*lpBinaryPathName || (lpdwTagId && (!lpLoadOrderGroup || !*lpLoadOrderGroup)))
             return ERROR_INVALID_PARAMETER;

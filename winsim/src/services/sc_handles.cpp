@@ -15,7 +15,7 @@ bool IsServiceName(LPCWSTR name)
     if (!name || !*name)
         return false;
     std::u16string_view view(name);
-    return view.size() <= 256 && view.find_first_of(u"/\\") == std::u16string_view::npos;
+    return view.size() <= kMaxServiceNameLength && view.find_first_of(u"/\\") == std::u16string_view::npos;
 }
 
 SC_HANDLE NewManagerHandle(ACCESS_MASK granted)

@@ -30,6 +30,9 @@ public:
     const std::u16string name; // as stored
 };
 
+// The longest name a service and its display name may have, in characters.
+constexpr size_t kMaxServiceNameLength = 256;
+
 // A name a service may have: 1 to 256 characters, no slash or backslash.
 bool IsServiceName(LPCWSTR name);
 
