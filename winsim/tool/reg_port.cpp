@@ -16,6 +16,7 @@
 #include <fileapi.h>
 #include <handleapi.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -180,18 +181,25 @@ LSTATUS Apply(const RegChange& change, OwnedKey& open, std::u16string& openName)
     return ERROR_SUCCESS;
 }
 
-// A key's section and then each subkey's, depth first.
+// A key's section and then each subkey's, depth first. A subkey the caller may not read is
+// left out, with what is below it, and said on stderr; the export goes on with the rest.
 LSTATUS Write(HKEY top, const std::u16string& topName, std::u16string& out)
 {
-    return WalkTree(top, topName,
-                    [&](HKEY key, const std::u16string& fullName)
-                    {
-                        std::vector<ValueData> values;
-                        LSTATUS rc = ReadValues(key, values);
-                        if (rc == ERROR_SUCCESS)
-                            AppendKeySection(out, fullName, values);
-                        return rc;
-                    });
+    return WalkTree(
+        top, topName,
+        [&](HKEY key, const std::u16string& fullName)
+        {
+            std::vector<ValueData> values;
+            LSTATUS rc = ReadValues(key, values);
+            if (rc == ERROR_SUCCESS)
+                AppendKeySection(out, fullName, values);
+            return rc;
+        },
+        [](const std::u16string& fullName, LSTATUS rc)
+        {
+            std::fprintf(stderr, "WARNING: %s was left out of the export, with its subkeys: %s\n",
+                         text::ToUtf8(fullName).c_str(), SystemMessage(static_cast<DWORD>(rc)).c_str());
+        });
 }
 
 // Writes the bytes to a temporary file beside `file` and renames it into place; `name` is the

@@ -79,7 +79,8 @@ std::unique_ptr<Level> Descend(Level& parent, REGSAM sam, LSTATUS& rc)
 } // namespace
 
 LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
-                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit)
+                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit,
+                 const LeftOut& leftOut)
 {
     LSTATUS rc = visit(key, fullName);
     if (rc != ERROR_SUCCESS)
@@ -89,6 +90,13 @@ LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
     while (rc == ERROR_SUCCESS && !path.empty())
     {
         auto child = Descend(*path.back(), KEY_READ, rc);
+        if (!child && rc == ERROR_ACCESS_DENIED && leftOut)
+        {
+            const Level& parent = *path.back();
+            leftOut(parent.fullName + u"\\" + parent.subkeys[parent.next - 1], rc);
+            rc = ERROR_SUCCESS;
+            continue;
+        }
         if (rc != ERROR_SUCCESS)
             break;
         if (!child)

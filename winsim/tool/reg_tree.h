@@ -27,9 +27,13 @@ LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>& names);
 
 // Calls `visit` with `key` and then with every key below it, opened for reading, and its full
 // name: depth first, each key before its subkeys, subkeys in their order. Stops at the first
-// failure. The walk keeps its place in a list, not on the call stack, so any depth is fine.
+// failure; but when `leftOut` is given, a subkey the caller may not open for reading is told to
+// it and the walk goes on without that key and what is below it. The walk keeps its place in a
+// list, not on the call stack, so any depth is fine.
+using LeftOut = std::function<void(const std::u16string& fullName, LSTATUS rc)>;
 LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
-                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit);
+                 const std::function<LSTATUS(HKEY key, const std::u16string& fullName)>& visit,
+                 const LeftOut& leftOut = {});
 
 // Deletes the key at `path` below `root` with everything below it.
 LSTATUS DeleteTree(HKEY root, const std::u16string& path);

@@ -119,6 +119,22 @@ TEST_F(MachineTest, RegExportAndImportTakeTheMachinesFileInDriveLetterForm)
     }
 }
 
+// An export that meets a key its caller may not read (the accounts are SYSTEM's alone) leaves
+// it out, says which, and writes the rest.
+TEST_F(MachineTest, RegExportLeavesOutAndNamesAKeyTheCallerMayNotRead)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    CopyProgram("winsim", "Tests/winsim.exe");
+    auto r = Winsim({"run", "C:\\Tests\\winsim.exe", "reg", "export", "HKLM\\Software\\WinSim", "C:\\winsim.reg"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("WARNING: HKEY_LOCAL_MACHINE\\Software\\WinSim\\Users was left out"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("The operation completed successfully."), std::string::npos) << r.output;
+    const std::string file = ReadFile(m_prefix / "drive_c" / "winsim.reg");
+    EXPECT_NE(file.find(Utf16File("[HKEY_LOCAL_MACHINE\\Software\\WinSim\\Sessions\\1]").substr(2)), std::string::npos);
+    EXPECT_EQ(file.find(Utf16File("\\Users").substr(2)), std::string::npos);
+}
+
 TEST_F(MachineTest, RegImportIsAllOrNothing)
 {
     ASSERT_EQ(Winsim({"init"}).status, 0);
