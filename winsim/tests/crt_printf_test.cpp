@@ -155,6 +155,22 @@ TEST(CrtPrintf, BufferRulesOfEachForm)
     }
 }
 
+// The text of %s ends at its first NUL, wherever the text starts and ends: at each place in a
+// block of 16 bytes, with NULs just before it that are not its own.
+TEST(CrtPrintf, AWideStringEndsAtItsFirstNul)
+{
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t length = 0; length < 40; ++length)
+        {
+            std::u16string units(64, u'x');
+            units.replace(0, start, start, u'\0');
+            units[start + length] = u'\0';
+            const char16_t* text = units.data() + start;
+            EXPECT_EQ(_scwprintf(u"%s", text), static_cast<int>(length)) << start << " " << length;
+            EXPECT_EQ(Wide(u"[%s]", text), u"[" + std::u16string(length, u'x') + u"]") << start << " " << length;
+        }
+}
+
 TEST(CrtPrintf, CountsWithoutBuffer)
 {
     EXPECT_EQ(_scwprintf(u"%s-%08x", u"abc", 1u), 12);

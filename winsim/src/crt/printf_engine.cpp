@@ -7,9 +7,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace winsim::crt
 {
@@ -298,9 +303,48 @@ template <class Char> void PutUnits(Sink<Char>& sink, const Spec& spec, const Ch
     sink.Repeat(Char(' '), after);
 }
 
+// The address sanitizer takes a read of bytes around a string for a read out of bounds.
+#if defined(__SANITIZE_ADDRESS__)
+#define WINSIM_SCAN_BY_UNIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WINSIM_SCAN_BY_UNIT 1
+#endif
+#endif
+
+// The units of a wide string before its NUL. Sixteen bytes at a time from aligned addresses:
+// such a read never crosses into another page, so the bytes it takes beside the string are
+// always there to read; under the address sanitizer, one unit at a time.
+size_t WideLength(const char16_t* text)
+{
+#if defined(__SSE2__) && !defined(WINSIM_SCAN_BY_UNIT)
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    if (address % alignof(char16_t) == 0)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const auto* block = reinterpret_cast<const __m128i*>(address & ~uintptr_t{15});
+        // Two bits for each NUL unit; those of the bytes before the string are dropped.
+        unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+        nuls &= ~0u << (address & 15);
+        while (nuls == 0)
+            nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(++block), zero)));
+        const auto end = reinterpret_cast<uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(nuls));
+        return (end - address) / sizeof(char16_t);
+    }
+#endif
+    return std::char_traits<char16_t>::length(text);
+}
+
 template <class S> size_t BoundedLength(const S* text, int precision)
 {
-    size_t limit = precision < 0 ? SIZE_MAX : static_cast<size_t>(precision);
+    if (precision < 0)
+    {
+        if constexpr (std::is_same_v<S, char16_t>)
+            return WideLength(text);
+        else
+            return std::strlen(text);
+    }
+    const size_t limit = static_cast<size_t>(precision);
     size_t n = 0;
     while (n < limit && text[n])
         ++n;
