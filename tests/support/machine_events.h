@@ -2,7 +2,7 @@
 // written after it, so that the events of the tests before it are not counted.
 #pragma once
 
-#include "eventlog/event_table.h"
+#include <winsim/testing.h>
 
 #include <vector>
 
@@ -12,5 +12,5 @@ namespace rxtest
 long long EventMark();
 
 // The events written after the mark, in order.
-std::vector<winsim::eventlog::Event> EventsSince(long long mark);
+std::vector<winsim::testing::EventRow> EventsSince(long long mark);
 } // namespace rxtest

@@ -1,6 +1,6 @@
 #include "os_version.h"
 
-#include "sysinfo/version_profile.h"
+#include <winsim/testing.h>
 
 #include <exception>
 
@@ -14,12 +14,9 @@ constexpr const char16_t* kVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\Curre
 ScopedOsVersion::ScopedOsVersion(const std::string& profile, std::function<void()> changed)
     : m_before(HKEY_LOCAL_MACHINE, kVersionKey), m_changed(std::move(changed))
 {
-    const auto* found = winsim::sysinfo::FindProfile(profile);
     try
     {
-        if (found)
-            winsim::sysinfo::WriteMachineVersion(*found);
-        m_ok = found != nullptr;
+        m_ok = winsim::testing::SetOsProfile(profile);
     }
     catch (const std::exception&)
     {

@@ -4,7 +4,7 @@
 
 #include "programs.h"
 
-#include "core/paths.h"
+#include <winsim/testing.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +17,7 @@ inline bool InstallProbe(std::u16string_view windowsPath)
 {
     std::filesystem::path host;
     DWORD error = 0;
-    if (!winsim::paths::ToHost(windowsPath, host, error))
+    if (!winsim::testing::HostPath(windowsPath, host, error))
         return false;
     std::error_code ec;
     std::filesystem::create_directories(host.parent_path(), ec);

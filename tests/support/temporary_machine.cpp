@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "security/account_store.h"
+#include <winsim/testing.h>
 
 #include <cctype>
 #include <cstdio>
@@ -65,7 +65,7 @@ TemporaryMachine::TemporaryMachine(const std::string& stem, bool ofThisProcess)
     setenv("WINSIM_PREFIX", pattern.c_str(), 1);
     try
     {
-        winsim::security::InitializeAccounts(u"User", true);
+        winsim::testing::MakeAccounts(u"User", true);
         return;
     }
     catch (const std::exception& e)

@@ -8,8 +8,7 @@
 #include <securitybaseapi.h>
 #include <winreg.h>
 
-#include "core/handles.h"
-#include "security/token.h"
+#include "winsim/testing.h"
 #include "winsim/unique_handle.h"
 
 #include <string>
@@ -22,24 +21,7 @@ namespace rxtest
 inline void AddUser(const std::u16string& name, const std::u16string& sid, const std::vector<std::u16string>& groups,
                     const std::vector<std::u16string>& denyOnly = {})
 {
-    winsim::security::SystemScope system;
-    auto multi = [](const std::vector<std::u16string>& items) {
-        std::u16string joined;
-        for (const auto& item : items)
-            joined += item + u'\0';
-        return joined + u'\0';
-    };
-    winsim::UniqueKey key;
-    std::u16string path = u"Software\\WinSim\\Users\\" + name;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
-    RegSetValueExW(key.Get(), u"Sid", 0, REG_SZ, reinterpret_cast<const BYTE*>(sid.c_str()),
-                   static_cast<DWORD>((sid.size() + 1) * 2));
-    std::u16string g = multi(groups), d = multi(denyOnly);
-    RegSetValueExW(key.Get(), u"Groups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(g.data()),
-                   static_cast<DWORD>(g.size() * 2));
-    if (!denyOnly.empty())
-        RegSetValueExW(key.Get(), u"DenyOnlyGroups", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(d.data()),
-                       static_cast<DWORD>(d.size() * 2));
+    winsim::testing::MakeAccount(name, sid, groups, denyOnly);
 }
 
 // A handle to a new primary token of a user (full access), closed with the object.
@@ -47,7 +29,7 @@ class UserToken
 {
 public:
     explicit UserToken(const std::u16string& user, DWORD session = 1)
-        : m_handle(winsim::handles::Insert(winsim::security::BuildToken(user, session), TOKEN_ALL_ACCESS))
+        : m_handle(winsim::testing::NewUserToken(user, session))
     {
     }
     HANDLE Get() const { return m_handle.Get(); }

@@ -9,6 +9,7 @@
 #include "process_machine.h"
 #include "security_test_support.h"
 #include "registry_test_support.h"
+#include "security/token.h"
 
 #include <vector>
 

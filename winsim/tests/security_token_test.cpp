@@ -2,6 +2,7 @@
 #include "security_test_support.h"
 
 #include "core/text.h"
+#include "security/token.h"
 #include "winsim/unique_handle.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,11 @@
 #include "EventLogHelper.h"
 
 #include "RX_ResultCodes.h"
-#include "core/machine_init.h"
 #include "registry_test_support.h"
 #include "programs.h"
 #include "standin_install.h"
+
+#include <winsim/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ constexpr const char16_t* kSettings = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv
 
 TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 {
-    winsim::init::RunAll(winsim::init::Options());
+    winsim::testing::InitMachine();
     const std::string before = WinsimEvents();
     // The product's message library in its folder, so that the event reads with its texts.
     rxtest::InstallStandin("RXEvtMsg.dll");
@@ -71,7 +72,7 @@ TEST(EventLogHelper, WritesTheModuleControllersWarningToTheProductLog)
 
 TEST(EventLogHelper, ADisabledEventLogWritesNothing)
 {
-    winsim::init::RunAll(winsim::init::Options());
+    winsim::testing::InitMachine();
     const std::string before = WinsimEvents();
     rxtest::PutDword(HKEY_LOCAL_MACHINE, kSettings, u"Enable", 0);
     RX::DataTypes::EventLogData event(1, EVENTLOG_WARNING_TYPE, 1, 1023);

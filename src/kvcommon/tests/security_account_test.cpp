@@ -8,6 +8,8 @@
 #include "registry_test_support.h"
 #include "test_accounts.h"
 
+#include <winsim/testing.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,8 +37,7 @@ template <typename Call> DWORD Raised(Call call)
 // A value of the user's account, written as the system that owns the account store.
 void SetUserText(const std::u16string& user, const std::u16string& name, const std::u16string& value)
 {
-    winsim::security::SystemScope system;
-    rxtest::PutString(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\Users\\" + user, name, value);
+    winsim::testing::SetAccountText(user, name, value);
 }
 
 TEST(SecurityAccount, UserLookupsAndQueries)

@@ -4,25 +4,15 @@
 
 #include "core/internal_export.h"
 
+#include <winsim/testing.h>
+
 #include <string>
 #include <vector>
 
 namespace winsim::eventlog
 {
-struct Event
-{
-    long long id = 0;
-    std::string time; // ISO 8601, UTC
-    unsigned long pid = 0;
-    std::string log;    // "Application", "System", ...
-    std::string source; // the registered event source
-    int type = 0;       // EVENTLOG_ERROR_TYPE, ...
-    int category = 0;
-    unsigned long eventId = 0;
-    std::string userSid; // SDDL form; empty for none
-    std::vector<std::string> strings;
-    std::string data; // raw binary data
-};
+// One row: the event as tests read it too.
+using Event = testing::EventRow;
 
 // Every event in the order written; throws machine::DbError when the machine cannot be read.
 WINSIM_INTERNAL std::vector<Event> ReadAll();

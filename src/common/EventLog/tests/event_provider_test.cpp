@@ -5,14 +5,13 @@
 
 #include "KvComn_Reg.h"
 #include "RX_ResultCodes.h"
-#include "eventlog/event_table.h"
 #include "eventlog_machine.h"
 #include "machine_events.h"
-#include "security/token.h"
 #include "standin_install.h"
-#include "sysinfo/version_profile.h"
 #include "registry_test_support.h"
 #include "table_rows.h"
+
+#include <winsim/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +54,7 @@ protected:
     }
 
     // The events written since the test began.
-    std::vector<winsim::eventlog::Event> Written() const { return rxtest::EventsSince(m_events); }
+    std::vector<winsim::testing::EventRow> Written() const { return rxtest::EventsSince(m_events); }
 
     long long m_events = 0;
     EventLogCategoryConfigMap m_categories;
@@ -108,7 +107,7 @@ TEST_F(EventProviderTest, RegistersTheSourcesInOrderAndWritesThroughTheDefaultCa
 TEST(EventProviderConfig, WithoutTheFilterManagerOnlyTheDefaultCategoryIsRegistered)
 {
     InitMachine();
-    winsim::services::RemoveService(u"FltMgr");
+    winsim::testing::RemoveService(u"FltMgr");
     EventLogCategoryConfigMap categories;
     ASSERT_EQ(GetRXEventLogProviderConfig(categories), kSuccess);
     ASSERT_EQ(categories.size(), 1u);
@@ -139,7 +138,7 @@ TEST_F(EventProviderTest, TheEventLogServiceDecidesWhetherSourcesAreRegistered)
 {
     const ServiceCase cases[] = {
         {"running", [] {}, kSuccess, true},
-        {"absent", [] { winsim::services::RemoveService(u"EventLog"); }, kNothingDone, false},
+        {"absent", [] { winsim::testing::RemoveService(u"EventLog"); }, kNothingDone, false},
         {"stopped, automatic, no wait",
          [] {
              SetEventLogState(SERVICE_STOPPED);
@@ -171,7 +170,7 @@ TEST_F(EventProviderTest, TheEventLogServiceDecidesWhetherSourcesAreRegistered)
         // The next case starts from a running service and no registration.
         KvCommon::Storage::Reg::DeleteAllSection(HKEY_LOCAL_MACHINE, kProductLog);
         KvCommon::Storage::Reg::DeleteAllSection(HKEY_LOCAL_MACHINE, kIntegrityLog);
-        winsim::init::RunAll(winsim::init::Options());
+        winsim::testing::InitMachine();
         SetDword(kSettingsKey, u"WaitServiceInStopState", 1);
     }
 }
@@ -207,7 +206,7 @@ TEST_F(EventProviderTest, AStartPendingServiceIsWaitedFor)
 
 TEST_F(EventProviderTest, BeforeVistaTheLogGetsItsMaxSizeAndTheSourceIsListed)
 {
-    winsim::sysinfo::WriteMachineVersion(*winsim::sysinfo::FindProfile("xp"));
+    ASSERT_TRUE(winsim::testing::SetOsProfile("xp"));
     ASSERT_EQ(m_provider->Initialize(), kSuccess);
     rxtest::Key key;
     ASSERT_EQ(rxtest::Open(HKEY_LOCAL_MACHINE, kProductLog, key, KEY_READ), ERROR_SUCCESS);

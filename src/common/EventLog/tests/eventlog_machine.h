@@ -8,10 +8,11 @@
 #include "FltMgrUtil.h"
 #include "KvComn_Platform.h"
 
-#include "core/machine_init.h"
 #include "registry_test_support.h"
-#include "services/config_store.h"
-#include "services/status_store.h"
+
+#include <winsim/testing.h>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -27,9 +28,7 @@ inline const std::u16string kIntegrityLog = std::u16string(kServicesKey) + u"\\K
 
 inline void SetEventLogState(DWORD state)
 {
-    auto status = winsim::services::ReadStatus(u"EventLog");
-    status.state = state;
-    winsim::services::WriteStatus(u"EventLog", status);
+    winsim::testing::SetServiceState(u"EventLog", state);
 }
 
 // No setting of the product's event log: each takes its default.
@@ -48,7 +47,7 @@ inline void InitMachine()
     SetEventLogState(SERVICE_STOPPED);
     for (const auto& log : {kProductLog, kIntegrityLog})
         rxtest::RemoveTree(HKEY_LOCAL_MACHINE, log);
-    winsim::init::RunAll(winsim::init::Options());
+    winsim::testing::InitMachine();
     // What this process read of the machine before, as a new process would not have it.
     ForgetFilterManagerState();
     KvCommon::Platform::ForgetVersionData();
@@ -84,8 +83,6 @@ inline std::vector<std::pair<std::u16string, DWORD>> ValuesOf(const std::u16stri
 
 inline void SetEventLogStart(DWORD start)
 {
-    auto config = winsim::services::ReadConfig(u"EventLog");
-    config->start = start;
-    winsim::services::WriteConfig(*config);
+    ASSERT_TRUE(winsim::testing::SetServiceStart(u"EventLog", start));
 }
 } // namespace eventlogtest

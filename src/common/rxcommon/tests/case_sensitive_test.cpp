@@ -5,11 +5,10 @@
 #include "RX_LibraryNtDll.h"
 #include "RX_ResultCodes.h"
 
+#include "winsim/testing.h"
 #include "winsim/unique_handle.h"
-#include "ntdll/case_sensitivity.h"
 #include "probe.h"
 #include "recorded_debug_log.h"
-#include "process/spawn.h"
 #include "test_accounts.h"
 #include "registry_test_support.h"
 #include "table_rows.h"
@@ -39,11 +38,11 @@ protected:
     {
         RX::Utility::ForgetCaseSensitiveNotSupported();
         rxtest::RemoveTree(HKEY_LOCAL_MACHINE, u"Software\\WinSim\\CaseSensitiveStatus");
-        winsim::ntdll::SetCaseSensitive(u"C:\\", false);
+        winsim::testing::SetCaseSensitive(u"C:\\", false);
         for (const char16_t* dir : {u"C:\\Root", u"C:\\Root\\Dir", u"C:\\Root\\Dir\\Sub"})
         {
             ASSERT_TRUE(CreateDirectoryW(dir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << rxtest::Shown(dir);
-            winsim::ntdll::SetCaseSensitive(dir, false);
+            winsim::testing::SetCaseSensitive(dir, false);
         }
     }
 
@@ -87,12 +86,12 @@ TEST_F(CaseSensitive, WalksUpToTheDriveRoot)
     {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
         for (const auto& dir : c.flagged)
-            winsim::ntdll::SetCaseSensitive(dir, true);
+            winsim::testing::SetCaseSensitive(dir, true);
         bool caseSensitive = false;
         EXPECT_EQ(Check(c.path, caseSensitive), kSuccess);
         EXPECT_EQ(caseSensitive, c.caseSensitive);
         for (const auto& dir : c.flagged)
-            winsim::ntdll::SetCaseSensitive(dir, false);
+            winsim::testing::SetCaseSensitive(dir, false);
     }
 }
 
@@ -105,7 +104,7 @@ TEST_F(CaseSensitive, KeepsTheFirstFailureUnlessAParentAnswersYes)
     EXPECT_FALSE(caseSensitive);
     EXPECT_EQ(Check(u"C:\\Root\\Dir\\", caseSensitive), kFailed) << "any other failing status";
 
-    winsim::ntdll::SetCaseSensitive(u"C:\\Root", true);
+    winsim::testing::SetCaseSensitive(u"C:\\Root", true);
     EXPECT_EQ(Check(u"C:\\Root\\Dir\\Sub\\", caseSensitive), kSuccess) << "the walk goes on past failures";
     EXPECT_TRUE(caseSensitive);
 }
@@ -139,7 +138,7 @@ TEST_F(CaseSensitive, TracesItsCallAndTheWindowsErrorOfAFailedOpen)
 TEST_F(CaseSensitive, AFileSystemWithoutTheQuestionIsNeverAskedAgain)
 {
     AnswerWith(u"C:\\Root\\Dir", kStatusNotImplemented);
-    winsim::ntdll::SetCaseSensitive(u"C:\\Root", true);
+    winsim::testing::SetCaseSensitive(u"C:\\Root", true);
     bool caseSensitive = false;
     EXPECT_EQ(Check(u"C:\\Root\\Dir\\", caseSensitive), kSuccess);
     EXPECT_FALSE(caseSensitive) << "the walk ends at the directory that does not know the question";
@@ -158,15 +157,15 @@ TEST_F(CaseSensitive, AFolderOnlyTheGivenProcessesUserMayOpenIsAskedAsThatUser)
     SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Private", &attributes));
     LocalFree(sd);
-    winsim::ntdll::SetCaseSensitive(u"C:\\Private", true);
+    winsim::testing::SetCaseSensitive(u"C:\\Private", true);
 
     ASSERT_TRUE(rxtest::InstallProbe(kProbe));
-    winsim::process::SpawnRequest request;
-    request.commandLine = u"\"" + std::u16string(kProbe) + u"\" sleep 100000000";
-    request.userName = u"visitor";
-    winsim::process::Spawned spawned;
-    ASSERT_EQ(winsim::process::Spawn(request, spawned), static_cast<DWORD>(ERROR_SUCCESS));
-    winsim::UniqueHandle child(spawned.process);
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    ASSERT_EQ(winsim::testing::StartAsUser(u"visitor", u"\"" + std::u16string(kProbe) + u"\" sleep 100000000",
+                                           process, pid),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    winsim::UniqueHandle child(process);
     // Opening another user's process for its token takes the debug privilege, as the service has.
     HANDLE token = nullptr;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
@@ -179,7 +178,7 @@ TEST_F(CaseSensitive, AFolderOnlyTheGivenProcessesUserMayOpenIsAskedAsThatUser)
     EXPECT_EQ(RX::Utility::CheckCaseSensitive(u"C:\\Private\\", &caseSensitive, 0),
               HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(caseSensitive) << "without a process to act for, the folder stays closed";
-    EXPECT_EQ(RX::Utility::CheckCaseSensitive(u"C:\\Private\\", &caseSensitive, spawned.pid), kSuccess);
+    EXPECT_EQ(RX::Utility::CheckCaseSensitive(u"C:\\Private\\", &caseSensitive, pid), kSuccess);
     EXPECT_TRUE(caseSensitive) << "opened as the process's user";
     ::TerminateProcess(child.Get(), 0);
 }

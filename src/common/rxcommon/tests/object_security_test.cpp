@@ -6,7 +6,7 @@
 #include "object_security_support.h"
 #include "programs.h"
 
-#include "core/paths.h"
+#include <winsim/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
     {
         std::filesystem::path host;
         DWORD error = 0;
-        ASSERT_TRUE(winsim::paths::ToHost(kProbe, host, error));
+        ASSERT_TRUE(winsim::testing::HostPath(kProbe, host, error));
         std::filesystem::create_directories(host.parent_path());
         std::filesystem::copy_file(rxtest::BinDir() / "rxcommon_mutex_probe", host,
                                    std::filesystem::copy_options::overwrite_existing);

@@ -3,9 +3,9 @@
 #include "ProcessUtility.h"
 #include "RX_ResultCodes.h"
 
+#include "winsim/testing.h"
 #include "winsim/unique_handle.h"
 #include "probe.h"
-#include "process/spawn.h"
 #include "test_accounts.h"
 
 #include <gtest/gtest.h>
@@ -183,14 +183,14 @@ TEST_F(ProcessEnumeration, TerminationByPidTriesEveryEntry)
 
 TEST_F(ProcessEnumeration, TheDebugPrivilegeReachesAnotherUsersProcess)
 {
-    winsim::process::SpawnRequest request;
-    request.commandLine = u"\"" + std::u16string(kProbe) + u"\" sleep 100000000";
-    request.userName = u"visitor";
-    winsim::process::Spawned spawned;
-    ASSERT_EQ(winsim::process::Spawn(request, spawned), static_cast<DWORD>(ERROR_SUCCESS));
-    m_children.emplace_back(spawned.process);
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    ASSERT_EQ(winsim::testing::StartAsUser(u"visitor", u"\"" + std::u16string(kProbe) + u"\" sleep 100000000",
+                                           process, pid),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    m_children.emplace_back(process);
 
-    EXPECT_EQ(::OpenProcess(PROCESS_TERMINATE, FALSE, spawned.pid), nullptr) << "another user's process";
+    EXPECT_EQ(::OpenProcess(PROCESS_TERMINATE, FALSE, pid), nullptr) << "another user's process";
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(RX::Process::ForceTerminateByPath({kProbe, 7}), RX::Result::kSuccess);
     EXPECT_EQ(ExitCodeOf(m_children[0], INFINITE), 7u);
