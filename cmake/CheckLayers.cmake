@@ -7,6 +7,33 @@
 # beside the including file, then from the tree's root ("core/text.h"), then a bare file name
 # anywhere in the tree (the include folders of src/). Includes found nowhere in the tree are
 # outside it and not checked.
+#
+# With -DINSIDE=<folder> (winsim/src) it checks instead that no file of the tree includes a
+# header of that folder: code outside a library uses it through its public headers only. An
+# include is the folder's when it names it ("winsim/src/...") or is found there by its path
+# ("core/paths.h") and not beside the including file or from the tree's root.
+if(DEFINED INSIDE)
+  set(failures "")
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+  foreach(path IN LISTS files)
+    get_filename_component(directory "${path}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/${path}" includes REGEX "^#include [\"<]")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^#include [\"<]([^\">]+)[\">].*" "\\1" header "${include}")
+      if(header MATCHES "^winsim/src/" OR (EXISTS "${INSIDE}/${header}"
+                                           AND NOT EXISTS "${SOURCE_DIR}/${directory}/${header}"
+                                           AND NOT EXISTS "${SOURCE_DIR}/${header}"))
+        string(APPEND failures "  ${path}: ${include}\n")
+      endif()
+    endforeach()
+  endforeach()
+  if(failures)
+    message(FATAL_ERROR "includes of the inside of ${INSIDE} (use its public headers):\n${failures}")
+  endif()
+  file(TOUCH "${STAMP}")
+  return()
+endif()
+
 file(STRINGS "${SOURCE_DIR}/layers.txt" lines)
 set(level 0)
 set(listed "")

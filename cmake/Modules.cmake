@@ -87,6 +87,23 @@ function(check_layers name folder target)
   add_dependencies(${target} ${name}_layers)
 endfunction()
 
+# check_outside(<name> <folder> <inside> <target>): the check <name>_outside, which <target>
+# waits for, fails when a file of <folder> includes a header of <inside>, a library's own
+# folder, instead of its public headers (CheckLayers.cmake).
+function(check_outside name folder inside target)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_outside.checked)
+  file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder})
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} -DINSIDE=${inside} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
+    COMMENT "Checking that ${shown} uses the public headers of the layer")
+  add_custom_target(${name}_outside DEPENDS ${stamp})
+  add_dependencies(${target} ${name}_outside)
+endfunction()
+
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
 function(add_present_subdirectories)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
