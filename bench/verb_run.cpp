@@ -3,7 +3,8 @@
 // cold (the server stopped before each run, outside the timing) and warm (the server still up
 // from the run before), beside runs of /bin/true, the cost of starting any program at all.
 // Also `winsim run` of a program of the machine that does nothing (the layer linked, main
-// returns), with the server up: what a run costs before the program does anything.
+// returns), with the server up: what a run costs before the program does anything; and
+// `winsim ps`, the tool's own start with one request.
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
@@ -89,6 +90,16 @@ void EmptyRunWarm(benchmark::State& state)
 }
 BENCHMARK(EmptyRunWarm)->Unit(benchmark::kMillisecond);
 
+void ProcessListWarm(benchmark::State& state)
+{
+    const std::string winsim = (BinDir() / "winsim").string();
+    RunQuietly(winsim, {"ps"}); // the server is up from here on
+    for (auto _ : state)
+        if (!RunQuietly(winsim, {"ps"}))
+            state.SkipWithError("winsim ps failed");
+}
+BENCHMARK(ProcessListWarm)->Unit(benchmark::kMillisecond);
+
 void TrueRun(benchmark::State& state)
 {
     for (auto _ : state)
@@ -119,7 +130,8 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter({{"verb run, server up / server started", "VerbRunWarm", "VerbRunCold"},
                                    {"verb run, server started / /bin/true", "VerbRunCold", "TrueRun"},
                                    {"verb run, server up / /bin/true", "VerbRunWarm", "TrueRun"},
-                                   {"empty program's run, server up / /bin/true", "EmptyRunWarm", "TrueRun"}});
+                                   {"empty program's run, server up / /bin/true", "EmptyRunWarm", "TrueRun"},
+                                   {"winsim ps, server up / /bin/true", "ProcessListWarm", "TrueRun"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
