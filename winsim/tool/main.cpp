@@ -7,10 +7,13 @@
 
 #include <winerror.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace winsim::tool
 {
@@ -68,6 +71,22 @@ int RefuseInvalidArgument(int argc, char** argv)
     }
     return 0;
 }
+
+#ifdef WINSIM_SHARED_TOOL
+// The commands that load libraries of the machine: each links the layer's shared library, so
+// these run in the tool built on it (winsim/tool/CMakeLists.txt), which takes the process
+// over before anything of the machine is touched here.
+bool LoadsLibraries(const std::string& name)
+{
+    return name == "events";
+}
+
+int HandOver(char** argv)
+{
+    execv(WINSIM_SHARED_TOOL, argv);
+    return Fail(std::string("cannot start ") + WINSIM_SHARED_TOOL + ": " + std::strerror(errno));
+}
+#endif
 } // namespace
 
 bool IsHelpSwitch(const std::string& arg)
@@ -106,6 +125,10 @@ int main(int argc, char** argv)
     std::string name = argv[1];
     for (auto& c : name)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+#ifdef WINSIM_SHARED_TOOL
+    if (LoadsLibraries(name))
+        return HandOver(argv);
+#endif
     if (name == "help" || IsHelpSwitch(name))
     {
         Usage(stdout);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <link.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -33,14 +34,21 @@ namespace
 constexpr DWORD kUnavailable = RPC_S_SERVER_UNAVAILABLE;
 
 // The `winsim` tool, which runs the server: beside the layer's library unless WINSIM_SERVER
-// names it.
+// names it; the tool itself when the layer is linked into the program (the tool does so).
 std::string ToolPath()
 {
     if (const char* tool = std::getenv("WINSIM_SERVER"); tool && *tool)
         return tool;
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&AttachProcess), &info) && info.dli_fname)
-        return (std::filesystem::path(info.dli_fname).parent_path() / "winsim").string();
+    link_map* owner = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&AttachProcess), &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) &&
+        owner)
+    {
+        std::error_code ec;
+        if (owner->l_name[0] == '\0') // the program's own file
+            return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        return (std::filesystem::path(owner->l_name).parent_path() / "winsim").string();
+    }
     return "winsim";
 }
 
