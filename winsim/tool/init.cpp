@@ -5,6 +5,7 @@
 
 #include "core/machine.h"
 #include "core/machine_init.h"
+#include "core/store_check.h"
 #include "security/token.h"
 #include "sysinfo/version_profile.h"
 
@@ -19,7 +20,8 @@ namespace
 void RemoveHalfMadeMachine(const std::filesystem::path& prefix, bool hadDrive)
 {
     std::error_code ec;
-    for (const char* file : {"machine.db", "machine.db-wal", "machine.db-shm", "machine.db-journal"})
+    for (const char* file :
+         {"machine.db", "machine.db-wal", "machine.db-shm", "machine.db-journal", winsim::machine::kSoundStamp})
         std::filesystem::remove(prefix / file, ec);
     if (!hadDrive)
         std::filesystem::remove_all(prefix / "drive_c", ec);

@@ -3,8 +3,10 @@
 #include "machine_fixture.h"
 #include "table_rows.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -74,6 +76,42 @@ TEST_F(MachineTest, ADamagedDatabaseIsSaidOnceAndInitLeavesItAlone)
             EXPECT_EQ(r.output.find("machine ready"), std::string::npos) << r.output;
         }
         EXPECT_EQ(Contents(db), damaged);
+    }
+}
+// The tool keeps a sound answer of the check beside the database and trusts it while the file
+// is unchanged: a damage written after it is said as before, also one that sets the file's
+// modification time back.
+TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
+{
+    using namespace std::chrono_literals;
+    const auto db = m_prefix / "machine.db";
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
+    const std::string sound = Contents(db);
+    struct Case
+    {
+        const char* damage;
+        bool timeSetBack;
+    } cases[] = {{"8 bytes mid-file", false}, {"8 bytes mid-file, the modification time set back", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        // A check once the file's last change is a few seconds old keeps its answer.
+        std::this_thread::sleep_for(3s);
+        ASSERT_EQ(Winsim({"ps"}).status, 0);
+        ASSERT_TRUE(std::filesystem::exists(m_prefix / "machine.db-checked"));
+        const auto modified = std::filesystem::last_write_time(db);
+        {
+            std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(sound.size() / 2));
+            file.write("\xde\xad\xbe\xef\xde\xad\xbe\xef", 8);
+        }
+        if (c.timeSetBack)
+            std::filesystem::last_write_time(db, modified);
+        auto r = Winsim({"ps"});
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(Count(r.output, "is damaged"), 1u) << r.output;
+        std::ofstream(db, std::ios::binary | std::ios::trunc) << sound;
     }
 }
 } // namespace

@@ -1,11 +1,19 @@
 // Whether the machine's database can be trusted: SQLite's quick check reads every page (a few
-// milliseconds for a machine's database).
+// milliseconds for a machine's database, and SQLite loaded for it). A sound answer is kept
+// beside the database with what the file was then, and holds while the file is unchanged.
 #include "core/store_check.h"
 
 #include "core/machine.h"
 #include "core/sqlite_library.h"
+#include "core/unique_fd.h"
 
 #include <winsim/unique_resource.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace winsim::machine
 {
@@ -28,6 +36,62 @@ struct StatementTraits
     static constexpr int kClosedOk = SQLITE_OK;
 };
 
+// The database file as the kernel describes it: a write to it, a cut, a replacement, a change
+// of its times each change the line (a write sets the change time, which no caller can set
+// back). Empty while its log holds pages (they are the database too) or when it cannot be read.
+std::string FileState(const std::filesystem::path& folder)
+{
+    struct stat log;
+    if (::stat((folder / "machine.db-wal").c_str(), &log) == 0 && log.st_size != 0)
+        return {};
+    struct stat db;
+    if (::stat((folder / "machine.db").c_str(), &db) != 0)
+        return {};
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu %llu %lld %lld.%09ld %lld.%09ld\n",
+                  static_cast<unsigned long long>(db.st_dev), static_cast<unsigned long long>(db.st_ino),
+                  static_cast<long long>(db.st_size), static_cast<long long>(db.st_mtim.tv_sec), db.st_mtim.tv_nsec,
+                  static_cast<long long>(db.st_ctim.tv_sec), db.st_ctim.tv_nsec);
+    return line;
+}
+
+// Whether the file's last change is old enough that any later write gets another change time,
+// also where the file system keeps times in coarse steps.
+bool Settled(const std::filesystem::path& folder)
+{
+    struct stat db;
+    timespec now{};
+    constexpr time_t kCoarsestStep = 2; // seconds
+    return ::stat((folder / "machine.db").c_str(), &db) == 0 && clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+           db.st_ctim.tv_sec + kCoarsestStep < now.tv_sec;
+}
+
+std::string StampOf(const std::filesystem::path& folder)
+{
+    UniqueFd fd(::open((folder / kSoundStamp).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    char line[160];
+    const ssize_t n = fd ? ::read(fd.Get(), line, sizeof line) : -1;
+    return n > 0 ? std::string(line, static_cast<size_t>(n)) : std::string();
+}
+
+// Keeps the state the database was sound in; a stamp that cannot be written is only not kept.
+void Stamp(const std::filesystem::path& folder, const std::string& state)
+{
+    const auto stamp = folder / kSoundStamp;
+    auto written = stamp;
+    written += "." + std::to_string(::getpid());
+    {
+        UniqueFd fd(::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd || ::write(fd.Get(), state.data(), state.size()) != static_cast<ssize_t>(state.size()))
+        {
+            ::unlink(written.c_str());
+            return;
+        }
+    }
+    if (::rename(written.c_str(), stamp.c_str()) != 0)
+        ::unlink(written.c_str());
+}
+
 // A damage SQLite reports as an error rather than as lines of the check.
 bool IsDamage(int rc)
 {
@@ -38,9 +102,13 @@ bool IsDamage(int rc)
 
 std::optional<std::string> MachineStoreDamage()
 {
+    const auto folder = PrefixPath();
+    const std::string before = FileState(folder);
+    if (!before.empty() && StampOf(folder) == before)
+        return std::nullopt; // unchanged since it was found sound
     const auto& api = sqlite::Api();
     sqlite::OwnStoreScope own;
-    const auto file = (PrefixPath() / "machine.db").string();
+    const auto file = (folder / "machine.db").string();
     UniqueResource<ConnectionTraits> db;
     const int opened = api.open_v2(file.c_str(), db.Out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     // SQLite's words for a damage, or nothing for a failure of another kind (a busy or missing
@@ -78,9 +146,11 @@ std::optional<std::string> MachineStoreDamage()
     }
     if (rc != SQLITE_DONE)
         return damage(rc);
-    if (faults.empty())
-        return std::nullopt;
-    return faults;
+    if (!faults.empty())
+        return faults;
+    if (!before.empty() && Settled(folder) && FileState(folder) == before)
+        Stamp(folder, before);
+    return std::nullopt;
 }
 
 std::string MachineStoreDamageMessage(const std::string& damage)
