@@ -2,6 +2,7 @@
 
 #include "client/server_connection.h"
 #include "core/machine.h"
+#include "core/process_context.h"
 #include "files/file_security.h"
 #include "security/token.h"
 #include "server/execute_check.h"
@@ -128,6 +129,11 @@ DWORD CheckMayRun(const std::filesystem::path& host)
 
 DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session)
 {
+    // The caller's own user and session: the token it would build, or the server for it.
+    const auto& self = Current();
+    if (user == self.userName && session == self.sessionId && !security::ThreadToken() &&
+        !security::ProcessTokenBuilt())
+        return CheckMayRun(host);
     server::ProcessIdentity who;
     who.userName = user;
     who.sessionId = session;

@@ -17,7 +17,9 @@ namespace winsim::process
 DWORD CheckMayRun(const std::filesystem::path& host);
 // Whether a process that is to run as `user` (empty: the machine's first user) in `session`
 // may run the image: checked under a token of that user, as Windows opens the image under the
-// token the new process gets, not its creator's. ERROR_SUCCESS, ERROR_ACCESS_DENIED, or
-// ERROR_INTERNAL_ERROR when no token can be built for the user.
+// token the new process gets, not its creator's (for the caller's own user and session, while
+// it has built no token and does not impersonate, that token is the one CheckMayRun checks
+// under). ERROR_SUCCESS, ERROR_ACCESS_DENIED, or ERROR_INTERNAL_ERROR when no token can be
+// built for the user.
 DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session);
 } // namespace winsim::process
