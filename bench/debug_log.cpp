@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "security/account_store.h"
+#include <winsim/testing.h>
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             return 2;
         created = pattern;
         setenv("WINSIM_PREFIX", pattern, 1);
-        winsim::security::InitializeAccounts(u"User", true);
+        winsim::testing::MakeAccounts(u"User", true);
     }
     if (!StartLog())
     {

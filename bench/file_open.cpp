@@ -7,10 +7,10 @@
 // lock and unlock of that byte.
 #include <windows.h>
 
-#include "core/machine.h"
-#include "files/default_folders.h"
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
+
+#include <winsim/testing.h>
 
 #include <benchmark/benchmark.h>
 
@@ -26,13 +26,13 @@ namespace fs = std::filesystem;
 
 void Prepare()
 {
-    fs::create_directories(winsim::machine::Prefix() / "drive_d" / "Bench");
-    std::ofstream(winsim::machine::Prefix() / "drive_d" / "Bench" / "plain.txt") << "x";
-    winsim::files::CreateDefaultFolders();
+    fs::create_directories(rxtest::MachineFolder() / "drive_d" / "Bench");
+    std::ofstream(rxtest::MachineFolder() / "drive_d" / "Bench" / "plain.txt") << "x";
+    winsim::testing::InitMachine();
     CreateDirectoryW(u"C:\\Bench", nullptr);
     HANDLE h = CreateFileW(u"C:\\Bench\\own.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     CloseHandle(h);
-    fs::path deep = winsim::machine::DriveRoot('C') / "Bench" / "a" / "b" / "c";
+    fs::path deep = rxtest::MachineFolder() / "drive_c" / "Bench" / "a" / "b" / "c";
     fs::create_directories(deep);
     std::ofstream(deep / "copied.txt") << "x";
 }
@@ -53,7 +53,7 @@ void Open(benchmark::State& state, const char16_t* path)
 
 void HostOpen(benchmark::State& state)
 {
-    fs::path host = winsim::machine::Prefix() / "drive_d" / "Bench" / "plain.txt";
+    fs::path host = rxtest::MachineFolder() / "drive_d" / "Bench" / "plain.txt";
     for (auto _ : state)
     {
         int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,7 +81,7 @@ constexpr DWORD kTurnOffsetHigh = 0x3FFFFFFF;
 
 void HostLockOneByte(benchmark::State& state)
 {
-    fs::path host = winsim::machine::Prefix() / "drive_d" / "Bench" / "plain.txt";
+    fs::path host = rxtest::MachineFolder() / "drive_d" / "Bench" / "plain.txt";
     int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
     struct flock fl = {};
     fl.l_whence = SEEK_SET;

@@ -13,9 +13,10 @@
 #include <processthreadsapi.h>
 #include <synchapi.h>
 
-#include "core/paths.h"
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
+
+#include <winsim/testing.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -311,7 +312,7 @@ int main(int argc, char** argv)
         return 2;
     std::filesystem::path probe;
     DWORD error;
-    if (!winsim::paths::ToHost(u"C:\\Bench\\probe.exe", probe, error))
+    if (!winsim::testing::HostPath(u"C:\\Bench\\probe.exe", probe, error))
         return 2;
     std::filesystem::create_directories(probe.parent_path());
     std::filesystem::copy_file(ProbeOnHost(), probe);

@@ -5,9 +5,10 @@
 // entries (the growth table), and the largest key's step as a ratio of the baseline.
 #include <windows.h>
 
-#include "core/machine.h"
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
+
+#include <winsim/testing.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -43,7 +44,7 @@ void Prepare(int size)
                     nullptr, &keys, nullptr);
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(u"Values", size).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                     nullptr, &values, nullptr);
-    winsim::machine::Transaction transaction;
+    winsim::testing::WriteBatch transaction;
     for (int i = 0; i < size; ++i)
     {
         HKEY child = nullptr;
@@ -136,7 +137,7 @@ void QueryInfo(benchmark::State& state)
 // statement reset between steps: what a step costs SQLite alone.
 void SqliteSeekStep(benchmark::State& state)
 {
-    sqlite3* db = winsim::machine::Db();
+    sqlite3* db = winsim::testing::MachineDatabase();
     sqlite3_stmt* parent = nullptr;
     sqlite3_prepare_v2(db, "SELECT id FROM reg_key WHERE upper = 'KEYS100000'", -1, &parent, nullptr);
     long long parentId = sqlite3_step(parent) == SQLITE_ROW ? sqlite3_column_int64(parent, 0) : 0;

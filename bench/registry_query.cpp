@@ -3,10 +3,10 @@
 // prints both registry times as ratios of the SQLite query's.
 #include <windows.h>
 
-#include "core/machine.h"
-#include "core/text.h"
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
+
+#include <winsim/testing.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -65,7 +65,7 @@ void OpenQueryClose(benchmark::State& state)
 // The same value read with one prepared statement, reset between reads.
 void SqlitePointQuery(benchmark::State& state)
 {
-    sqlite3* db = winsim::machine::Db();
+    sqlite3* db = winsim::testing::MachineDatabase();
     sqlite3_stmt* st = nullptr;
     const char* sql = "SELECT v.type, v.data FROM reg_value v WHERE v.key = ? AND v.upper = ?";
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
@@ -77,7 +77,7 @@ void SqlitePointQuery(benchmark::State& state)
     long long keyId = sqlite3_step(id) == SQLITE_ROW ? sqlite3_column_int64(id, 0) : 0;
     sqlite3_finalize(id);
     RegCloseKey(key);
-    std::u16string upper = winsim::text::Upper(kName);
+    std::u16string upper = u"VALUE"; // kName as the machine stores it for lookups
     for (auto _ : state)
     {
         sqlite3_bind_int64(st, 1, keyId);

@@ -5,9 +5,10 @@
 // the SQLite write's.
 #include <windows.h>
 
-#include "core/machine.h"
 #include "ratio_reporter.h"
 #include "temporary_machine.h"
+
+#include <winsim/testing.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     RegCloseKey(key);
     g_plainCopy = machine.Folder() / "plain.db";
     const std::string copy = "VACUUM INTO '" + g_plainCopy.string() + "'";
-    if (sqlite3_exec(winsim::machine::Db(), copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(winsim::testing::MachineDatabase(), copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return 2;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({{"RegSetValueExW / SQLite upsert", "SetDword", "SqliteUpsert"}});

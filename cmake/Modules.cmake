@@ -87,10 +87,10 @@ function(check_layers name folder target)
   add_dependencies(${target} ${name}_layers)
 endfunction()
 
-# check_outside(<name> <folder> <inside> <target>): the check <name>_outside, which <target>
-# waits for, fails when a file of <folder> includes a header of <inside>, a library's own
+# check_outside(<name> <folder> <inside> <targets...>): the check <name>_outside, which the
+# targets wait for, fails when a file of <folder> includes a header of <inside>, a library's own
 # folder, instead of its public headers (CheckLayers.cmake).
-function(check_outside name folder inside target)
+function(check_outside name folder inside)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_outside.checked)
   file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder})
@@ -101,7 +101,9 @@ function(check_outside name folder inside target)
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
     COMMENT "Checking that ${shown} uses the public headers of the layer")
   add_custom_target(${name}_outside DEPENDS ${stamp})
-  add_dependencies(${target} ${name}_outside)
+  foreach(target ${ARGN})
+    add_dependencies(${target} ${name}_outside)
+  endforeach()
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

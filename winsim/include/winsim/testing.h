@@ -1,9 +1,10 @@
 // What the tests of programs need of the machine beyond Win32 and winsim/machine.h: the
 // machine's state set and read as a test arranges and checks it, without a program of its
 // own (a fresh machine's setup, the Windows version it reports, a service's state or start
-// type, users and their tokens, the host file behind a machine path, the event rows). Each
-// acts on the machine of the calling process, as the system; a failure of the machine's
-// store throws, as the layer's own functions do.
+// type, users and their tokens, the host file behind a machine path, the event rows), and
+// for the benchmarks the machine's own store. Each acts on the machine of the calling
+// process, as the system; a failure of the machine's store throws, as the layer's own
+// functions do.
 #pragma once
 
 #include <windef.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct sqlite3;
 
 #pragma GCC visibility push(default)
 
@@ -69,6 +72,25 @@ DWORD StartAsUser(const std::u16string& user, const std::u16string& commandLine,
 bool HostPath(std::u16string_view machinePath, std::filesystem::path& host, DWORD& error);
 // Marks a folder of the machine as case-sensitive or not.
 void SetCaseSensitive(std::u16string_view folder, bool caseSensitive);
+
+// The calling thread's connection to the machine's database, for a benchmark's baseline of
+// plain SQL against the machine's own tables.
+sqlite3* MachineDatabase();
+// One write transaction around the machine calls of the scope (a benchmark's fixture made
+// at once), rolled back unless committed.
+class WriteBatch
+{
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    void Commit();
+
+private:
+    struct Transaction;
+    Transaction* m_transaction;
+};
 } // namespace winsim::testing
 
 #pragma GCC visibility pop

@@ -2,6 +2,7 @@
 #include <winsim/testing.h>
 
 #include "core/handles.h"
+#include "core/machine.h"
 #include "core/machine_init.h"
 #include "core/paths.h"
 #include "eventlog/event_table.h"
@@ -130,5 +131,28 @@ bool HostPath(std::u16string_view machinePath, std::filesystem::path& host, DWOR
 void SetCaseSensitive(std::u16string_view folder, bool caseSensitive)
 {
     ntdll::SetCaseSensitive(folder, caseSensitive);
+}
+
+sqlite3* MachineDatabase()
+{
+    return machine::Db();
+}
+
+struct WriteBatch::Transaction : machine::Transaction
+{
+};
+
+WriteBatch::WriteBatch() : m_transaction(new Transaction)
+{
+}
+
+WriteBatch::~WriteBatch()
+{
+    delete m_transaction;
+}
+
+void WriteBatch::Commit()
+{
+    m_transaction->Commit();
 }
 } // namespace winsim::testing
