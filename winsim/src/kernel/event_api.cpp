@@ -35,21 +35,22 @@ BOOL Change(HANDLE hEvent, DWORD (EventObject::*change)())
 }
 } // namespace
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCWSTR lpName)
 {
     if (!lpName || !*lpName)
     {
         SetLastError(ERROR_SUCCESS);
-        return winsim::handles::Insert(std::make_shared<winsim::kernel::LocalEvent>(bManualReset, bInitialState),
-                                       EVENT_ALL_ACCESS);
+        return winsim::handles::Insert(
+            std::make_shared<winsim::kernel::LocalEvent>(bManualReset, bInitialState), EVENT_ALL_ACCESS);
     }
-    return winsim::kernel::CreateNamed(winsim::kernel::NamedKind::Event, lpEventAttributes, lpName,
+    return winsim::kernel::CreateNamed(winsim::kernel::kEventKind, lpEventAttributes, lpName,
                                        bManualReset ? 1u : 0u, bInitialState ? 1u : 0u);
 }
 
 HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
-    return winsim::kernel::OpenNamed(winsim::kernel::NamedKind::Event, dwDesiredAccess, lpName);
+    return winsim::kernel::OpenNamed(winsim::kernel::kEventKind, dwDesiredAccess, lpName);
 }
 
 BOOL SetEvent(HANDLE hEvent)

@@ -9,13 +9,13 @@
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName)
 {
-    return winsim::kernel::CreateNamed(winsim::kernel::NamedKind::Mutex, lpMutexAttributes, lpName,
+    return winsim::kernel::CreateNamed(winsim::kernel::kMutexKind, lpMutexAttributes, lpName,
                                        bInitialOwner ? 1u : 0u, 0);
 }
 
 HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL, LPCWSTR lpName)
 {
-    return winsim::kernel::OpenNamed(winsim::kernel::NamedKind::Mutex, dwDesiredAccess, lpName);
+    return winsim::kernel::OpenNamed(winsim::kernel::kMutexKind, dwDesiredAccess, lpName);
 }
 
 BOOL ReleaseMutex(HANDLE hMutex)

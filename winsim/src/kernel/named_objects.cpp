@@ -18,35 +18,16 @@ namespace winsim::kernel
 {
 namespace
 {
-const GENERIC_MAPPING& MappingOf(NamedKind kind)
-{
-    static const GENERIC_MAPPING mutex{STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
-                                       STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTANT_ALL_ACCESS};
-    static const GENERIC_MAPPING event{STANDARD_RIGHTS_READ | EVENT_QUERY_STATE,
-                                       STANDARD_RIGHTS_WRITE | EVENT_MODIFY_STATE,
-                                       STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, EVENT_ALL_ACCESS};
-    return kind == NamedKind::Mutex ? mutex : event;
-}
-
-ACCESS_MASK AllAccess(NamedKind kind)
-{
-    return kind == NamedKind::Mutex ? MUTANT_ALL_ACCESS : EVENT_ALL_ACCESS;
-}
-
 // The caller's access check against a stored descriptor ("" grants everything).
-DWORD CheckAccess(const std::string& descriptor, ACCESS_MASK desired, NamedKind kind, ACCESS_MASK& granted)
+DWORD CheckAccess(const std::string& descriptor, ACCESS_MASK desired, const NamedKind& kind,
+                  ACCESS_MASK& granted)
 {
-    return access::Check(descriptor, desired, MappingOf(kind), granted);
+    return access::Check(descriptor, desired, kind.mapping, granted);
 }
 
-HANDLE InsertProxy(NamedKind kind, uint32_t serverHandle, ACCESS_MASK access)
+HANDLE InsertProxy(const NamedKind& kind, uint32_t serverHandle, ACCESS_MASK access)
 {
-    std::shared_ptr<KernelObject> proxy;
-    if (kind == NamedKind::Mutex)
-        proxy = std::make_shared<RemoteMutex>(serverHandle);
-    else
-        proxy = std::make_shared<RemoteEvent>(serverHandle);
-    return handles::Insert(std::move(proxy), access);
+    return handles::Insert(kind.proxy(serverHandle), access);
 }
 
 // The server's answer to a create or open request, for the calling thread. A name past the
@@ -63,35 +44,65 @@ template <class Request> DWORD Ask(const Request& request, server::ObjectReply& 
 }
 
 // What the caller gets of an object it opens: ERROR_SUCCESS with the granted rights, or why not.
-DWORD OpenAccess(const std::string& descriptor, ACCESS_MASK desired, NamedKind kind, ACCESS_MASK& granted)
+DWORD OpenAccess(const std::string& descriptor, ACCESS_MASK desired, const NamedKind& kind,
+                 ACCESS_MASK& granted)
 {
     if (desired == 0)
         return ERROR_ACCESS_DENIED;
-    if ((desired & ACCESS_SYSTEM_SECURITY) && !security::EffectiveToken()->PrivilegeEnabled(u"SeSecurityPrivilege"))
+    if ((desired & ACCESS_SYSTEM_SECURITY) &&
+        !security::EffectiveToken()->PrivilegeEnabled(u"SeSecurityPrivilege"))
         return ERROR_PRIVILEGE_NOT_HELD;
     return CheckAccess(descriptor, desired, kind, granted);
 }
 } // namespace
 
-HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1, uint32_t flag2)
+// Constant-initialised, so that a static constructor of any file may already create one.
+constinit const NamedKind kMutexKind{
+    server::Kind::Mutex,
+    {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE, STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE,
+     MUTANT_ALL_ACCESS},
+    [](uint32_t serverHandle) -> std::shared_ptr<KernelObject>
+    { return std::make_shared<RemoteMutex>(serverHandle); },
+    [](std::u16string name, uint32_t initialOwner, uint32_t, std::string descriptor,
+       server::ObjectReply& reply) {
+        return Ask(server::CreateMutexRequest{std::move(name), initialOwner != 0, std::move(descriptor)},
+                   reply);
+    },
+};
+
+constinit const NamedKind kEventKind{
+    server::Kind::Event,
+    {STANDARD_RIGHTS_READ | EVENT_QUERY_STATE, STANDARD_RIGHTS_WRITE | EVENT_MODIFY_STATE,
+     STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, EVENT_ALL_ACCESS},
+    [](uint32_t serverHandle) -> std::shared_ptr<KernelObject>
+    { return std::make_shared<RemoteEvent>(serverHandle); },
+    [](std::u16string name, uint32_t manualReset, uint32_t initialState, std::string descriptor,
+       server::ObjectReply& reply)
+    {
+        return Ask(server::CreateEventRequest{std::move(name), manualReset != 0, initialState != 0,
+                                              std::move(descriptor)},
+                   reply);
+    },
+};
+
+HANDLE CreateNamed(const NamedKind& kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, uint32_t flag1,
+                   uint32_t flag2)
 {
     std::string descriptor;
-    if (DWORD error = DescriptorBytes(attributes, MappingOf(kind), descriptor); error != ERROR_SUCCESS)
+    if (DWORD error = DescriptorBytes(attributes, kind.mapping, descriptor); error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
     std::u16string text = name ? std::u16string(name) : std::u16string();
     server::ObjectReply reply;
-    DWORD error = kind == NamedKind::Mutex
-                      ? Ask(server::CreateMutexRequest{text, flag1 != 0, std::move(descriptor)}, reply)
-                      : Ask(server::CreateEventRequest{text, flag1 != 0, flag2 != 0, std::move(descriptor)}, reply);
+    DWORD error = kind.create(std::move(text), flag1, flag2, std::move(descriptor), reply);
     if (error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS)
         return FailWith(error, nullptr);
-    ACCESS_MASK granted = AllAccess(kind);
+    ACCESS_MASK granted = kind.mapping.GenericAll;
     if (error == ERROR_ALREADY_EXISTS)
     {
         // The existing object answers as if asked for every right; when its descriptor denies
         // that, the handle gets what the descriptor does grant, so that a second instance
         // still learns that the object exists (ERROR_ALREADY_EXISTS rather than denied).
-        if (CheckAccess(reply.descriptor, AllAccess(kind), kind, granted) != ERROR_SUCCESS &&
+        if (CheckAccess(reply.descriptor, kind.mapping.GenericAll, kind, granted) != ERROR_SUCCESS &&
             CheckAccess(reply.descriptor, MAXIMUM_ALLOWED, kind, granted) != ERROR_SUCCESS)
         {
             RemoteHandle release(reply.handle);
@@ -103,12 +114,12 @@ HANDLE CreateNamed(NamedKind kind, LPSECURITY_ATTRIBUTES attributes, LPCWSTR nam
     return handle;
 }
 
-HANDLE OpenNamed(NamedKind kind, ACCESS_MASK desired, LPCWSTR name)
+HANDLE OpenNamed(const NamedKind& kind, ACCESS_MASK desired, LPCWSTR name)
 {
     if (!name)
         return FailWith(ERROR_INVALID_PARAMETER, nullptr);
     server::ObjectReply reply;
-    if (DWORD error = Ask(server::OpenNamedRequest{kind, name}, reply); error != ERROR_SUCCESS)
+    if (DWORD error = Ask(server::OpenNamedRequest{kind.kind, name}, reply); error != ERROR_SUCCESS)
         return FailWith(error, nullptr);
     ACCESS_MASK granted = 0;
     if (DWORD denied = OpenAccess(reply.descriptor, desired, kind, granted); denied != ERROR_SUCCESS)
