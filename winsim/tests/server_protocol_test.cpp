@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <random>
@@ -132,6 +133,26 @@ TEST(ServerProtocol, EveryRequestReadsBackAndRefusesWhatDoesNotFitItsLayout)
             EXPECT_FALSE(c.reads(std::string_view(body).substr(0, cut))) << "truncated to " << cut;
         EXPECT_FALSE(c.reads(body + '\0')) << "a byte too many";
     }
+}
+
+// The messages as last released: a change to the file that declares them (a field more, one
+// fewer, another type or order) goes with a new protocol version, so that a process of one
+// build and a server of another refuse each other instead of misreading. Re-record both here.
+TEST(ServerProtocol, AChangeOfTheMessagesRaisesTheProtocolVersion)
+{
+    constexpr uint32_t kRecordedVersion = 6;
+    constexpr uint64_t kRecordedFingerprint = 0xb1428c5ce599b43cull;
+    std::ifstream in(WINSIM_SERVER_REQUESTS_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << WINSIM_SERVER_REQUESTS_FILE;
+    uint64_t fingerprint = 0xcbf29ce484222325ull; // FNV-1a
+    for (char c; in.get(c);)
+        fingerprint = (fingerprint ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    if (fingerprint != kRecordedFingerprint)
+    {
+        EXPECT_NE(kProtocolVersion, kRecordedVersion) << "server/requests.h changed: raise kProtocolVersion";
+    }
+    EXPECT_TRUE(fingerprint == kRecordedFingerprint && kProtocolVersion == kRecordedVersion)
+        << "record the version " << kProtocolVersion << " and the fingerprint 0x" << std::hex << fingerprint;
 }
 
 TEST(ServerProtocol, FieldsKeepTheirValues)
