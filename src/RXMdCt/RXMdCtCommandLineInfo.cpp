@@ -18,15 +18,7 @@ namespace Level = KvCommon::TraceLevel;
 
 namespace
 {
-struct Verb
-{
-    LPCWSTR pszVerb;
-    UINT uiMessage;
-    WPARAM wParam;    // unused for Msg
-    LPCWSTR pszTrace; // the fact line of a match, or null
-};
-
-const Verb kVerbs[] = {
+const RXMdCtVerb kVerbs[] = {
     {u"Start", WM_RXMDCT_FRAMEWORK, RXMDCT_FRAMEWORK_START, PARSE_PARAM u"Find Start Framework Command. [%s]"},
     {u"Stop", WM_RXMDCT_FRAMEWORK, RXMDCT_FRAMEWORK_STOP, PARSE_PARAM u"Find Stop Framework Command. [%s]"},
     {u"UpdateQDXDriver", WM_RXMDCT_FRAMEWORK, RXMDCT_FRAMEWORK_UPDATE_QDX,
@@ -95,6 +87,11 @@ const WCHAR* ValueOf(const WCHAR* pszText, LPCWSTR pszKey)
 }
 } // namespace
 
+std::span<const RXMdCtVerb> RXMdCtVerbs()
+{
+    return kVerbs;
+}
+
 CRXMdCtCommandLineInfo::CRXMdCtCommandLineInfo() : m_uiMessage(0), m_wParam(0), m_lParam(0), m_bDefine(false) {}
 
 CRXMdCtCommandLineInfo::~CRXMdCtCommandLineInfo() = default;
@@ -114,7 +111,7 @@ void CRXMdCtCommandLineInfo::ParseParam(const WCHAR* pszParam, BOOL bFlag, BOOL 
         return;
     if (bFlag)
     {
-        for (const Verb& verb : kVerbs)
+        for (const RXMdCtVerb& verb : kVerbs)
         {
             if (!IsWord(pszParam, verb.pszVerb))
                 continue;

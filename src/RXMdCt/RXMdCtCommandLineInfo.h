@@ -18,7 +18,21 @@
 #include <afxwin.h>
 
 #include <memory>
+#include <span>
 #include <vector>
+
+// One verb: the flag's word, and the message and action that start-up posts for it.
+struct RXMdCtVerb
+{
+    LPCWSTR pszVerb;
+    UINT uiMessage;
+    WPARAM wParam;    // unused for Msg
+    LPCWSTR pszTrace; // the fact line of a match, or null
+};
+
+// Every verb the command line takes, in the order they are matched: the one list the parser
+// reads, and the frame must have a handler for each.
+std::span<const RXMdCtVerb> RXMdCtVerbs();
 
 class CRXMdCtCommandLineInfo : public CCommandLineInfo
 {
