@@ -326,6 +326,11 @@ void Exec(std::string_view sql)
     }
 }
 
+int ChangedRows()
+{
+    return sqlite::Api().changes(Db());
+}
+
 namespace
 {
 // The WAL index in shared memory begins with its header, kept twice: a writer that commits

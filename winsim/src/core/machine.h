@@ -47,6 +47,9 @@ bool RegisterMigration(void (*migrate)());
 // Runs one SQL text without results; throws DbError on failure.
 void Exec(std::string_view sql);
 
+// The rows that the last INSERT, UPDATE or DELETE of this thread's connection changed.
+int ChangedRows();
+
 // A database failure; the layer turns it into the Windows error of the failing call.
 struct DbError
 {

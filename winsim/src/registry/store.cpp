@@ -454,11 +454,23 @@ std::optional<Value> FindValue(KeyId key, std::u16string_view name, bool& keyFou
 
 void PutValue(KeyId key, std::u16string_view name, DWORD type, std::string_view data)
 {
-    Statement st("INSERT INTO reg_value(key, name, upper, type, data) VALUES(?, ?, ?, ?, ?)"
-                 " ON CONFLICT(key, upper) DO UPDATE SET type = excluded.type, data = excluded.data");
-    st.Bind(1, key).Bind(2, std::string_view(Stored(name))).Bind(3, std::string_view(SortKey(name)));
-    st.Bind(4, static_cast<long long>(type)).BindBlob(5, data.data(), data.size());
-    st.Step();
+    // A value that exists is updated where it is (its name keeps its case): an insert that
+    // turns into an update would still take an id from the table's sequence, and write the
+    // sequence's page, with every change of the value.
+    const std::string upper = SortKey(name);
+    {
+        Statement st("UPDATE reg_value SET type = ?, data = ? WHERE key = ? AND upper = ?");
+        st.Bind(1, static_cast<long long>(type)).BindBlob(2, data.data(), data.size());
+        st.Bind(3, key).Bind(4, std::string_view(upper));
+        st.Step();
+    }
+    if (machine::ChangedRows() == 0)
+    {
+        Statement st("INSERT INTO reg_value(key, name, upper, type, data) VALUES(?, ?, ?, ?, ?)");
+        st.Bind(1, key).Bind(2, std::string_view(Stored(name))).Bind(3, std::string_view(upper));
+        st.Bind(4, static_cast<long long>(type)).BindBlob(5, data.data(), data.size());
+        st.Step();
+    }
     Touch(key);
 }
 
