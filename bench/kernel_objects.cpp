@@ -25,6 +25,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <vector>
@@ -53,11 +54,12 @@ void NamedMutexWaitRelease(benchmark::State& state)
 BENCHMARK(NamedMutexWaitRelease);
 
 // Another process that answers every message it receives with the same bytes, as a server
-// that does no work would.
+// that does no work would; `throughEpoll`: it waits for each message with epoll_wait before
+// reading it, as the machine server, which serves many connections, does.
 class EchoProcess
 {
 public:
-    EchoProcess()
+    explicit EchoProcess(bool throughEpoll = false)
     {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -66,10 +68,23 @@ public:
         if (m_pid == 0)
         {
             close(pair[0]);
+            int epoll = throughEpoll ? epoll_create1(EPOLL_CLOEXEC) : -1;
+            epoll_event watched{};
+            watched.events = EPOLLIN;
+            watched.data.fd = pair[1];
+            if (epoll >= 0 && epoll_ctl(epoll, EPOLL_CTL_ADD, pair[1], &watched) != 0)
+                _exit(1);
             char buffer[256];
             ssize_t n;
-            while ((n = recv(pair[1], buffer, sizeof buffer, 0)) > 0)
+            for (;;)
+            {
+                epoll_event ready{};
+                if (epoll >= 0 && epoll_wait(epoll, &ready, 1, -1) < 0)
+                    continue; // interrupted
+                if ((n = recv(pair[1], buffer, sizeof buffer, 0)) <= 0)
+                    break;
                 send(pair[1], buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+            }
             _exit(0);
         }
         close(pair[1]);
@@ -110,6 +125,16 @@ void SeqpacketTwoRoundTrips(benchmark::State& state)
             state.SkipWithError("the echo process is gone");
 }
 BENCHMARK(SeqpacketTwoRoundTrips);
+
+// The exchange under a named mutex's life: four requests, each waited for through epoll.
+void SeqpacketEpollFourRoundTrips(benchmark::State& state)
+{
+    EchoProcess echo(true);
+    for (auto _ : state)
+        if (!echo.RoundTrip() || !echo.RoundTrip() || !echo.RoundTrip() || !echo.RoundTrip())
+            state.SkipWithError("the echo process is gone");
+}
+BENCHMARK(SeqpacketEpollFourRoundTrips);
 
 // A mutex made for one take and closed after it: its name is made and forgotten each time.
 void NamedMutexLife(benchmark::State& state)
@@ -326,6 +351,10 @@ int main(int argc, char** argv)
           "SeqpacketRoundTrip"},
          {"named mutex create + wait + release + close / four pipe round trips", "NamedMutexLife",
           "PipeFourRoundTrips"},
+         {"four SOCK_SEQPACKET round trips through epoll / four pipe round trips", "SeqpacketEpollFourRoundTrips",
+          "PipeFourRoundTrips"},
+         {"named mutex create + wait + release + close / four SOCK_SEQPACKET round trips through epoll",
+          "NamedMutexLife", "SeqpacketEpollFourRoundTrips"},
          {"CreateProcessW + wait + exit code / posix_spawn + waitpid", "CreateProcessWaitExitCode",
           "PosixSpawnWaitpid"},
          {"end of a process after 10,000 mutex takes / after one", "ProcessEndAfterTakes/10000/iterations:20/manual_time",
