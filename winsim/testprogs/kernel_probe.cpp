@@ -28,6 +28,8 @@
 //                                     the thread running it is alive, ends the waiting thread,
 //                                     starts and waits for another, takes a named mutex, and
 //                                     writes "at exit: ok" or the first step that failed
+#include "program_text.h"
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -110,15 +112,6 @@ DWORD WINAPI ExitsTheProcess(LPVOID code)
 {
     g_threadsAtExit.endingThread = GetCurrentThreadId();
     ExitProcess(static_cast<UINT>(reinterpret_cast<uintptr_t>(code)));
-}
-
-std::string Narrow(const WCHAR* s)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
 }
 
 unsigned long Number(const WCHAR* s, int base)

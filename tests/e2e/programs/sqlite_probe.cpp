@@ -8,6 +8,8 @@
 //          opens NAME (UTF-8, URIs taken) read-only, read-write or read-write-create through
 //          the file system VFS (- for the default), runs SQL on it, and writes
 //          "open RC" and "exec RC"; returns the open's result code, else the SQL's
+#include "program_text.h"
+
 #include <windows.h>
 
 #include <sqlite3.h>
@@ -18,15 +20,6 @@
 
 namespace
 {
-std::string Narrow(const WCHAR* s)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
-
 template <class F> F Find(HMODULE library, const char* name)
 {
     FARPROC address = GetProcAddress(library, name);
