@@ -93,9 +93,9 @@ bool LogFile::Exists(unsigned index) const
 DWORD LogFile::OpenIndex(unsigned index)
 {
     // Appends only, and lets every other writer and reader of the series open it too.
-    m_file = ::CreateFileW(PathOf(index).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    m_file.Reset(::CreateFileW(PathOf(index).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_file)
         return ::GetLastError();
     m_index = index;

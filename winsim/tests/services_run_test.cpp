@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         m_image = rxtest::InstallTestService();
-        m_manager = Manager();
+        m_manager.Reset(Manager());
         ASSERT_TRUE(m_manager);
     }
 

@@ -30,11 +30,6 @@ public:
             Reset(other.Release());
         return *this;
     }
-    UniqueResource& operator=(Type value)
-    {
-        Reset(value);
-        return *this;
-    }
     UniqueResource(const UniqueResource&) = delete;
     UniqueResource& operator=(const UniqueResource&) = delete;
 
@@ -48,8 +43,13 @@ public:
         return &m_value;
     }
     Type Release() { return std::exchange(m_value, Traits::Null()); }
+    // Closes what is held and takes `value` (a raw value is taken only this way, never by an
+    // assignment). A reset to the value already held is refused and changes nothing: closing
+    // it first would leave the owner holding what it has closed.
     void Reset(Type value = Traits::Null())
     {
+        if (Traits::Valid(value) && value == m_value)
+            return;
         Discard();
         m_value = value;
     }
