@@ -107,19 +107,19 @@ template <class Hello> std::unique_ptr<ServerConnection> OpenConnection(const He
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        int fd = server::ConnectToMachine();
-        if (fd < 0 && !FolderWritable())
+        UniqueFd fd = server::ConnectToMachine();
+        if (!fd && !FolderWritable())
             break;
-        if (fd < 0)
+        if (!fd)
         {
             server::StartLock lock;
             fd = server::ConnectToMachine();
-            if (fd < 0 && StartServer())
+            if (!fd && StartServer())
                 fd = server::ConnectToMachine();
         }
-        if (fd >= 0)
+        if (fd)
         {
-            auto connection = std::make_unique<ServerConnection>(fd);
+            auto connection = std::make_unique<ServerConnection>(std::move(fd));
             server::NoReply reply;
             error = connection->Call(hello, reply);
             if (error == ERROR_SUCCESS)
@@ -223,11 +223,7 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
     return t_connection;
 }
 
-ServerConnection::~ServerConnection()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
+ServerConnection::~ServerConnection() = default;
 
 namespace
 {

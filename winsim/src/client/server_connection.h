@@ -15,6 +15,7 @@
 #include <winnt.h>
 
 #include "core/internal_export.h"
+#include "core/unique_fd.h"
 
 #include <csignal>
 #include <memory>
@@ -53,7 +54,7 @@ public:
         server::Writer message = server::Encode(request);
         if (message.Data().size() > server::kMaxMessage)
             return ERROR_NOT_ENOUGH_MEMORY;
-        if (server::SendMessage(m_fd, message.Data(), fds))
+        if (server::SendMessage(m_fd.Get(), message.Data(), fds))
             return ERROR_SUCCESS;
         Broken(!server::IsWhileEnding<Request>());
         return RPC_S_SERVER_UNAVAILABLE;
@@ -62,7 +63,7 @@ public:
     // `error`; false when not `block` and none is there yet. `ends`: see Broken.
     template <class Reply> bool TryReceive(Reply& reply, bool block, DWORD& error, bool ends = true)
     {
-        auto got = m_inbox.Receive(m_fd, nullptr, block);
+        auto got = m_inbox.Receive(m_fd.Get(), nullptr, block);
         if (got == server::Inbox::Got::Nothing)
             return false;
         if (got == server::Inbox::Got::Message)
@@ -74,11 +75,11 @@ public:
         error = RPC_S_SERVER_UNAVAILABLE;
         return true;
     }
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_fd.Get(); }
     // The hello was answered: from now on the connection's end is the server's end.
     void Established() { m_established = true; }
 
-    explicit ServerConnection(int fd) : m_fd(fd) {}
+    explicit ServerConnection(UniqueFd fd) : m_fd(std::move(fd)) {}
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -89,7 +90,7 @@ private:
     // thread or process sends as it ends only fails).
     void Broken(bool ends);
 
-    int m_fd;
+    UniqueFd m_fd;
     bool m_established = false;
     server::Inbox m_inbox;
 };

@@ -36,16 +36,17 @@ bool Address(sockaddr_un& address, UniqueFd& dirFd)
     return true;
 }
 
-// A socket bound (listening) or connected at the machine's address; -1 with errno.
-int SocketAt(bool listening)
+// A socket bound (listening) or connected at the machine's address; none with errno.
+UniqueFd SocketAt(bool listening)
 {
     UniqueFd dir;
     sockaddr_un address;
     if (!Address(address, dir))
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+        return UniqueFd();
+    UniqueFd socketFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!socketFd)
+        return socketFd;
+    const int fd = socketFd.Get();
     int rc;
     if (listening)
     {
@@ -66,11 +67,10 @@ int SocketAt(bool listening)
     if (rc != 0)
     {
         int saved = errno;
-        close(fd);
+        socketFd.Reset();
         errno = saved;
-        return -1;
     }
-    return fd;
+    return socketFd;
 }
 } // namespace
 
@@ -84,35 +84,24 @@ std::filesystem::path LockPath()
     return machine::Prefix() / "server.lock";
 }
 
-int ListenAtMachine()
+UniqueFd ListenAtMachine()
 {
     return SocketAt(true);
 }
 
-int ConnectToMachine()
+UniqueFd ConnectToMachine()
 {
     return SocketAt(false);
 }
 
-StartLock::StartLock()
+StartLock::StartLock() : m_fd(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
-    m_fd = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return;
-    while (flock(m_fd, LOCK_EX) != 0)
+    while (m_fd && flock(m_fd.Get(), LOCK_EX) != 0)
     {
         if (errno != EINTR)
-        {
-            close(m_fd);
-            m_fd = -1;
-            return;
-        }
+            m_fd.Reset();
     }
 }
 
-StartLock::~StartLock()
-{
-    if (m_fd >= 0)
-        close(m_fd); // releases the lock
-}
+StartLock::~StartLock() = default;
 } // namespace winsim::server

@@ -3,6 +3,8 @@
 // makes starting and ending the server one step at a time.
 #pragma once
 
+#include "core/unique_fd.h"
+
 #include <filesystem>
 
 namespace winsim::server
@@ -10,11 +12,11 @@ namespace winsim::server
 std::filesystem::path SocketPath();
 std::filesystem::path LockPath();
 
-// A listening socket at SocketPath(), -1 with errno on failure. An old socket file is
+// A listening socket at SocketPath(), none with errno on failure. An old socket file is
 // replaced.
-int ListenAtMachine();
-// A connected socket to the machine's server, -1 with errno when none listens.
-int ConnectToMachine();
+UniqueFd ListenAtMachine();
+// A connected socket to the machine's server, none with errno when none listens.
+UniqueFd ConnectToMachine();
 
 // Holds the start-up lock (flock on LockPath()) while it lives.
 class StartLock
@@ -24,9 +26,9 @@ public:
     ~StartLock();
     StartLock(const StartLock&) = delete;
     StartLock& operator=(const StartLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_fd.Valid(); }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd; // closing it releases the lock
 };
 } // namespace winsim::server

@@ -40,7 +40,7 @@ constexpr size_t kSpareDescriptors = 32;
 constexpr size_t kFewestConnections = 8;
 } // namespace
 
-Server::Server(int listenFd) : m_listenFd(listenFd)
+Server::Server(UniqueFd listenFd) : m_listenFd(std::move(listenFd))
 {
     m_linger = std::chrono::seconds(settings::Dword(u"", u"ServerLingerSeconds").value_or(kDefaultLingerSeconds));
     sigset_t set;
@@ -400,11 +400,8 @@ int RunMachineServer()
 {
     // A server that answers at the machine's socket goes on serving: another would take its
     // place, and the processes it serves would end with it.
-    if (int running = ConnectToMachine(); running >= 0)
-    {
-        close(running);
+    if (ConnectToMachine())
         return 0;
-    }
     // Detach: the starter waits for this process, which ends once the server's socket listens;
     // the server goes on in the child, away from the starter's terminal and descriptors. The
     // child listens itself, so that the socket names the server's pid to its peers.
@@ -425,8 +422,8 @@ int RunMachineServer()
         _exit(n == 1 && listened ? 0 : 1);
     }
     close(ready[0]);
-    int listenFd = ListenAtMachine();
-    char listened = listenFd >= 0 ? 1 : 0;
+    UniqueFd listenFd = ListenAtMachine();
+    char listened = listenFd ? 1 : 0;
     if (!listened)
         std::perror("winsim server: cannot listen at the machine's socket");
     [[maybe_unused]] ssize_t n = write(ready[1], &listened, 1);
@@ -444,22 +441,22 @@ int RunMachineServer()
     }
     if (chdir("/") != 0)
         return 1;
-    Server server(listenFd);
+    Server server(std::move(listenFd));
     return server.Run();
 }
 
 int StopMachineServer()
 {
-    int fd = ConnectToMachine();
-    if (fd < 0)
+    UniqueFd connection = ConnectToMachine();
+    if (!connection)
         return 0; // none runs
     Inbox inbox;
-    bool asked = SendMessage(fd, Encode(StopServerRequest{}).Data());
+    bool asked = SendMessage(connection.Get(), Encode(StopServerRequest{}).Data());
     // The answer, then the end of the connection when the server has gone.
-    while (asked && inbox.Receive(fd) == Inbox::Got::Message)
+    while (asked && inbox.Receive(connection.Get()) == Inbox::Got::Message)
     {
     }
-    close(fd);
+    connection.Reset();
     if (!asked)
     {
         std::fprintf(stderr, "winsim server: the machine server did not take the request to stop\n");

@@ -38,7 +38,7 @@ class ProcessObject;
 class Server
 {
 public:
-    explicit Server(int listenFd);
+    explicit Server(UniqueFd listenFd);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
