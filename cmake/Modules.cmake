@@ -47,27 +47,42 @@ function(add_system_library target)
   add_unit_tests(${target}_tests ${target} ${ARG_TEST_DEPS} RUNS ${ARG_TEST_RUNS})
 endfunction()
 
+# add_machine_binary(<target> <Windows file name> SHARED|EXECUTABLE SOURCES <files...>
+#                    [DEPS <libraries...>]): a library or program of the machine, built under its
+# file name into bin/ and linked with the layer and the libraries.
+function(add_machine_binary target file_name kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(kind STREQUAL "SHARED")
+    add_library(${target} MODULE ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name})
+  elseif(kind STREQUAL "EXECUTABLE")
+    add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES SUFFIX "" OUTPUT_NAME ${file_name})
+  else()
+    message(FATAL_ERROR "${target}: the kind is SHARED or EXECUTABLE, not ${kind}")
+  endif()
+  target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
+endfunction()
+
 # add_standin(<target> <Windows file name> SHARED|EXECUTABLE [DEPS <libraries...>]): one of
-# the maker's closed components, built under its Windows file name into bin/; its sources
-# know that name as the string literal STANDIN_FILE_NAME.
+# the maker's closed components, the *.cpp files of the current folder built under its Windows
+# file name into bin/; its sources know that name as the string literal STANDIN_FILE_NAME.
 function(add_standin target file_name kind)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(kind STREQUAL "SHARED")
-    add_library(${target} MODULE ${sources})
-    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name})
-  else()
-    add_executable(${target} ${sources})
-    set_target_properties(${target} PROPERTIES SUFFIX "" OUTPUT_NAME ${file_name})
-  endif()
-  target_link_libraries(${target} PRIVATE winsim ${ARG_DEPS} rx_warnings)
+  add_machine_binary(${target} ${file_name} ${kind} SOURCES ${sources} DEPS ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE STANDIN_FILE_NAME="${file_name}")
-  # A stand-in of standins/ that the product runs (not a test's helper) must have its row in
-  # standins/manifest.txt (checked there).
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(folder MATCHES "^standins/" AND NOT folder MATCHES "/tests(/|$)")
-    set_property(GLOBAL APPEND PROPERTY rx_standins ${target})
-  endif()
+  # Every stand-in has its row in standins/manifest.txt (checked there).
+  set_property(GLOBAL APPEND PROPERTY rx_standins ${target})
+endfunction()
+
+# add_test_program(<target> <file name> SHARED|EXECUTABLE SOURCES <files...>
+#                  [DEPS <libraries...>]): a library or program of the machine that tests load
+# or run (not one of the maker's), built under its file name into bin/, where tests find it
+# (tests/support/programs.h). A program with a wmain or wWinMain names its entry in DEPS
+# (winsim_entry, winsim_afx).
+function(add_test_program target file_name kind)
+  add_machine_binary(${target} ${file_name} ${kind} ${ARGN})
 endfunction()
 
 # check_layers(<name> <folder> <target>): the check <name>_layers, which <target> waits for,
