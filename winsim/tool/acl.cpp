@@ -243,8 +243,12 @@ DWORD WriteDacl(const std::u16string& path, PACL dacl, bool isProtected)
 // and inheritance takes the added rights instead, so that granting twice leaves one entry, as
 // icacls shows it ("(OI)(CI)(RX,W)").
 DWORD Edit(const std::u16string& path, const FileSecurity& security, const std::vector<BYTE>& sid, bool drop,
-           std::optional<BYTE> addType, BYTE flags, ACCESS_MASK mask)
+           std::optional<BYTE> add, BYTE flags, ACCESS_MASK mask)
 {
+    // A flag and a plain type rather than the optional itself: an optimising build cannot tell
+    // that the type is only read while one is to be added, and refuses the read.
+    bool adding = add.has_value();
+    const BYTE addType = add.value_or(ACCESS_ALLOWED_ACE_TYPE);
     std::vector<std::vector<BYTE>> kept;
     ACL_SIZE_INFORMATION info{};
     if (security.dacl)
@@ -261,10 +265,10 @@ DWORD Edit(const std::u16string& path, const FileSecurity& security, const std::
             continue;
         const BYTE* bytes = static_cast<const BYTE*>(raw);
         kept.emplace_back(bytes, bytes + ace->Header.AceSize);
-        if (addType && trustee && ace->Header.AceType == *addType && ace->Header.AceFlags == flags)
+        if (adding && trustee && ace->Header.AceType == addType && ace->Header.AceFlags == flags)
         {
             reinterpret_cast<ACCESS_ALLOWED_ACE*>(kept.back().data())->Mask |= mask;
-            addType.reset();
+            adding = false;
         }
     }
     DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + static_cast<DWORD>(sid.size());
@@ -274,12 +278,12 @@ DWORD Edit(const std::u16string& path, const FileSecurity& security, const std::
     auto* pacl = reinterpret_cast<PACL>(acl.data());
     InitializeAcl(pacl, size, ACL_REVISION);
     PSID psid = const_cast<BYTE*>(sid.data());
-    if (addType == ACCESS_DENIED_ACE_TYPE && !AddAccessDeniedAceEx(pacl, ACL_REVISION, flags, mask, psid))
+    if (adding && addType == ACCESS_DENIED_ACE_TYPE && !AddAccessDeniedAceEx(pacl, ACL_REVISION, flags, mask, psid))
         return GetLastError();
     for (auto& ace : kept)
         if (!AddAce(pacl, ACL_REVISION, MAXDWORD, ace.data(), static_cast<DWORD>(ace.size())))
             return GetLastError();
-    if (addType == ACCESS_ALLOWED_ACE_TYPE && !AddAccessAllowedAceEx(pacl, ACL_REVISION, flags, mask, psid))
+    if (adding && addType == ACCESS_ALLOWED_ACE_TYPE && !AddAccessAllowedAceEx(pacl, ACL_REVISION, flags, mask, psid))
         return GetLastError();
     return WriteDacl(path, pacl, security.isProtected);
 }
