@@ -8,6 +8,10 @@
 //          opens NAME (UTF-8, URIs taken) read-only, read-write or read-write-create through
 //          the file system VFS (- for the default), runs SQL on it, and writes
 //          "open RC" and "exec RC"; returns the open's result code, else the SQL's
+//   e2e_sqlite_probe LIBRARY shutdown
+//          writes a value under HKCU\Probe, ends the library's use (sqlite3_shutdown, as the
+//          product's database wrapper does), then deletes the value and the key: "shutdown RC",
+//          "registry RC"; returns the first failure
 #include "program_text.h"
 
 #include <windows.h>
@@ -27,6 +31,34 @@ template <class F> F Find(HMODULE library, const char* name)
     std::memcpy(&function, &address, sizeof function);
     return function;
 }
+// The registry is the machine's, not the product's library's: its calls after the library's
+// shutdown work as before it.
+int ShutdownBetweenRegistryCalls(HMODULE sqlite)
+{
+    auto initialize = Find<decltype(&sqlite3_initialize)>(sqlite, "sqlite3_initialize");
+    auto shutdown = Find<decltype(&sqlite3_shutdown)>(sqlite, "sqlite3_shutdown");
+    if (!initialize || !shutdown)
+        return ERROR_PROC_NOT_FOUND;
+    HKEY key = nullptr;
+    const DWORD one = 1;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, u"Probe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    int rc = initialize();
+    if (rc == SQLITE_OK)
+        rc = shutdown();
+    std::printf("shutdown %d\n", rc);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    if (status == ERROR_SUCCESS)
+        status = RegDeleteValueW(key, u"Value");
+    if (key)
+        RegCloseKey(key);
+    if (status == ERROR_SUCCESS)
+        status = RegDeleteKeyW(HKEY_CURRENT_USER, u"Probe");
+    std::printf("registry %ld\n", static_cast<long>(status));
+    return rc != SQLITE_OK ? rc : static_cast<int>(status);
+}
 } // namespace
 
 int wmain(int argc, WCHAR** argv)
@@ -43,6 +75,8 @@ int wmain(int argc, WCHAR** argv)
     if (!open || !exec || !close || !control)
         return ERROR_PROC_NOT_FOUND;
     const std::string verb = Narrow(argv[2]);
+    if (verb == "shutdown" && argc == 3)
+        return ShutdownBetweenRegistryCalls(sqlite);
     if (verb == "vfs" && argc == 3)
     {
         // The list of every file system, reached from the one an open database uses.

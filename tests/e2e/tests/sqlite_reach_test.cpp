@@ -157,4 +157,14 @@ TEST_F(SqliteReach, ACopyUnderAnotherNameDecidesTheSame)
                   Said(kCantOpen));
     }
 }
+
+// The product's library is its own, not the machine's database engine: its shutdown (as the
+// product's database wrapper makes one when it is done) leaves the registry working in the same
+// process, also for a statement that needs a temporary table (a value's deletion).
+TEST_F(SqliteReach, TheLibrarysShutdownLeavesTheRegistryWorking)
+{
+    const auto r = Winsim({"run", "C:\\Tests\\sqlite.exe", kLibrary, "shutdown"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("shutdown 0\nregistry 0\n"), std::string::npos) << r.output;
+}
 } // namespace

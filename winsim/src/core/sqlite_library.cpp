@@ -15,10 +15,12 @@ thread_local int t_ownStoreScopes = 0;
 Library Load()
 {
     // The file the layer was built against, by its full path so that no search is needed;
-    // else its name, wherever the system keeps it.
-    void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_GLOBAL);
+    // else its name, wherever the system keeps it. Loaded for the layer alone: a program's own
+    // copy of SQLite (the product's "sqlite3.dll") would otherwise bind its calls and data to
+    // this one, and the program's sqlite3_shutdown would end the machine's database under it.
+    void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_LOCAL);
     if (!dl)
-        dl = dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_GLOBAL);
+        dl = dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_LOCAL);
     if (!dl)
     {
         const char* why = dlerror();
