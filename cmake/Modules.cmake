@@ -85,40 +85,39 @@ function(add_test_program target file_name kind)
   add_machine_binary(${target} ${file_name} ${kind} ${ARGN})
 endfunction()
 
+# include_check(<check> <folder> <comment> <defines> <depends> <targets...>): the check <check>,
+# which the targets wait for, runs CheckLayers.cmake with <defines> on the files of <folder>,
+# again whenever one of them or <depends> changes.
+function(include_check check folder comment defines depends)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${check}.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} ${defines} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
+    COMMENT "${comment}")
+  add_custom_target(${check} DEPENDS ${stamp})
+  foreach(target ${ARGN})
+    add_dependencies(${target} ${check})
+  endforeach()
+endfunction()
+
 # check_layers(<name> <folder> <target>): the check <name>_layers, which <target> waits for,
 # fails when a file of <folder> includes against the folder order of <folder>/layers.txt
 # (CheckLayers.cmake).
 function(check_layers name folder target)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layers.checked)
   file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder})
-  add_custom_command(
-    OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} -DSTAMP=${stamp}
-            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    DEPENDS ${folder}/layers.txt ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
-    COMMENT "Checking the include order of ${shown}")
-  add_custom_target(${name}_layers DEPENDS ${stamp})
-  add_dependencies(${target} ${name}_layers)
+  include_check(${name}_layers ${folder} "Checking the include order of ${shown}" "" ${folder}/layers.txt ${target})
 endfunction()
 
 # check_outside(<name> <folder> <inside> <targets...>): the check <name>_outside, which the
 # targets wait for, fails when a file of <folder> includes a header of <inside>, a library's own
 # folder, instead of its public headers (CheckLayers.cmake).
 function(check_outside name folder inside)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_outside.checked)
   file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder})
-  add_custom_command(
-    OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${folder} -DINSIDE=${inside} -DSTAMP=${stamp}
-            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake ${sources}
-    COMMENT "Checking that ${shown} uses the public headers of the layer")
-  add_custom_target(${name}_outside DEPENDS ${stamp})
-  foreach(target ${ARGN})
-    add_dependencies(${target} ${name}_outside)
-  endforeach()
+  include_check(${name}_outside ${folder} "Checking that ${shown} uses the public headers of the layer"
+                -DINSIDE=${inside} "" ${ARGN})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
