@@ -3,6 +3,8 @@
 #include "machine_fixture.h"
 #include "table_rows.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -80,7 +82,8 @@ TEST_F(MachineTest, ADamagedDatabaseIsSaidOnceAndInitLeavesItAlone)
 }
 // The tool keeps a sound answer of the check beside the database and trusts it while the file
 // is unchanged: a damage written after it is said as before, also one that sets the file's
-// modification time back.
+// modification time back, and one written while a program keeps the database open, its log
+// holding pages.
 TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
 {
     using namespace std::chrono_literals;
@@ -92,18 +95,34 @@ TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
     {
         const char* damage;
         bool timeSetBack;
-    } cases[] = {{"8 bytes mid-file", false}, {"8 bytes mid-file, the modification time set back", true}};
+        bool logHeld;
+        std::streamoff at;
+    } cases[] = {{"8 bytes mid-file", false, false, static_cast<std::streamoff>(sound.size() / 2)},
+                 {"8 bytes mid-file, the modification time set back", true, false,
+                  static_cast<std::streamoff>(sound.size() / 2)},
+                 // The head of a page the log does not hold (it holds the value's pages, mid-file among them).
+                 {"8 bytes on a page of the file, the log holding pages", false, true, 20 * 4096}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.damage);
-        // A check once the file's last change is a few seconds old keeps its answer.
+        // An open connection keeps the log's pages from going into the database at the last close.
+        sqlite3* holder = nullptr;
+        if (c.logHeld)
+        {
+            ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\Held", "/v", "V", "/d", "1", "/f"}).status, 0);
+            ASSERT_GT(std::filesystem::file_size(m_prefix / "machine.db-wal"), 0u);
+        }
+        // A check once the files' last change is a few seconds old keeps its answer.
+        std::filesystem::remove(m_prefix / "machine.db-checked");
         std::this_thread::sleep_for(3s);
         ASSERT_EQ(Winsim({"ps"}).status, 0);
         ASSERT_TRUE(std::filesystem::exists(m_prefix / "machine.db-checked"));
         const auto modified = std::filesystem::last_write_time(db);
         {
             std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(static_cast<std::streamoff>(sound.size() / 2));
+            file.seekp(c.at);
             file.write("\xde\xad\xbe\xef\xde\xad\xbe\xef", 8);
         }
         if (c.timeSetBack)
@@ -111,6 +130,9 @@ TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
         auto r = Winsim({"ps"});
         EXPECT_NE(r.status, 0) << r.output;
         EXPECT_EQ(Count(r.output, "is damaged"), 1u) << r.output;
+        if (holder)
+            sqlite3_close(holder);
+        std::filesystem::remove(m_prefix / "machine.db-wal");
         std::ofstream(db, std::ios::binary | std::ios::trunc) << sound;
     }
 }

@@ -1,6 +1,6 @@
 // Whether the machine's database can be trusted: SQLite's quick check reads every page (a few
 // milliseconds for a machine's database, and SQLite loaded for it). A sound answer is kept
-// beside the database with what the file was then, and holds while the file is unchanged.
+// beside the database with what it and its log were then, and holds while both are unchanged.
 #include "core/store_check.h"
 
 #include "core/machine.h"
@@ -36,40 +36,68 @@ struct StatementTraits
     static constexpr int kClosedOk = SQLITE_OK;
 };
 
-// The database file as the kernel describes it: a write to it, a cut, a replacement, a change
-// of its times each change the line (a write sets the change time, which no caller can set
-// back). Empty while its log holds pages (they are the database too) or when it cannot be read.
-std::string FileState(const std::filesystem::path& folder)
+// One file as the kernel describes it: a write to it, a cut, a replacement, a change of its
+// times each change the line (a write sets the change time, which no caller can set back).
+std::string Describe(const struct stat& st, bool withChangeTime)
 {
-    struct stat log;
-    if (::stat((folder / "machine.db-wal").c_str(), &log) == 0 && log.st_size != 0)
-        return {};
-    struct stat db;
-    if (::stat((folder / "machine.db").c_str(), &db) != 0)
-        return {};
     char line[160];
-    std::snprintf(line, sizeof line, "%llu %llu %lld %lld.%09ld %lld.%09ld\n",
-                  static_cast<unsigned long long>(db.st_dev), static_cast<unsigned long long>(db.st_ino),
-                  static_cast<long long>(db.st_size), static_cast<long long>(db.st_mtim.tv_sec), db.st_mtim.tv_nsec,
-                  static_cast<long long>(db.st_ctim.tv_sec), db.st_ctim.tv_nsec);
-    return line;
+    std::snprintf(line, sizeof line, "%llu %llu %lld %lld.%09ld", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+    std::string text = line;
+    if (withChangeTime)
+    {
+        std::snprintf(line, sizeof line, " %lld.%09ld", static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+        text += line;
+    }
+    return text;
 }
 
-// Whether the file's last change is old enough that any later write gets another change time,
+// The database and the pages its log holds (they are the database too, and stay in the log while
+// any program of the machine keeps the database open): empty when the database cannot be read.
+// An empty log is left out: every connection's last close cuts it again. So is the log's change
+// time: SQLite gives the log its database's owner at every open as root, which sets it; a
+// damaged page of the log fails its checksum and is not read, so the check cannot see it anyway.
+struct Files
+{
+    bool ok = false;
+    struct stat db{};
+    bool logHoldsPages = false;
+    struct stat log{};
+};
+
+Files Stat(const std::filesystem::path& folder)
+{
+    Files files;
+    files.ok = ::stat((folder / "machine.db").c_str(), &files.db) == 0;
+    files.logHoldsPages = ::stat((folder / "machine.db-wal").c_str(), &files.log) == 0 && files.log.st_size != 0;
+    return files;
+}
+
+std::string FileState(const std::filesystem::path& folder)
+{
+    const Files files = Stat(folder);
+    if (!files.ok)
+        return {};
+    return Describe(files.db, true) + " | " + (files.logHoldsPages ? Describe(files.log, false) : "-") + "\n";
+}
+
+// Whether the files' last change is old enough that any later write gets another change time,
 // also where the file system keeps times in coarse steps.
 bool Settled(const std::filesystem::path& folder)
 {
-    struct stat db;
+    const Files files = Stat(folder);
     timespec now{};
     constexpr time_t kCoarsestStep = 2; // seconds
-    return ::stat((folder / "machine.db").c_str(), &db) == 0 && clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-           db.st_ctim.tv_sec + kCoarsestStep < now.tv_sec;
+    auto settled = [&](const timespec& changed) { return changed.tv_sec + kCoarsestStep < now.tv_sec; };
+    return files.ok && clock_gettime(CLOCK_REALTIME, &now) == 0 && settled(files.db.st_ctim) &&
+           (!files.logHoldsPages || settled(files.log.st_mtim));
 }
 
 std::string StampOf(const std::filesystem::path& folder)
 {
     UniqueFd fd(::open((folder / kSoundStamp).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    char line[160];
+    char line[512];
     const ssize_t n = fd ? ::read(fd.Get(), line, sizeof line) : -1;
     return n > 0 ? std::string(line, static_cast<size_t>(n)) : std::string();
 }

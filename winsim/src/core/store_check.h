@@ -14,7 +14,7 @@ inline constexpr const char* kSoundStamp = "machine.db-checked";
 
 // SQLite's words for what is damaged in the machine's database (its quick check, or the error
 // of reading it), or nothing when it is sound or cannot be asked (busy, missing). A database
-// found sound before and unchanged since, its log empty, is not read again.
+// found sound before and unchanged since, with its log, is not read again.
 WINSIM_INTERNAL std::optional<std::string> MachineStoreDamage();
 
 // The message for a damaged database: which file, SQLite's words, and what to do.
