@@ -3,6 +3,7 @@
 #include "server/process_object.h"
 #include "server/rendezvous.h"
 #include "core/settings.h"
+#include "security/accounts.h"
 
 #include <winerror.h>
 
@@ -42,7 +43,12 @@ constexpr size_t kFewestConnections = 8;
 
 Server::Server(UniqueFd listenFd) : m_listenFd(std::move(listenFd))
 {
-    m_linger = std::chrono::seconds(settings::Dword(u"", u"ServerLingerSeconds").value_or(kDefaultLingerSeconds));
+    {
+        // The server's own setting: read as the layer reads the machine's settings, not with a
+        // token of the server's, which it would build only for this.
+        security::SettingsScope own;
+        m_linger = std::chrono::seconds(settings::Dword(u"", u"ServerLingerSeconds").value_or(kDefaultLingerSeconds));
+    }
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGCHLD);
