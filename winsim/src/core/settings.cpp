@@ -28,6 +28,9 @@ private:
     winsim::UniqueKey m_key;
 };
 
+// Most settings are a few bytes: one query into a buffer of this size reads them.
+constexpr DWORD kUsualSize = 256;
+
 // The value's type and bytes, when the key and value exist.
 bool Read(std::u16string_view subkey, std::u16string_view name, DWORD& type, std::string& data)
 {
@@ -35,11 +38,9 @@ bool Read(std::u16string_view subkey, std::u16string_view name, DWORD& type, std
     if (!key.Get())
         return false;
     std::u16string valueName(name);
+    DWORD size = kUsualSize;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        DWORD size = 0;
-        if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
         data.assign(size, '\0');
         LSTATUS rc = RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type,
                                       reinterpret_cast<BYTE*>(data.data()), &size);
@@ -48,7 +49,7 @@ bool Read(std::u16string_view subkey, std::u16string_view name, DWORD& type, std
             data.resize(size);
             return true;
         }
-        if (rc != ERROR_MORE_DATA) // else the value grew in between: read again
+        if (rc != ERROR_MORE_DATA) // else `size` is what the value holds now: read again
             return false;
     }
     return false;
