@@ -225,14 +225,15 @@ std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sor
 
 thread_local bool t_foundPathsEnded = false;
 
-// The paths this thread found since the database last changed, so that opening a key again
-// costs no statement while nothing has committed since. Every commit, of any process, empties it.
+// The paths this thread looked up since the database last changed, found or missing, so that
+// opening a key again (or failing to, as the look-ups of settings that are not there do) costs
+// no statement while nothing has committed since. Every commit, of any process, empties it.
 class FoundPaths
 {
 public:
     ~FoundPaths() { t_foundPathsEnded = true; }
 
-    const FoundKey* Find(const machine::CommittedMark& mark, const std::string& path)
+    const std::optional<FoundKey>* Find(const machine::CommittedMark& mark, const std::string& path)
     {
         if (!m_mark || *m_mark != mark)
         {
@@ -244,8 +245,8 @@ public:
         return it == m_found.end() ? nullptr : &it->second;
     }
 
-    // `found` was read after Find was asked with the same mark.
-    void Add(std::string path, const FoundKey& found)
+    // `found` (nullopt: no such key) was read after Find was asked with the same mark.
+    void Add(std::string path, const std::optional<FoundKey>& found)
     {
         if (m_found.size() >= kMaxPaths)
             m_found.clear();
@@ -255,7 +256,7 @@ public:
 private:
     static constexpr size_t kMaxPaths = 256;
     std::optional<machine::CommittedMark> m_mark;
-    std::unordered_map<std::string, FoundKey> m_found;
+    std::unordered_map<std::string, std::optional<FoundKey>> m_found;
 };
 
 // This thread's paths; none for code that runs after the thread's own objects ended (a
@@ -281,11 +282,10 @@ std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& 
     std::string path = std::to_string(from);
     for (const auto& key : sortKeys)
         path.append("\\").append(key);
-    if (const FoundKey* known = paths->Find(*mark, path))
+    if (const auto* known = paths->Find(*mark, path))
         return *known;
     auto found = ReadPath(from, sortKeys);
-    if (found)
-        paths->Add(std::move(path), *found);
+    paths->Add(std::move(path), found);
     return found;
 }
 
