@@ -33,6 +33,11 @@ Library Load()
         throw machine::DbError{SQLITE_CANTOPEN, "the loaded SQLite has no sqlite3_" #name};
     WINSIM_SQLITE_FUNCTIONS(WINSIM_SQLITE_RESOLVE)
 #undef WINSIM_SQLITE_RESOLVE
+    // Before the library's first use, which sets it up: a connection's page cache takes its
+    // pages as it reads them, not a block of them at once that the process writes into (and
+    // so faults in) whether it reads that many or not.
+    lib.config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    lib.config(SQLITE_CONFIG_MEMSTATUS, 0);
     return lib;
 }
 } // namespace
