@@ -12,15 +12,31 @@ namespace
 {
 thread_local int t_ownStoreScopes = 0;
 
+// Loaded for the layer alone: a program's own copy of SQLite (the product's "sqlite3.dll")
+// would otherwise bind its calls and data to this one, and the program's sqlite3_shutdown
+// would end the machine's database under it.
+void* Open()
+{
+    // A process that has the host's library already (a test or a benchmark that reads
+    // machine.db itself) shares it: one instance of SQLite keeps all of a process's locks on
+    // a file, which a second instance's close of the same file would drop.
+    if (void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        return dl;
+#ifdef WINSIM_SQLITE_OWN_FILE
+    // Else the layer's own build of it (winsim/CMakeLists.txt), the cheaper to load.
+    if (void* dl = dlopen(WINSIM_SQLITE_OWN_FILE, RTLD_NOW | RTLD_LOCAL))
+        return dl;
+#endif
+    // Else the file the layer was built against, by its full path so that no search is
+    // needed; else its name, wherever the system keeps it.
+    if (void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_LOCAL))
+        return dl;
+    return dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_LOCAL);
+}
+
 Library Load()
 {
-    // The file the layer was built against, by its full path so that no search is needed;
-    // else its name, wherever the system keeps it. Loaded for the layer alone: a program's own
-    // copy of SQLite (the product's "sqlite3.dll") would otherwise bind its calls and data to
-    // this one, and the program's sqlite3_shutdown would end the machine's database under it.
-    void* dl = dlopen(WINSIM_SQLITE_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!dl)
-        dl = dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_LOCAL);
+    void* dl = Open();
     if (!dl)
     {
         const char* why = dlerror();

@@ -22,9 +22,8 @@ struct Library
 #undef WINSIM_SQLITE_POINTER
 };
 
-// The library, loaded on the first call into the global scope (so that a copy of it that a
-// program loads later binds to it, as it would have bound to a library loaded at start);
-// throws machine::DbError when it cannot be loaded.
+// The library, loaded on the first call for the layer alone (a copy that a program loads
+// stays its own); throws machine::DbError when it cannot be loaded.
 const Library& Api();
 
 // While alive, the calling thread opens the machine's own database (machine.db and its log):
