@@ -79,7 +79,8 @@ const bool kRegistered = server::SetExecuteChecker(&CheckForCaller);
 
 // The server's question whether a user is the system or an administrator, for its connection
 // quota: a token built from the account has the Administrators group enabled. The answer is
-// kept per user while nothing commits, in any process.
+// kept per user while nothing commits, in any process; the token is the caller's kept one, which
+// the execute check of the same caller's first run then takes again instead of building it twice.
 bool IsPrivileged(const server::ProcessIdentity& who)
 {
     struct Known
@@ -96,8 +97,7 @@ bool IsPrivileged(const server::ProcessIdentity& who)
         const std::u16string user = text::Upper(who.userName);
         if (auto it = known.find(user); mark && it != known.end() && it->second.mark == *mark)
             return it->second.privileged;
-        const bool privileged =
-            security::BuildToken(who.userName, who.sessionId)->Matches(security::AdministratorsSid().data(), false);
+        const bool privileged = CallerToken(who)->Matches(security::AdministratorsSid().data(), false);
         if (mark)
             known[user] = Known{*mark, privileged};
         return privileged;
