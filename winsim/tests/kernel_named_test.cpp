@@ -133,6 +133,36 @@ TEST(KernelNamed, MutexIsRecursiveAndOwnedByAThread)
     }
 }
 
+// A mutex another thread holds: a wait for it, and for any of it and a free one, and a wait that
+// times out, each as the mutex's state says.
+TEST(KernelNamed, AWaitForAHeldMutexSleepsUntilItsRelease)
+{
+    UniqueHandle held(CreateMutexW(nullptr, TRUE, u"Local\\kernel-named-held"));
+    UniqueHandle spare(CreateMutexW(nullptr, FALSE, nullptr));
+    ASSERT_TRUE(held && spare);
+    OnOtherThread([&] {
+        HANDLE both[] = {held.Get(), spare.Get()};
+        EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1) << "the free one, at once";
+        EXPECT_TRUE(ReleaseMutex(spare.Get()));
+        EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+        EXPECT_EQ(WaitForSingleObject(held.Get(), 20), WAIT_TIMEOUT);
+    });
+    EXPECT_EQ(WaitForSingleObject(spare.Get(), 0), WAIT_OBJECT_0) << "the timed-out wait for both took nothing";
+    EXPECT_TRUE(ReleaseMutex(spare.Get()));
+    std::atomic<DWORD> result{WAIT_FAILED};
+    std::thread waiter([&] {
+        result = WaitForSingleObject(held.Get(), INFINITE);
+        if (result == WAIT_OBJECT_0)
+            ReleaseMutex(held.Get());
+    });
+    while (winsim::kernel::WaitingThreads(held.Get()) != 1 && result == WAIT_FAILED)
+        std::this_thread::yield();
+    EXPECT_EQ(result, WAIT_FAILED) << "the wait ended before the release";
+    EXPECT_TRUE(ReleaseMutex(held.Get()));
+    waiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0);
+}
+
 TEST(KernelNamed, TheFirstThreadToSpeakSharesTheProcessConnectionUntilItEnds)
 {
     // This test's process has not spoken to the server yet: the thread below opens the

@@ -8,6 +8,7 @@
 #include "kernel/remote_wait.h"
 
 #include "client/server_connection.h"
+#include "kernel/remote_object.h"
 #include "kernel/thread.h"
 #include "kernel/wait.h"
 #include "kernel/wake.h"
@@ -27,6 +28,7 @@ struct Split
     std::vector<DWORD> localIndex;
     std::vector<uint32_t> remote;
     std::vector<DWORD> remoteIndex;
+    bool remoteMutexesOnly = true;
 };
 
 DWORD IndexOf(DWORD result)
@@ -97,8 +99,19 @@ void Undo(client::ServerConnection& connection, uint32_t handle)
 
 DWORD WaitServerOnly(client::ServerConnection& connection, const Split& split, bool all, const clock::Deadline& deadline)
 {
-    ServerWait wait(connection);
     bool immediate = clock::Passed(deadline);
+    if (!immediate && split.remoteMutexesOnly)
+    {
+        // A mutex is mostly free when it is waited for: the server's answer at once is one
+        // call, with no sleep beside the connection; only a mutex held by another thread goes
+        // on to the kept wait below.
+        server::WaitReply reply;
+        if (DWORD error = connection.Call(server::WaitRequest{split.remote, all, true}, reply); error != ERROR_SUCCESS)
+            return FailWith(error, WAIT_FAILED);
+        if (reply.result != WAIT_TIMEOUT)
+            return Renumber(reply.result, split.remoteIndex);
+    }
+    ServerWait wait(connection);
     if (!wait.Start(split.remote, all, immediate))
         return FailWith(wait.Error(), WAIT_FAILED);
     // The server's answer ends a wait for the server's objects alone, or its deadline, or a
@@ -205,6 +218,7 @@ DWORD WaitMixed(const std::vector<std::shared_ptr<Waitable>>& objects, bool all,
         {
             split.remote.push_back(handle);
             split.remoteIndex.push_back(i);
+            split.remoteMutexesOnly = split.remoteMutexesOnly && dynamic_cast<const RemoteMutex*>(objects[i].get());
         }
         else
         {
