@@ -6,6 +6,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -171,27 +172,25 @@ namespace
 constexpr size_t kLevelsPerStatement = 16;
 
 // The statement that walks `levels` names down from ?1 in one join: ?2, ?3, ... are the
-// names' sort keys. Built once per number of levels, and kept prepared like every other; never
+// names' sort keys. Each text is built when a walk of that many levels first needs it (a
+// process walks a few depths of the sixteen), and kept prepared like every other; never
 // destroyed, since a process's static destructors may still open keys after it would have gone.
 const std::string& PathStatement(size_t levels)
 {
-    static const std::vector<std::string>& texts = *[]
+    static std::mutex& lock = *new std::mutex;
+    static std::vector<std::string>& texts = *new std::vector<std::string>(kLevelsPerStatement + 1);
+    std::lock_guard<std::mutex> guard(lock);
+    std::string& sql = texts[levels];
+    if (sql.empty())
     {
-        auto* made = new std::vector<std::string>(kLevelsPerStatement + 1);
-        std::vector<std::string>& all = *made;
-        for (size_t n = 1; n <= kLevelsPerStatement; ++n)
-        {
-            std::string last = "k" + std::to_string(n);
-            std::string sql = "SELECT " + last + ".id, " + last + ".sd FROM reg_key k1";
-            for (size_t i = 2; i <= n; ++i)
-                sql += " JOIN reg_key k" + std::to_string(i) + " ON k" + std::to_string(i) + ".parent = k" +
-                       std::to_string(i - 1) + ".id AND k" + std::to_string(i) + ".upper = ?" +
-                       std::to_string(i + 1);
-            all[n] = sql + " WHERE k1.parent = ?1 AND k1.upper = ?2";
-        }
-        return made;
-    }();
-    return texts[levels];
+        std::string last = "k" + std::to_string(levels);
+        sql = "SELECT " + last + ".id, " + last + ".sd FROM reg_key k1";
+        for (size_t i = 2; i <= levels; ++i)
+            sql += " JOIN reg_key k" + std::to_string(i) + " ON k" + std::to_string(i) + ".parent = k" +
+                   std::to_string(i - 1) + ".id AND k" + std::to_string(i) + ".upper = ?" + std::to_string(i + 1);
+        sql += " WHERE k1.parent = ?1 AND k1.upper = ?2";
+    }
+    return sql;
 }
 } // namespace
 
