@@ -51,7 +51,8 @@ Library Load()
 #undef WINSIM_SQLITE_RESOLVE
     // Before the library's first use, which sets it up: a connection's page cache takes its
     // pages as it reads them, not a block of them at once that the process writes into (and
-    // so faults in) whether it reads that many or not.
+    // so faults in) whether it reads that many or not; and no allocation takes a mutex to
+    // count itself, since nothing of the layer reads SQLite's memory statistics.
     lib.config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     lib.config(SQLITE_CONFIG_MEMSTATUS, 0);
     return lib;

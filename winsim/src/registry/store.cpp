@@ -222,15 +222,15 @@ std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sor
     return found;
 }
 
-thread_local bool t_foundPathsEnded = false;
+thread_local bool t_knownPathsEnded = false;
 
 // The paths this thread looked up since the database last changed, found or missing, so that
 // opening a key again (or failing to, as the look-ups of settings that are not there do) costs
 // no statement while nothing has committed since. Every commit, of any process, empties it.
-class FoundPaths
+class KnownPaths
 {
 public:
-    ~FoundPaths() { t_foundPathsEnded = true; }
+    ~KnownPaths() { t_knownPathsEnded = true; }
 
     const std::optional<FoundKey>* Find(const machine::CommittedMark& mark, const std::string& path)
     {
@@ -260,10 +260,10 @@ private:
 
 // This thread's paths; none for code that runs after the thread's own objects ended (a
 // process's static destructors), which finds every path anew.
-FoundPaths* ThisThreadsPaths()
+KnownPaths* ThisThreadsPaths()
 {
-    thread_local FoundPaths paths;
-    return t_foundPathsEnded ? nullptr : &paths;
+    thread_local KnownPaths paths;
+    return t_knownPathsEnded ? nullptr : &paths;
 }
 } // namespace
 
@@ -274,7 +274,7 @@ std::optional<FoundKey> FindPath(KeyId from, const std::vector<std::u16string>& 
     for (const auto& name : names)
         sortKeys.push_back(SortKey(name));
     auto mark = machine::CommittedState();
-    FoundPaths* paths = mark ? ThisThreadsPaths() : nullptr;
+    KnownPaths* paths = mark ? ThisThreadsPaths() : nullptr;
     if (!paths)
         return ReadPath(from, sortKeys);
     // Names never hold a backslash, so it separates them.
