@@ -93,9 +93,13 @@ TEST(RegistryProcesses, OpensAndWalksSeeWhatAnotherConnectionChanged)
         EXPECT_EQ(Get(key.Get(), u"Round"), std::string("\x01\0\0\0", 4));
     }
 
+    // Each twice: the second open is answered from what the first one read, found or missing.
     elsewhere([&] { EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_SUCCESS); });
-    Key gone;
-    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, path, gone, KEY_READ), ERROR_FILE_NOT_FOUND);
+    for (int round = 0; round < 2; ++round)
+    {
+        Key gone;
+        EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, path, gone, KEY_READ), ERROR_FILE_NOT_FOUND) << "round " << round;
+    }
 
     elsewhere(
         [&]
@@ -105,8 +109,12 @@ TEST(RegistryProcesses, OpensAndWalksSeeWhatAnotherConnectionChanged)
             ASSERT_EQ(SetDword(again.Get(), u"Round", 2), ERROR_SUCCESS);
         });
     Key made;
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, made, KEY_READ), ERROR_SUCCESS);
-    EXPECT_EQ(Get(made.Get(), u"Round"), std::string("\x02\0\0\0", 4)) << "the new key, not the deleted one";
+    for (int round = 0; round < 2; ++round)
+    {
+        made.Close();
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, made, KEY_READ), ERROR_SUCCESS) << "round " << round;
+        EXPECT_EQ(Get(made.Get(), u"Round"), std::string("\x02\0\0\0", 4)) << "the new key, not the deleted one";
+    }
 
     // A walk whose next entries were read with the ones before: "f" would follow "d".
     for (const char16_t* name : {u"b", u"d", u"f", u"h"})
