@@ -6,6 +6,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -196,7 +197,33 @@ const std::string& PathStatement(size_t levels)
 
 namespace
 {
-// The walk itself: one statement per kLevelsPerStatement levels.
+// How many walks of one depth a thread makes a level at a time before it walks that depth in
+// one join. Preparing the join costs more the more levels it has (about 45 K instructions for
+// one level, 190 K for four, 330 K for six) and a step of it less than a step per level: a
+// program that opens a few keys once (a verb run) never prepares a join it would use once or
+// twice, and a thread that walks one depth again and again soon walks it in one statement.
+constexpr int kWalksBeforeJoin = 4;
+thread_local std::array<int, kLevelsPerStatement + 1> t_walksOfDepth{};
+
+// One level after another, in one read transaction so that the walk reads one state of the
+// registry, as the join does.
+std::optional<FoundKey> WalkLevels(FoundKey found, const std::string* sortKeys, size_t levels)
+{
+    machine::ReadTransaction together;
+    for (size_t i = 0; i < levels; ++i)
+    {
+        Statement st(PathStatement(1));
+        st.Bind(1, found.id).Bind(2, std::string_view(sortKeys[i]));
+        if (!st.Step())
+            return std::nullopt;
+        found.id = st.Int(0);
+        if (i + 1 == levels)
+            found.sd = st.IsNull(1) ? std::string() : st.Blob(1);
+    }
+    return found;
+}
+
+// The walk itself: one statement per kLevelsPerStatement levels, or a level at a time.
 std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sortKeys)
 {
     if (sortKeys.empty())
@@ -210,6 +237,15 @@ std::optional<FoundKey> ReadPath(KeyId from, const std::vector<std::string>& sor
     for (size_t start = 0; start < sortKeys.size(); start += kLevelsPerStatement)
     {
         size_t levels = std::min(kLevelsPerStatement, sortKeys.size() - start);
+        if (levels > 1 && t_walksOfDepth[levels] < kWalksBeforeJoin)
+        {
+            ++t_walksOfDepth[levels];
+            auto walked = WalkLevels(found, sortKeys.data() + start, levels);
+            if (!walked)
+                return std::nullopt;
+            found = std::move(*walked);
+            continue;
+        }
         Statement st(PathStatement(levels));
         st.Bind(1, found.id);
         for (size_t i = 0; i < levels; ++i)
