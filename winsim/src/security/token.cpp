@@ -147,7 +147,9 @@ void Fill(Token& token, const UserAccount& account, DWORD sessionId)
     }
     else
     {
-        add(Append(MachineSid(), DOMAIN_GROUP_RID_USERS), kGroupOn);
+        // The machine's "None" group: one of the token's groups and its primary group.
+        const SidBytes domainUsers = Append(MachineSid(), DOMAIN_GROUP_RID_USERS);
+        add(domainUsers, kGroupOn);
         add(WorldSid(), kGroupOn);
         add(MakeSid(2, {SECURITY_LOCAL_RID}), kGroupOn);
         if (sessionId != 0)
@@ -170,7 +172,7 @@ void Fill(Token& token, const UserAccount& account, DWORD sessionId)
         add(MakeSid(16, {account.admin && !adminDenyOnly ? SECURITY_MANDATORY_HIGH_RID : SECURITY_MANDATORY_MEDIUM_RID}),
             kLabel);
         token.owner = account.admin && !adminDenyOnly ? admins : account.sid;
-        token.primaryGroup = Append(MachineSid(), DOMAIN_GROUP_RID_USERS);
+        token.primaryGroup = domainUsers;
     }
     // Deny-only groups replace an enabled entry of the same group.
     for (const auto& d : account.denyOnlyGroups)
