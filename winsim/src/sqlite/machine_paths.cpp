@@ -5,15 +5,13 @@
 // and to open the machine's files under its file rules (sqlite/machine_open.h). Every other
 // file operation stays SQLite's own.
 //
-// The copy finds its file systems through the host's SQLite, which the layer itself uses and
-// which, loaded first into the global scope, provides the copy's calls between its own
-// exported functions (it is not linked to bind them to itself): a name of a file system, in
-// the open's arguments or in a "file:" name's "vfs=", is looked up among the host's, and the
-// copy's initialisation registers the host's file systems anew. So the host's file systems
-// themselves are taught, which no registration undoes, and the copy opens and locks the
-// machine's files through them whichever it names. A copy under another name, loaded before
-// the host's, binds to itself: its own file systems are taught then. The in-memory one is
-// left as it is: it holds no file, and hands the rest to the default one.
+// The layer's own SQLite is loaded for the layer alone (core/sqlite_library.h), and a program
+// of the machine has no other in its global scope, so the copy, which is not linked to bind
+// its calls between its own exported functions, finds them in itself: its file systems are its
+// own, and they are taught once it is loaded, whatever its name. The layer's own file systems
+// are taught too, before the copy is loaded, so that the two instances name and open the
+// machine's files alike. The in-memory one is left as it is: it holds no file, and hands the
+// rest to the default one.
 #include "core/machine.h"
 #include "core/paths.h"
 #include "core/sqlite_library.h"
@@ -67,9 +65,8 @@ void Teach(sqlite3_vfs* first)
     }
 }
 
-// Before "sqlite3.dll" is loaded, the host's SQLite is, so that the copy binds to it; once any
-// library that is a copy of SQLite (by any name) is loaded, the host's file systems and the
-// copy's own, which it has when it bound to itself, are taught.
+// Before "sqlite3.dll" is loaded, and once any library that is a copy of SQLite (by any name)
+// is loaded, the layer's file systems are taught; at the load, the copy's own too.
 void OnLibraryLoad(std::u16string_view fileName, void* dl)
 {
     void* find = dl ? dlsym(dl, "sqlite3_vfs_find") : nullptr;
@@ -83,7 +80,7 @@ void OnLibraryLoad(std::u16string_view fileName, void* dl)
     }
     catch (const winsim::machine::DbError&)
     {
-        // no host SQLite: a copy keeps file systems of its own, taught below
+        // the layer has no SQLite: the copy's file systems are taught below
     }
     if (find)
         Teach(reinterpret_cast<decltype(&sqlite3_vfs_find)>(find)(nullptr));
