@@ -173,13 +173,15 @@ protected:
 
 TEST_F(MachineServer, TheNextProgramFindsTheServerRunningUntilTheLingerEnds)
 {
-    ASSERT_NO_FATAL_FAILURE(SetLinger(2));
+    // A linger that the next program's start reaches also on a host loaded with sanitizer builds
+    // (2 s was not always enough there), and a bound for the server's end well past it.
+    ASSERT_NO_FATAL_FAILURE(SetLinger(6));
     ASSERT_NO_FATAL_FAILURE(ProbeExits());
     pid_t server = ServerPid();
     ASSERT_NE(server, 0) << "the server stays up after its last process";
     ASSERT_NO_FATAL_FAILURE(ProbeExits());
     EXPECT_EQ(ServerPid(), server) << "the second program found the same server";
-    EXPECT_TRUE(EndsWithin(server, 6s)) << "the server ends after the linger without a process";
+    EXPECT_TRUE(EndsWithin(server, 20s)) << "the server ends after the linger without a process";
     EXPECT_FALSE(std::filesystem::exists(m_prefix / "server.sock"));
 }
 
