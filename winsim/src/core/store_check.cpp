@@ -74,9 +74,8 @@ Files Stat(const std::filesystem::path& folder)
     return files;
 }
 
-std::string FileState(const std::filesystem::path& folder)
+std::string FileState(const Files& files)
 {
-    const Files files = Stat(folder);
     if (!files.ok)
         return {};
     return Describe(files.db, true) + " | " + (files.logHoldsPages ? Describe(files.log, false) : "-") + "\n";
@@ -84,9 +83,8 @@ std::string FileState(const std::filesystem::path& folder)
 
 // Whether the files' last change is old enough that any later write gets another change time,
 // also where the file system keeps times in coarse steps.
-bool Settled(const std::filesystem::path& folder)
+bool Settled(const Files& files)
 {
-    const Files files = Stat(folder);
     timespec now{};
     constexpr time_t kCoarsestStep = 2; // seconds
     auto settled = [&](const timespec& changed) { return changed.tv_sec + kCoarsestStep < now.tv_sec; };
@@ -131,7 +129,7 @@ bool IsDamage(int rc)
 std::optional<std::string> MachineStoreDamage()
 {
     const auto folder = PrefixPath();
-    const std::string before = FileState(folder);
+    const std::string before = FileState(Stat(folder));
     if (!before.empty() && StampOf(folder) == before)
         return std::nullopt; // unchanged since it was found sound
     const auto& api = sqlite::Api();
@@ -176,7 +174,8 @@ std::optional<std::string> MachineStoreDamage()
         return damage(rc);
     if (!faults.empty())
         return faults;
-    if (!before.empty() && Settled(folder) && FileState(folder) == before)
+    const Files after = Stat(folder);
+    if (!before.empty() && Settled(after) && FileState(after) == before)
         Stamp(folder, before);
     return std::nullopt;
 }
