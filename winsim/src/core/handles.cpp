@@ -1,5 +1,7 @@
 #include "core/handles.h"
 
+#include "core/startup.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -31,7 +33,7 @@ Table& TheTable()
 }
 } // namespace
 
-void SetPseudoResolver(PseudoResolver resolver)
+WINSIM_AT_START void SetPseudoResolver(PseudoResolver resolver)
 {
     g_pseudoResolver.store(resolver);
 }

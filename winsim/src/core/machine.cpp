@@ -2,6 +2,7 @@
 
 #include "core/space_reserve.h"
 #include "core/sqlite_library.h"
+#include "core/startup.h"
 
 #include <winerror.h>
 
@@ -190,13 +191,13 @@ DWORD WindowsError(const DbError& e, DWORD otherwise)
     return full ? ERROR_DISK_FULL : otherwise;
 }
 
-bool RegisterSchema(const char* ddl)
+WINSIM_AT_START bool RegisterSchema(const char* ddl)
 {
     Schemas().push_back(ddl);
     return true;
 }
 
-bool RegisterMigration(void (*migrate)())
+WINSIM_AT_START bool RegisterMigration(void (*migrate)())
 {
     Migrations().push_back(migrate);
     return true;

@@ -1,6 +1,7 @@
 #include "core/machine_init.h"
 
 #include "core/machine.h"
+#include "core/startup.h"
 #include "core/unique_fd.h"
 
 #include <fcntl.h>
@@ -51,7 +52,7 @@ bool Options::Flag(const std::string& name) const
     return m_values.count(name) != 0;
 }
 
-bool RegisterStep(int order, const char* name, Step step, const char* optionSpec)
+WINSIM_AT_START bool RegisterStep(int order, const char* name, Step step, const char* optionSpec)
 {
     Steps().push_back({order, name, step, optionSpec ? optionSpec : ""});
     return true;

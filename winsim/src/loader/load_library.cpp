@@ -4,6 +4,7 @@
 #include <errhandlingapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/startup.h"
 #include "files/file_security.h"
 #include "loader/elf_file.h"
 #include "loader/module_search.h"
@@ -24,7 +25,7 @@ std::vector<LibraryLoadHook>& LibraryLoadHooks()
 }
 } // namespace
 
-bool AddLibraryLoadHook(LibraryLoadHook hook)
+WINSIM_AT_START bool AddLibraryLoadHook(LibraryLoadHook hook)
 {
     LibraryLoadHooks().push_back(hook);
     return true;

@@ -1,5 +1,6 @@
 #include "messages/queue.h"
 
+#include "core/startup.h"
 #include "kernel/thread.h"
 #include "kernel/wait.h"
 
@@ -141,7 +142,7 @@ std::shared_ptr<Queue> QueueOf(DWORD threadId)
     return it == q.byThread.end() ? nullptr : it->second;
 }
 
-void SetWindowDispatcher(WindowDispatcher dispatcher)
+WINSIM_AT_START void SetWindowDispatcher(WindowDispatcher dispatcher)
 {
     g_dispatcher.store(dispatcher);
 }

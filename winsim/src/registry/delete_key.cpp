@@ -3,6 +3,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
+#include "core/startup.h"
 #include "registry/guard.h"
 #include "registry/keys.h"
 
@@ -63,7 +64,7 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
 }
 } // namespace
 
-bool winsim::registry::AddKeyDeleteGuard(KeyDeleteGuard guard)
+WINSIM_AT_START bool winsim::registry::AddKeyDeleteGuard(KeyDeleteGuard guard)
 {
     KeyDeleteGuards().push_back(guard);
     return true;

@@ -3,6 +3,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
+#include "core/startup.h"
 #include "registry/descriptor.h"
 #include "registry/guard.h"
 #include "registry/keys.h"
@@ -121,7 +122,7 @@ DWORD FlushKey(HKEY hKey)
 }
 } // namespace
 
-bool winsim::registry::AddKeyCreatedHook(KeyCreatedHook hook)
+WINSIM_AT_START bool winsim::registry::AddKeyCreatedHook(KeyCreatedHook hook)
 {
     KeyCreatedHooks().push_back(hook);
     return true;

@@ -4,6 +4,7 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/startup.h"
 #include "security/descriptor.h"
 #include "security/named_security.h"
 
@@ -27,7 +28,7 @@ const NamedSecurity* HandlerOf(SE_OBJECT_TYPE type)
 }
 } // namespace
 
-bool RegisterNamedSecurity(SE_OBJECT_TYPE type, NamedSecurity handler)
+WINSIM_AT_START bool RegisterNamedSecurity(SE_OBJECT_TYPE type, NamedSecurity handler)
 {
     Handlers()[type] = handler;
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/machine.h"
 #include "core/process_context.h"
+#include "core/startup.h"
 #include "security/accounts.h"
 #include "security/acl.h"
 #include "security/privileges.h"
@@ -345,7 +346,7 @@ std::u16string CurrentUserSidString()
     return FormatSid(ProcessToken()->user.data());
 }
 
-void SetProcessDirectory(const ProcessDirectory& directory)
+WINSIM_AT_START void SetProcessDirectory(const ProcessDirectory& directory)
 {
     g_directory = directory;
 }

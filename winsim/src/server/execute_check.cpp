@@ -1,4 +1,6 @@
 #include "server/execute_check.h"
+
+#include "core/startup.h"
 #include "server/process_object.h"
 #include "server/server.h"
 
@@ -9,7 +11,7 @@ namespace
 ExecuteChecker g_checker = nullptr; // set before main, by the static initialisation of a layer above
 } // namespace
 
-bool SetExecuteChecker(ExecuteChecker checker)
+WINSIM_AT_START bool SetExecuteChecker(ExecuteChecker checker)
 {
     g_checker = checker;
     return true;

@@ -1,5 +1,6 @@
 #include "server/quota.h"
 
+#include "core/startup.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ PrivilegeChecker g_checker = nullptr; // set before main, by the static initiali
 constexpr size_t kFewestShare = 8;
 } // namespace
 
-bool SetPrivilegeChecker(PrivilegeChecker checker)
+WINSIM_AT_START bool SetPrivilegeChecker(PrivilegeChecker checker)
 {
     g_checker = checker;
     return true;

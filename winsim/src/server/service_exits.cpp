@@ -1,5 +1,7 @@
 #include "server/service_exits.h"
 
+#include "core/startup.h"
+
 namespace winsim::server
 {
 namespace
@@ -11,7 +13,7 @@ ServiceExitRecorder& Registered()
 }
 } // namespace
 
-bool SetServiceExitRecorder(ServiceExitRecorder recorder)
+WINSIM_AT_START bool SetServiceExitRecorder(ServiceExitRecorder recorder)
 {
     Registered() = recorder;
     return true;
