@@ -34,7 +34,8 @@ namespace
 constexpr DWORD kUnavailable = RPC_S_SERVER_UNAVAILABLE;
 
 // The `winsim` tool, which runs the server: beside the layer's library unless WINSIM_SERVER
-// names it; the tool itself when the layer is linked into the program (the tool does so).
+// names it; the tool itself when the layer is linked into the program (the tool does so, and
+// linked whole it has no loader that could say where the layer is).
 std::string ToolPath()
 {
     if (const char* tool = std::getenv("WINSIM_SERVER"); tool && *tool)
@@ -42,14 +43,10 @@ std::string ToolPath()
     Dl_info info{};
     link_map* owner = nullptr;
     if (dladdr1(reinterpret_cast<void*>(&AttachProcess), &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) &&
-        owner)
-    {
-        std::error_code ec;
-        if (owner->l_name[0] == '\0') // the program's own file
-            return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        owner && owner->l_name[0] != '\0')
         return (std::filesystem::path(owner->l_name).parent_path() / "winsim").string();
-    }
-    return "winsim";
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
 // Runs `winsim server` for the machine and waits until it listens (its first process ends

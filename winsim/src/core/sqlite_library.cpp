@@ -11,6 +11,7 @@ namespace winsim::sqlite
 namespace
 {
 thread_local int t_ownStoreScopes = 0;
+const Library* g_linked = nullptr; // UseLinked's, else null
 
 // Loaded for the layer alone: a program's own copy of SQLite (the product's "sqlite3.dll")
 // would otherwise bind its calls and data to this one, and the program's sqlite3_shutdown
@@ -34,7 +35,7 @@ void* Open()
     return dlopen(WINSIM_SQLITE_NAME, RTLD_NOW | RTLD_LOCAL);
 }
 
-Library Load()
+Library Loaded()
 {
     void* dl = Open();
     if (!dl)
@@ -49,6 +50,12 @@ Library Load()
         throw machine::DbError{SQLITE_CANTOPEN, "the loaded SQLite has no sqlite3_" #name};
     WINSIM_SQLITE_FUNCTIONS(WINSIM_SQLITE_RESOLVE)
 #undef WINSIM_SQLITE_RESOLVE
+    return lib;
+}
+
+Library Load()
+{
+    Library lib = g_linked ? *g_linked : Loaded();
     // Before the library's first use, which sets it up: a connection's page cache takes its
     // pages as it reads them, not a block of them at once that the process writes into (and
     // so faults in) whether it reads that many or not; and no allocation takes a mutex to
@@ -63,6 +70,11 @@ const Library& Api()
 {
     static const Library lib = Load();
     return lib;
+}
+
+void UseLinked(const Library& lib)
+{
+    g_linked = &lib;
 }
 
 OwnStoreScope::OwnStoreScope()

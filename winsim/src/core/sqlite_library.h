@@ -26,6 +26,11 @@ struct Library
 // stays its own); throws machine::DbError when it cannot be loaded.
 const Library& Api();
 
+// A program with SQLite linked into itself (the static `winsim` tool, which loads no shared
+// library) hands its functions over before its first use of machine.db: Api() then answers
+// with them and loads nothing.
+void UseLinked(const Library& lib);
+
 // While alive, the calling thread opens the machine's own database (machine.db and its log):
 // the file rules that the product's copy of SQLite puts on a program of the machine
 // (sqlite/machine_open.h), which names no file outside the machine's drives, let it through.
