@@ -140,8 +140,8 @@ TEST(ServerProtocol, EveryRequestReadsBackAndRefusesWhatDoesNotFitItsLayout)
 // build and a server of another refuse each other instead of misreading. Re-record both here.
 TEST(ServerProtocol, AChangeOfTheMessagesRaisesTheProtocolVersion)
 {
-    constexpr uint32_t kRecordedVersion = 6;
-    constexpr uint64_t kRecordedFingerprint = 0xb1428c5ce599b43cull;
+    constexpr uint32_t kRecordedVersion = 7;
+    constexpr uint64_t kRecordedFingerprint = 0xcc9c84a416eaa6d3ull;
     std::ifstream in(WINSIM_SERVER_REQUESTS_FILE, std::ios::binary);
     ASSERT_TRUE(in) << WINSIM_SERVER_REQUESTS_FILE;
     uint64_t fingerprint = 0xcbf29ce484222325ull; // FNV-1a

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +150,41 @@ TEST_F(KernelTools, RunNeedsTheRunnersRightToExecuteTheImage)
               std::string::npos);
     auto after = Winsim(run);
     EXPECT_NE(after.output.find("Access is denied"), std::string::npos) << after.output;
+}
+
+// The right to run the image is checked before what the file is: a file its runner may not
+// run is refused as that, a program or not, and nothing starts.
+TEST_F(KernelTools, RunChecksTheRightToRunTheImageBeforeWhatItIs)
+{
+    const auto folder = m_prefix / "drive_c" / "Tests";
+    const std::string mayNotRun = "D:P(A;;FR;;;BA)(A;;FR;;;BU)";
+    const std::string mayRun = "D:P(A;;FA;;;BA)";
+    struct Case
+    {
+        const char* name;
+        const char* file; // in C:\Tests
+        bool program;
+        const std::string& dacl;
+        const char* says;
+    } cases[] = {
+        {"a program its runner may not run", "denied.exe", true, mayNotRun, "Access is denied"},
+        {"a file that is no program, which its runner may not run", "denied.txt", false, mayNotRun,
+         "Access is denied"},
+        {"a file that is no program, which its runner may run", "text.exe", false, mayRun, "Windows error 193"},
+        {"a program its runner may run", "allowed.exe", true, mayRun, "exit code 0x00000000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.program)
+            std::filesystem::copy_file(folder / "probe.exe", folder / c.file);
+        else
+            std::ofstream(folder / c.file) << "not a program\n";
+        const std::string image = std::string("C:\\Tests\\") + c.file;
+        ASSERT_EQ(Winsim({"acl", image, "/setsddl", c.dacl}).status, 0);
+        auto r = Winsim({"run", image, "exit", "0"});
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
 }
 
 // What the machine cannot pass to a program fails the start with Windows' error; the tool

@@ -111,9 +111,17 @@ bool IsPrivileged(const server::ProcessIdentity& who)
 const bool kPrivilegeRegistered = server::SetPrivilegeChecker(&IsPrivileged);
 } // namespace
 
+bool ServerChecksExecute(const std::optional<std::u16string>& user, uint32_t session)
+{
+    if (security::ThreadToken() || security::ProcessTokenBuilt())
+        return false;
+    const auto& self = Current();
+    return !user || (*user == self.userName && session == self.sessionId);
+}
+
 DWORD CheckMayRun(const std::filesystem::path& host)
 {
-    if (!security::ThreadToken() && !security::ProcessTokenBuilt())
+    if (ServerChecksExecute(std::nullopt, 0))
     {
         DWORD error = ERROR_SUCCESS;
         if (auto* connection = client::ServerConnection::ForThread(error))
@@ -130,9 +138,7 @@ DWORD CheckMayRun(const std::filesystem::path& host)
 DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session)
 {
     // The caller's own user and session: the token it would build, or the server for it.
-    const auto& self = Current();
-    if (user == self.userName && session == self.sessionId && !security::ThreadToken() &&
-        !security::ProcessTokenBuilt())
+    if (ServerChecksExecute(user, session))
         return CheckMayRun(host);
     server::ProcessIdentity who;
     who.userName = user;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace winsim::process
@@ -22,4 +23,9 @@ DWORD CheckMayRun(const std::filesystem::path& host);
 // under). ERROR_SUCCESS, ERROR_ACCESS_DENIED, or ERROR_INTERNAL_ERROR when no token can be
 // built for the user.
 DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& user, uint32_t session);
+// Whether the server answers the check for a process to run as `user` in `session` (no user:
+// the caller's check, CheckMayRun): the caller's own user and session, while it has built no
+// token and does not impersonate. Its start can then carry the check
+// (server::CreateProcessRequest::checkExecute).
+bool ServerChecksExecute(const std::optional<std::u16string>& user, uint32_t session);
 } // namespace winsim::process

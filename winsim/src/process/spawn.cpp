@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/process_context.h"
 #include "core/text.h"
+#include "files/file_security.h"
 #include "kernel/process_object.h"
 #include "process/execute_access.h"
 #include "process/program_image.h"
@@ -61,6 +62,23 @@ std::vector<std::string> Environment(const SpawnRequest& request)
     return env;
 }
 
+// What refuses a start after the right to run the image: a file that is no program
+// (ERROR_BAD_EXE_FORMAT), one without the host's execute bit (ERROR_ACCESS_DENIED), a working
+// folder that is none (ERROR_DIRECTORY, else `hostDirectory` is its host path); or ERROR_SUCCESS.
+DWORD StartFault(const std::filesystem::path& image, const std::u16string& directory,
+                 std::filesystem::path& hostDirectory)
+{
+    if (!IsProgramImage(image))
+        return ERROR_BAD_EXE_FORMAT;
+    if (access(image.c_str(), X_OK) != 0)
+        return ERROR_ACCESS_DENIED;
+    DWORD mapping;
+    std::error_code ec;
+    if (!paths::ToHost(directory, hostDirectory, mapping) || !std::filesystem::is_directory(hostDirectory, ec))
+        return ERROR_DIRECTORY;
+    return ERROR_SUCCESS;
+}
+
 // The new process's standard descriptors: the caller's (/dev/null for one that is closed), or
 // an empty input and the output file.
 class Stdio
@@ -113,24 +131,23 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     if (DWORD error = FindProgram(request.applicationName, commandLine, program); error != ERROR_SUCCESS)
         return error;
     const auto& self = Current();
-    // The image is opened under the token the process is to get.
-    const DWORD denied = request.userName ? CheckMayRunAs(program.hostPath, *request.userName,
-                                                          request.sessionId.value_or(self.sessionId))
-                                          : CheckMayRun(program.hostPath);
-    if (denied != ERROR_SUCCESS)
-        return denied;
-    if (!IsProgramImage(program.hostPath))
-        return ERROR_BAD_EXE_FORMAT;
-    if (access(program.hostPath.c_str(), X_OK) != 0)
-        return ERROR_ACCESS_DENIED;
-
+    const uint32_t session = request.sessionId.value_or(self.sessionId);
     std::u16string directory =
         paths::FullPath(request.currentDirectory.empty() ? self.currentDirectory : request.currentDirectory);
     std::filesystem::path hostDirectory;
-    DWORD mapping;
-    std::error_code ec;
-    if (!paths::ToHost(directory, hostDirectory, mapping) || !std::filesystem::is_directory(hostDirectory, ec))
-        return ERROR_DIRECTORY;
+    const DWORD unfit = StartFault(program.hostPath, directory, hostDirectory);
+    // The right to run the image comes first, under the token the process is to get. Where the
+    // server answers it and nothing after it would refuse the start, the start carries it.
+    const bool checkWithStart = unfit == ERROR_SUCCESS && ServerChecksExecute(request.userName, session);
+    if (!checkWithStart)
+    {
+        const DWORD denied = request.userName ? CheckMayRunAs(program.hostPath, *request.userName, session)
+                                              : CheckMayRun(program.hostPath);
+        if (denied != ERROR_SUCCESS)
+            return denied;
+        if (unfit != ERROR_SUCCESS)
+            return unfit;
+    }
 
     server::ProcessIdentity who;
     who.parentPid = static_cast<uint32_t>(self.pid);
@@ -152,14 +169,24 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     create.newGroup = request.newProcessGroup;
     create.show = request.showWindow;
     create.service = request.service;
+    create.checkExecute = checkWithStart;
 
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
-    if (!connection)
-        return error;
     Stdio stdio(request.outputFile);
     server::CreateProcessReply reply;
-    if (DWORD failed = connection->Call(create, reply, stdio.Fds()); failed != ERROR_SUCCESS)
+    DWORD failed = connection ? connection->Call(create, reply, stdio.Fds()) : error;
+    if (create.checkExecute && (!connection || failed == ERROR_NOT_SUPPORTED))
+    {
+        // The server cannot be reached or could not tell, and started nothing: the caller
+        // checks for itself, and a refusal is its answer, as it was before any start.
+        if (DWORD denied = files::CheckExecute(program.hostPath); denied != ERROR_SUCCESS)
+            return denied;
+        create.checkExecute = false;
+        if (connection)
+            failed = connection->Call(create, reply, stdio.Fds());
+    }
+    if (failed != ERROR_SUCCESS)
         return failed;
     spawned.pid = reply.pid;
     spawned.process = handles::Insert(std::make_shared<kernel::RemoteProcess>(reply.handle, spawned.pid),

@@ -17,15 +17,15 @@ WINSIM_AT_START bool SetExecuteChecker(ExecuteChecker checker)
     return true;
 }
 
-ExecuteChecker TheExecuteChecker()
+DWORD CheckExecuteFor(const ProcessIdentity& caller, const std::string& hostPath)
 {
-    return g_checker;
+    const DWORD answer = g_checker ? g_checker(caller, hostPath) : ERROR_NOT_SUPPORTED;
+    return answer == ERROR_SUCCESS || answer == ERROR_ACCESS_DENIED ? answer : ERROR_NOT_SUPPORTED;
 }
 
 // CheckExecute: whether the caller may run the image, for a caller without a token of its own yet.
 void Server::On(Connection& c, const CheckExecuteRequest& request)
 {
-    ExecuteChecker checker = TheExecuteChecker();
-    AnswerStatus(c, checker ? checker(c.process->record.identity, request.program) : ERROR_NOT_SUPPORTED);
+    AnswerStatus(c, CheckExecuteFor(c.process->record.identity, request.program));
 }
 } // namespace winsim::server

@@ -18,6 +18,7 @@ using ExecuteChecker = DWORD (*)(const ProcessIdentity& caller, const std::strin
 
 // Registers the check; true.
 bool SetExecuteChecker(ExecuteChecker checker);
-// The registered check; null when none is.
-ExecuteChecker TheExecuteChecker();
+// The registered check's answer for the caller: ERROR_SUCCESS, ERROR_ACCESS_DENIED, or
+// ERROR_NOT_SUPPORTED when it cannot tell (or none is registered).
+DWORD CheckExecuteFor(const ProcessIdentity& caller, const std::string& hostPath);
 } // namespace winsim::server

@@ -1,6 +1,7 @@
 // CreateProcess: the server starts the programs of the machine, so that it is their parent and
 // learns from the host how each one ended (the low byte of its exit code, or the signal that
 // killed it) when the process did not give its code itself.
+#include "server/execute_check.h"
 #include "server/process_object.h"
 #include "server/server.h"
 
@@ -149,6 +150,9 @@ void Server::On(Connection& c, const CreateProcessRequest& request)
     c.receivedFds.clear();
     if (received.fds.size() != 3)
         return AnswerStatus(c, ERROR_INVALID_PARAMETER);
+    if (request.checkExecute)
+        if (DWORD denied = CheckExecuteFor(c.process->record.identity, request.program); denied != ERROR_SUCCESS)
+            return AnswerStatus(c, denied);
     auto process = std::make_shared<ProcessObject>();
     process->record.identity = request.identity;
     process->service = request.service;

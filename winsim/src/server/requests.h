@@ -19,7 +19,7 @@
 
 namespace winsim::server
 {
-constexpr uint32_t kProtocolVersion = 6;
+constexpr uint32_t kProtocolVersion = 7;
 
 #define WINSIM_SERVER_REQUESTS(X)                                                                                      \
     /* Connections. */                                                                                                 \
@@ -254,7 +254,9 @@ struct CreateProcessReply
 };
 
 // Starts a program as a process of the machine; the caller's three standard descriptors come
-// with the message.
+// with the message. With `checkExecute`, first checks as CheckExecute does whether the caller
+// may run the image: ERROR_ACCESS_DENIED, or ERROR_NOT_SUPPORTED when the server cannot tell
+// (which no start answers; the caller checks for itself and asks again without), nothing started.
 struct CreateProcessRequest
 {
     using Reply = CreateProcessReply;
@@ -266,7 +268,8 @@ struct CreateProcessRequest
     bool newGroup = false;
     uint32_t show = 10;               // SW_SHOWDEFAULT
     std::u16string service;           // not empty: the service it runs, whose status learns its end
-    WINSIM_FIELDS(program, argv, env, directory, identity, newGroup, show, service)
+    bool checkExecute = false;
+    WINSIM_FIELDS(program, argv, env, directory, identity, newGroup, show, service, checkExecute)
 };
 
 // Whether the caller may run the image at the host path, checked against a primary token of
