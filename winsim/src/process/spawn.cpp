@@ -171,20 +171,25 @@ DWORD Spawn(const SpawnRequest& request, Spawned& spawned)
     create.service = request.service;
     create.checkExecute = checkWithStart;
 
+    // Where the server cannot be reached or could not tell, the caller checks for itself, and a
+    // refusal is its answer, as it was before any start.
+    auto refusedHere = [&] { return checkWithStart ? files::CheckExecute(program.hostPath) : ERROR_SUCCESS; };
     DWORD error = ERROR_SUCCESS;
     auto* connection = client::ServerConnection::ForThread(error);
+    if (!connection)
+    {
+        const DWORD denied = refusedHere();
+        return denied != ERROR_SUCCESS ? denied : error;
+    }
     Stdio stdio(request.outputFile);
     server::CreateProcessReply reply;
-    DWORD failed = connection ? connection->Call(create, reply, stdio.Fds()) : error;
-    if (create.checkExecute && (!connection || failed == ERROR_NOT_SUPPORTED))
+    DWORD failed = connection->Call(create, reply, stdio.Fds());
+    if (failed == ERROR_NOT_SUPPORTED && checkWithStart)
     {
-        // The server cannot be reached or could not tell, and started nothing: the caller
-        // checks for itself, and a refusal is its answer, as it was before any start.
-        if (DWORD denied = files::CheckExecute(program.hostPath); denied != ERROR_SUCCESS)
-            return denied;
+        if (DWORD denied = refusedHere(); denied != ERROR_SUCCESS)
+            return denied; // nothing was started
         create.checkExecute = false;
-        if (connection)
-            failed = connection->Call(create, reply, stdio.Fds());
+        failed = connection->Call(create, reply, stdio.Fds());
     }
     if (failed != ERROR_SUCCESS)
         return failed;
