@@ -1,8 +1,10 @@
 # add_cxx_runtime(<target> <folder>): the host's C++ run-time (libstdc++) built again from its
 # static archive as the shared library libstdc++.so.6 in <folder>, for the programs of the
 # machine to load instead of the host's. It is the same code under the same name, exporting
-# every symbol the host's library exports at the same version, so that every library of a
-# process (the layer, the stand-ins, the host's protobuf) binds to this one copy. What differs
+# every symbol the host's library exports at its default version, so that every library of a
+# process (the layer, the stand-ins, any host library a program links) binds to this one copy.
+# (The host's older versions of a few symbols, kept for programs built against older releases,
+# are not in the archive.) What differs
 # is how it loads: its references to its own functions, vtables and type information are bound
 # inside it (some 1,700 lookups through the whole process at every start of the host's), and it
 # takes the three functions it needs from the maths library with it instead of loading that
