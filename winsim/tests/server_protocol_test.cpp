@@ -222,7 +222,7 @@ public:
     // The reply's error code, -1 when the server closed the connection, -2 when nothing came.
     // A server that closes while requests of this connection are still unread in its queue
     // resets it: the next receive fails with ECONNRESET before any reply still queued here.
-    int64_t Reply()
+    int64_t Reply(std::string* message = nullptr)
     {
         char buffer[4096];
         ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
@@ -230,10 +230,21 @@ public:
             return errno == ECONNRESET ? -1 : -2;
         if (n < 4)
             return -1;
+        if (message)
+            message->assign(buffer, static_cast<size_t>(n));
         uint32_t error;
         std::memcpy(&error, buffer, sizeof error);
         return error;
     }
+    // The reply's fields, with its error code (-1 or -2 as Reply).
+    template <class Fields> int64_t Reply(Fields& fields)
+    {
+        std::string message;
+        int64_t error = Reply(&message);
+        return error < 0 ? error : DecodeReply(message, fields);
+    }
+    // The peer reads nothing more: a reply to it cannot be sent.
+    void StopReading() { shutdown(m_fd, SHUT_RD); }
     // Says hello as a thread of this process that owns nothing.
     bool Hello()
     {
@@ -363,4 +374,57 @@ TEST(ServerProtocol, AConnectionWithoutAHelloIsClosed)
         EXPECT_EQ(connection->Reply(), -1) << "closed by the server within the receive patience";
     // The hello time is five seconds; one closed a second would take eleven more.
     EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(9));
+}
+
+// More connections at once than the server keeps threads for are all served, also while every
+// one of them waits for its reply at the same time, and the server serves on once they close.
+TEST(ServerProtocol, ManyConnectionsAtOnceAreAllServed)
+{
+    winsim::UniqueHandle mine(CreateMutexW(nullptr, FALSE, u"Local\\fuzz-alive"));
+    ASSERT_TRUE(mine);
+    std::vector<std::unique_ptr<RawConnection>> many;
+    for (int i = 0; i < 100; ++i)
+    {
+        many.push_back(std::make_unique<RawConnection>());
+        ASSERT_TRUE(many.back()->Ok() && many.back()->Hello()) << "connection " << i;
+    }
+    const std::string counts = Encode(ServerCountsRequest{}).Data();
+    for (int round = 0; round < 3; ++round)
+    {
+        for (auto& connection : many)
+            ASSERT_TRUE(connection->Send(counts));
+        for (size_t i = 0; i < many.size(); ++i)
+            EXPECT_EQ(many[i]->Reply(), ERROR_SUCCESS) << "connection " << i << ", round " << round;
+    }
+    many.clear();
+    ExpectServerAnswers(mine.Get());
+}
+
+// A wait satisfied for a connection whose peer reads no more: its reply cannot go, so the
+// release that satisfied it drops that connection, and the mutex the wait took is abandoned
+// to the next waiter.
+TEST(ServerProtocol, AMutexTakenForAConnectionThatCannotHearItIsAbandoned)
+{
+    winsim::UniqueHandle held(CreateMutexW(nullptr, TRUE, u"Local\\deaf-taker"));
+    ASSERT_TRUE(held);
+    RawConnection deaf, probe;
+    ASSERT_TRUE(deaf.Ok() && deaf.Hello() && probe.Ok() && probe.Hello());
+    ObjectReply opened;
+    ASSERT_TRUE(deaf.Send(Encode(OpenNamedRequest{Kind::Mutex, u"Local\\deaf-taker"}).Data()));
+    ASSERT_EQ(deaf.Reply(opened), ERROR_SUCCESS);
+    ASSERT_TRUE(deaf.Send(Encode(WaitRequest{{opened.handle}, false, false}).Data()));
+    CountReply waiting;
+    for (int i = 0; i < 500 && waiting.count == 0; ++i)
+    {
+        ASSERT_TRUE(probe.Send(Encode(WaitingThreadsRequest{opened.handle}).Data()));
+        ASSERT_EQ(probe.Reply(waiting), ERROR_SUCCESS);
+        if (waiting.count == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(waiting.count, 1u) << "the wait is kept";
+    deaf.StopReading();
+
+    ASSERT_TRUE(ReleaseMutex(held.Get()));
+    EXPECT_EQ(WaitForSingleObject(held.Get(), 10000), static_cast<DWORD>(WAIT_ABANDONED));
+    EXPECT_TRUE(ReleaseMutex(held.Get()));
 }

@@ -1,6 +1,6 @@
 // What the machine server holds: its objects (mutexes, events, processes), each process's
-// handle table, and the connections it serves. One thread runs the server, so nothing here
-// takes a lock.
+// handle table, and the connections it serves. Nothing here takes a lock: the server reaches it
+// only under its own.
 #pragma once
 
 #include "core/unique_fd.h"
@@ -56,7 +56,7 @@ public:
 
 private:
     Kind m_kind;
-    static inline uint32_t s_live = 0; // the server runs on one thread
+    static inline uint32_t s_live = 0; // under the server's lock
 };
 
 // A process's handles: small numbers (multiples of 4) to objects.
@@ -82,8 +82,12 @@ struct Connection
     pid_t peerPid = 0;      // the Linux process at the other end
     std::chrono::steady_clock::time_point accepted;
     Outbox outbox;          // the replies its peer has not taken yet
-    bool watchingOut = false; // the server waits for room to send what its outbox holds
+    uint32_t watched = 0;   // what the loop waits for on it (epoll events)
+    bool threaded = false;  // a thread of its own serves it (else the loop does)
     bool broken = false;    // to be dropped at the end of the turn
+    bool dropped = false;   // gone from the server: its thread lets go of it
+    bool handed = false;    // `handedOver` waits for the loop
+    std::string handedOver; // a request its thread handed over to the loop
     bool helloDone = false;
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;

@@ -204,7 +204,7 @@ void Server::EndProcess(ProcessObject& process, uint32_t exitCode)
     process.endingCode = exitCode;
     process.endingSince = std::chrono::steady_clock::now();
     m_ending.push_back(it->second);
-    RecordServiceExits();
+    Wake(); // the loop records it
 }
 
 void Server::FinishEnd(ProcessObject& process, uint32_t exitCode)

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -35,10 +37,23 @@ constexpr std::chrono::milliseconds kLook = std::chrono::seconds(1);
 constexpr std::chrono::milliseconds kRecordAgain{2};
 // How long a connection may stay without its hello (a client sends it right after connecting).
 constexpr std::chrono::milliseconds kHelloTime = std::chrono::seconds(5);
+// The most threads that serve connections; a connection beyond them is served by the loop.
+constexpr size_t kMostThreads = 64;
 // The descriptors kept from connections for the server's own work, and the fewest connections
 // it takes however low its limit.
 constexpr size_t kSpareDescriptors = 32;
 constexpr size_t kFewestConnections = 8;
+
+// Whether the message is a request that the loop serves itself, whichever thread received it:
+// the execute check (of CheckExecute, and of a CreateProcess that carries it) builds the
+// caller's token from the machine's database, whose connections and caches belong to the
+// thread that opens them. The programs the server starts are the loop's children so.
+bool ServedByLoop(std::string_view message)
+{
+    Reader in(message);
+    const auto code = static_cast<Code>(in.U32());
+    return code == Code::CheckExecute || code == Code::CreateProcess;
+}
 } // namespace
 
 Server::Server(UniqueFd listenFd) : m_listenFd(std::move(listenFd))
@@ -69,8 +84,17 @@ Server::~Server() = default;
 
 int Server::Run()
 {
+    int status = Loop();
+    StopThreads();
+    return status;
+}
+
+int Server::Loop()
+{
     struct stat own{};
-    if (!m_epollFd || !Watch(m_listenFd.Get()) || !Watch(m_signalFd.Get()) || stat(SocketPath().c_str(), &own) != 0)
+    m_wakeFd.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_epollFd || !m_wakeFd || !Watch(m_listenFd.Get()) || !Watch(m_signalFd.Get()) || !Watch(m_wakeFd.Get()) ||
+        stat(SocketPath().c_str(), &own) != 0)
         return 1;
     m_socketDevice = own.st_dev;
     m_socketInode = own.st_ino;
@@ -84,6 +108,7 @@ int Server::Run()
         int count = epoll_wait(m_epollFd.Get(), ready, 64, static_cast<int>(timeout.count()));
         if (count < 0 && errno != EINTR)
             return 1;
+        std::lock_guard<std::mutex> turn(m_lock);
         if (!m_ending.empty())
             RecordServiceExits();
         bool accept = false, signals = false;
@@ -91,22 +116,28 @@ int Server::Run()
         {
             accept = accept || ready[i].data.fd == m_listenFd.Get();
             signals = signals || ready[i].data.fd == m_signalFd.Get();
+            if (ready[i].data.fd == m_wakeFd.Get())
+            {
+                uint64_t wakes;
+                [[maybe_unused]] ssize_t n = read(m_wakeFd.Get(), &wakes, sizeof wakes);
+            }
         }
         if (signals)
             TakeSignals();
-        // A connection that an earlier one's request dropped is no longer there; its number is
-        // not reused before Accept below.
+        // A connection that has gone since the wait is no longer there; its number is not
+        // reused before Accept below. One that a thread serves is here only for its outbox.
         for (int i = 0; i < count; ++i)
         {
             auto it = m_connections.find(ready[i].data.fd);
             if (it == m_connections.end())
                 continue;
-            Connection& connection = *it->second;
-            if (ready[i].events & EPOLLOUT)
-                Flush(connection);
-            if ((ready[i].events & ~EPOLLOUT) && !connection.broken)
-                Serve(connection);
+            auto connection = it->second; // kept while it is served: a request may drop it
+            if (ready[i].events & EPOLLOUT || connection->threaded)
+                Flush(*connection);
+            if ((ready[i].events & ~EPOLLOUT) && !connection->threaded && !connection->broken)
+                ServeFromLoop(connection);
         }
+        ServeHandedOver();
         DropBroken();
         DropSilent(std::chrono::steady_clock::now());
         if (accept)
@@ -144,6 +175,23 @@ bool Server::Watch(int fd)
     return epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
+bool Server::Rewatch(Connection& connection, bool out)
+{
+    // The loop reads a connection that no thread serves, and waits for room to send what an
+    // outbox holds.
+    const uint32_t events = (connection.threaded ? 0u : uint32_t{EPOLLIN}) | (out ? uint32_t{EPOLLOUT} : 0u);
+    if (events == connection.watched)
+        return true;
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = connection.fd.Get();
+    int op = events == 0 ? EPOLL_CTL_DEL : connection.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (epoll_ctl(m_epollFd.Get(), op, connection.fd.Get(), &event) != 0)
+        return false;
+    connection.watched = events;
+    return true;
+}
+
 bool Server::SocketIsOwn() const
 {
     struct stat socket{};
@@ -153,14 +201,125 @@ bool Server::SocketIsOwn() const
 
 void Server::WatchOut(Connection& connection, bool out)
 {
-    if (connection.watchingOut == out)
+    if (!Rewatch(connection, out))
+        Break(connection);
+}
+
+void Server::Wake()
+{
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(m_wakeFd.Get(), &one, sizeof one);
+}
+
+void Server::Hire(const std::shared_ptr<Connection>& connection)
+{
+    // A connection keeps the loop when no thread can take it.
+    if (m_idleThreads <= m_unserved.size() && m_threads.size() >= kMostThreads)
         return;
-    epoll_event event{};
-    event.events = out ? EPOLLIN | EPOLLOUT : EPOLLIN;
-    event.data.fd = connection.fd.Get();
-    if (epoll_ctl(m_epollFd.Get(), EPOLL_CTL_MOD, connection.fd.Get(), &event) != 0)
-        return Break(connection);
-    connection.watchingOut = out;
+    connection->threaded = true;
+    if (!Rewatch(*connection, connection->watched & EPOLLOUT))
+    {
+        connection->threaded = false;
+        return;
+    }
+    m_unserved.push_back(connection);
+    if (m_idleThreads >= m_unserved.size())
+        return m_hired.notify_one();
+    try
+    {
+        m_threads.emplace_back([this] { ServeConnections(); });
+    }
+    catch (const std::exception&) // no thread to be had
+    {
+        m_unserved.pop_back();
+        connection->threaded = false;
+        if (!Rewatch(*connection, connection->watched & EPOLLOUT))
+            Break(*connection);
+    }
+}
+
+void Server::ServeConnections()
+{
+    // The thread lives as long as the server, and serves the connections given to it one
+    // after another.
+    Inbox inbox;
+    std::vector<int> fds;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;)
+    {
+        ++m_idleThreads;
+        m_hired.wait(lock, [this] { return m_closing || !m_unserved.empty(); });
+        --m_idleThreads;
+        if (m_closing)
+            return;
+        std::shared_ptr<Connection> connection = std::move(m_unserved.front());
+        m_unserved.pop_front();
+        while (!connection->dropped && !m_closing)
+        {
+            const int fd = connection->fd.Get();
+            lock.unlock();
+            auto got = inbox.Receive(fd, &fds, true);
+            lock.lock();
+            if (connection->dropped || m_closing)
+            {
+                for (int received : fds)
+                    close(received);
+                fds.clear();
+                break;
+            }
+            if (got == Inbox::Got::Message && ServedByLoop(inbox.Message()))
+            {
+                // The loop's own work (the machine's database is its to read): handed over, and
+                // waited for, so that the connection's requests stay in order.
+                connection->handedOver.assign(inbox.Message());
+                connection->receivedFds = std::move(fds);
+                connection->handed = true;
+                m_handedOver.push_back(connection);
+                Wake();
+                m_servedByLoop.wait(lock, [&] { return !connection->handed || m_closing; });
+            }
+            else
+            {
+                connection->receivedFds = std::move(fds);
+                Serve(*connection, got, inbox.Message());
+                DropBroken();
+            }
+            fds.clear();
+        }
+        connection.reset(); // under the lock: what it holds goes with it
+    }
+}
+
+void Server::ServeHandedOver()
+{
+    auto handed = std::move(m_handedOver);
+    m_handedOver.clear();
+    for (auto& connection : handed)
+    {
+        if (!connection->dropped)
+            Serve(*connection, Inbox::Got::Message, connection->handedOver);
+        for (int fd : connection->receivedFds)
+            close(fd); // a connection dropped meanwhile
+        connection->receivedFds.clear();
+        connection->handedOver.clear();
+        connection->handed = false;
+    }
+    if (!handed.empty())
+        m_servedByLoop.notify_all();
+}
+
+void Server::StopThreads()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closing = true;
+        for (auto& [fd, connection] : m_connections)
+            shutdown(fd, SHUT_RDWR);
+    }
+    m_hired.notify_all();
+    m_servedByLoop.notify_all();
+    for (auto& thread : m_threads)
+        thread.join();
 }
 
 void Server::TakeSignals()
@@ -190,7 +349,7 @@ bool Server::EndIfIdle()
 
 void Server::Accept()
 {
-    auto next = [this] { return accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); };
+    auto next = [this] { return accept4(m_listenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC); };
     UniqueFd fd(next());
     if (!fd && (errno == EMFILE || errno == ENFILE))
     {
@@ -212,15 +371,15 @@ void Server::Accept()
     socklen_t length = sizeof peer;
     if (getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid())
         return; // only the machine's owner may speak to its server
-    if (!Watch(fd.Get()))
-        return;
     FitLargestMessage(fd.Get());
-    auto c = std::make_unique<Connection>();
+    auto c = std::make_shared<Connection>();
     c->peerPid = peer.pid;
     c->serial = ++m_serials;
     c->accepted = std::chrono::steady_clock::now();
     int key = fd.Get();
     c->fd = std::move(fd);
+    if (!Rewatch(*c, false))
+        return;
     m_silent.emplace_back(key, c->serial);
     m_connections[key] = std::move(c);
     m_hadClient = true;
@@ -278,12 +437,21 @@ bool Server::DropSilent(std::chrono::steady_clock::time_point now, bool oldest)
     return dropped;
 }
 
-void Server::Serve(Connection& connection)
+void Server::ServeFromLoop(const std::shared_ptr<Connection>& connection)
 {
-    auto got = m_inbox.Receive(connection.fd.Get(), &connection.receivedFds, false);
+    auto got = m_inbox.Receive(connection->fd.Get(), &connection->receivedFds, false);
     if (got == Inbox::Got::Nothing)
         return;
-    bool served = got == Inbox::Got::Message && Dispatch(connection, m_inbox.Message());
+    const bool hello = !connection->helloDone;
+    Serve(*connection, got, m_inbox.Message());
+    // Once it has said hello, a thread of its own waits for its requests.
+    if (hello && connection->helloDone && !connection->dropped && !connection->broken)
+        Hire(connection);
+}
+
+void Server::Serve(Connection& connection, Inbox::Got got, std::string_view message)
+{
+    bool served = got == Inbox::Got::Message && Dispatch(connection, message);
     if (got == Inbox::Got::Refused)
         AnswerStatus(connection, ERROR_INVALID_DATA);
     for (int fd : connection.receivedFds)
@@ -320,8 +488,17 @@ void Server::Drop(Connection& connection)
             AbandonMutexes(process, connection.threadId);
         }
     }
-    // The connection goes, and with its descriptor it leaves the epoll set.
-    m_connections.erase(connection.fd.Get());
+    // The connection goes, and leaves the epoll set; a thread that serves it wakes and lets go
+    // of it, which closes its descriptor.
+    connection.dropped = true;
+    const int fd = connection.fd.Get();
+    if (connection.watched != 0)
+        epoll_ctl(m_epollFd.Get(), EPOLL_CTL_DEL, fd, nullptr);
+    if (connection.threaded)
+        shutdown(fd, SHUT_RDWR);
+    m_connections.erase(fd); // may be its last reference
+    if (m_connections.empty())
+        Wake(); // the loop counts the linger from now
 }
 
 bool Server::Dispatch(Connection& connection, std::string_view message)

@@ -3,8 +3,11 @@
 // default, 0 to end with the last process), on request (`winsim server --stop`), or when its
 // machine's folder is removed. It holds what the machine's processes share live:
 // named and unnamed mutexes, named events, the process table with exit codes, and the waits
-// on them. One thread serves the connections that are ready (epoll), one message each in turn;
-// a wait that cannot be satisfied at once is kept and answered when it is.
+// on them. A connection that has said hello has a thread of its own that waits for its
+// requests; the loop (epoll) accepts connections and hears their hellos, takes the signals,
+// sends what waits in the outboxes and keeps the time-outs. Whichever serves holds the server's
+// lock, so that one request is served at a time; a wait that cannot be satisfied at once is kept
+// and answered when it is.
 //
 // No client stalls it: a reply its peer does not take waits in the connection's outbox, and a
 // peer over the outbox's bound is dropped; a reply larger than a message fails its call with
@@ -25,9 +28,12 @@
 #include "core/unique_fd.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -52,13 +58,34 @@ public:
 #undef WINSIM_REQUEST_HANDLER
 
 private:
+    // The loop: the listening socket, the signals, the outboxes, the time-outs; the exit status.
+    int Loop();
     // Connections.
     // Adds the descriptor to what the server waits for.
     bool Watch(int fd);
+    // Sets what the loop waits for on the connection: its requests unless a thread serves it,
+    // and, `out`, room to send. False when the host refused.
+    bool Rewatch(Connection& connection, bool out);
+    // Wakes the loop to look at what changed (an end to record, a request handed over, the last
+    // connection gone).
+    void Wake();
+    // Gives a connection that has said hello to a thread, an idle one or a new one; without
+    // one, the loop goes on serving it.
+    void Hire(const std::shared_ptr<Connection>& connection);
+    // The body of a thread: serves one connection at a time, each until it goes.
+    void ServeConnections();
+    // Serves the requests that threads handed over to the loop.
+    void ServeHandedOver();
+    // Ends the threads (the server ends).
+    void StopThreads();
     // Watches the connection also for room to send (while its outbox holds replies), or not.
     void WatchOut(Connection& connection, bool out);
     void Accept();
-    void Serve(Connection& connection);
+    // Reads and serves a request of a connection that the loop serves.
+    void ServeFromLoop(const std::shared_ptr<Connection>& connection);
+    // Serves what was received (the descriptors in connection.receivedFds); drops the
+    // connection when it was not a request that fits.
+    void Serve(Connection& connection, Inbox::Got got, std::string_view message);
     // Sends what waits in the connection's outbox.
     void Flush(Connection& connection);
     void Drop(Connection& connection);
@@ -131,8 +158,19 @@ private:
     bool m_hadClient = false;
     bool m_stop = false;
     std::chrono::milliseconds m_linger{0}; // how long it stays up without a process
-    Inbox m_inbox;
-    std::unordered_map<int, std::unique_ptr<Connection>> m_connections; // by descriptor
+    UniqueFd m_wakeFd; // an eventfd that wakes the loop
+    Inbox m_inbox;     // the loop's
+    // Held by the thread that serves: one request of a connection, or one turn of the loop.
+    // Everything below and every object is reached only under it.
+    std::mutex m_lock;
+    std::condition_variable m_hired;                    // a connection waits for a thread
+    std::deque<std::shared_ptr<Connection>> m_unserved; // given to the threads, not taken yet
+    size_t m_idleThreads = 0;
+    std::vector<std::thread> m_threads;
+    std::vector<std::shared_ptr<Connection>> m_handedOver; // requests for the loop to serve
+    std::condition_variable m_servedByLoop;
+    bool m_closing = false; // the server ends: the threads stop
+    std::unordered_map<int, std::shared_ptr<Connection>> m_connections; // by descriptor
     size_t m_maxConnections = SIZE_MAX; // below the descriptor limit
     ConnectionQuota m_quota;            // each user's share of them
     uint64_t m_serials = 0;
