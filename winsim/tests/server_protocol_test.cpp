@@ -389,7 +389,9 @@ TEST(ServerProtocol, ManyConnectionsAtOnceAreAllServed)
         ASSERT_TRUE(many.back()->Ok() && many.back()->Hello()) << "connection " << i;
     }
     const std::string counts = Encode(ServerCountsRequest{}).Data();
-    for (int round = 0; round < 3; ++round)
+    // The loop serves each connection's first requests itself; a thread each then, as far as
+    // the threads go, and the loop again beyond them.
+    for (int round = 0; round < 12; ++round)
     {
         for (auto& connection : many)
             ASSERT_TRUE(connection->Send(counts));

@@ -89,6 +89,7 @@ struct Connection
     bool handed = false;    // `handedOver` waits for the loop
     std::string handedOver; // a request its thread handed over to the loop
     bool helloDone = false;
+    unsigned loopRequests = 0; // served by the loop before a thread takes it (server.cpp)
     bool isProcess = false; // the process connection, whose end is the process's end
     std::shared_ptr<ProcessObject> process;
     uint32_t threadId = 0;  // the thread it serves (on a process connection, the thread that opened it)

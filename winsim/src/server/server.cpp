@@ -39,6 +39,11 @@ constexpr std::chrono::milliseconds kRecordAgain{2};
 constexpr std::chrono::milliseconds kHelloTime = std::chrono::seconds(5);
 // The most threads that serve connections; a connection beyond them is served by the loop.
 constexpr size_t kMostThreads = 64;
+// The requests the loop serves a connection itself, its hello the first, before a thread of its
+// own takes it: most connections (a tool's command, a short program's) end within them, where
+// the hand-over (a thread woken, then the loop woken at the end) would cost more than a thread
+// saves their few requests.
+constexpr unsigned kLoopRequests = 8;
 // The descriptors kept from connections for the server's own work, and the fewest connections
 // it takes however low its limit.
 constexpr size_t kSpareDescriptors = 32;
@@ -442,10 +447,10 @@ void Server::ServeFromLoop(const std::shared_ptr<Connection>& connection)
     auto got = m_inbox.Receive(connection->fd.Get(), &connection->receivedFds, false);
     if (got == Inbox::Got::Nothing)
         return;
-    const bool hello = !connection->helloDone;
     Serve(*connection, got, m_inbox.Message());
-    // Once it has said hello, a thread of its own waits for its requests.
-    if (hello && connection->helloDone && !connection->dropped && !connection->broken)
+    // After its first requests, a thread of its own waits for the rest.
+    if (++connection->loopRequests == kLoopRequests && connection->helloDone && !connection->dropped &&
+        !connection->broken)
         Hire(connection);
 }
 
