@@ -2,6 +2,7 @@
 
 #include "core/space_reserve.h"
 #include "core/sqlite_library.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 
 #include <winerror.h>
@@ -14,23 +15,13 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <vector>
 
 namespace winsim::machine
 {
 namespace
 {
-std::vector<const char*>& Schemas()
-{
-    static std::vector<const char*> schemas;
-    return schemas;
-}
-
-std::vector<void (*)()>& Migrations()
-{
-    static std::vector<void (*)()> migrations;
-    return migrations;
-}
+constinit StartList<const char*, 16> g_schemas{"machine schemas"};
+constinit StartList<void (*)(), 8> g_migrations{"machine migrations"};
 
 [[noreturn]] void Throw(int rc, sqlite3* db, std::string message)
 {
@@ -193,13 +184,13 @@ DWORD WindowsError(const DbError& e, DWORD otherwise)
 
 WINSIM_AT_START bool RegisterSchema(const char* ddl)
 {
-    Schemas().push_back(ddl);
+    g_schemas.Add(ddl);
     return true;
 }
 
 WINSIM_AT_START bool RegisterMigration(void (*migrate)())
 {
-    Migrations().push_back(migrate);
+    g_migrations.Add(migrate);
     return true;
 }
 
@@ -213,7 +204,7 @@ namespace
 int SchemaFingerprint()
 {
     uint32_t hash = 2166136261u;
-    for (const char* ddl : Schemas())
+    for (const char* ddl : g_schemas)
         for (const char* c = ddl;; ++c)
         {
             hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
@@ -248,7 +239,7 @@ bool RunSchemasTogether(sqlite3* db, int fingerprint)
     if (sqlite::Api().exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     bool done = true;
-    for (const char* ddl : Schemas())
+    for (const char* ddl : g_schemas)
         done = done && sqlite::Api().exec(db, ddl, nullptr, nullptr, nullptr) == SQLITE_OK;
     done = done && sqlite::Api().exec(db, MarkSchema(fingerprint).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     done = done && sqlite::Api().exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -289,7 +280,7 @@ sqlite3* Db()
     const int fingerprint = SchemaFingerprint();
     if (UserVersion(db) != fingerprint && !RunSchemasTogether(db, fingerprint))
     {
-        for (const char* ddl : Schemas())
+        for (const char* ddl : g_schemas)
         {
             char* err = nullptr;
             rc = sqlite::Api().exec(db, ddl, nullptr, nullptr, &err);
@@ -303,7 +294,7 @@ sqlite3* Db()
         // Without the mark (a full disk, say) the next connection runs the DDL again.
         sqlite::Api().exec(db, MarkSchema(fingerprint).c_str(), nullptr, nullptr, nullptr);
     }
-    for (auto migrate : Migrations())
+    for (auto migrate : g_migrations)
         migrate();
     KeepReserve(db);
     return db;

@@ -1,6 +1,7 @@
 #include "core/machine_init.h"
 
 #include "core/machine.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 #include "core/unique_fd.h"
 
@@ -18,19 +19,16 @@ namespace winsim::init
 {
 namespace
 {
+// The name and the option spec are the registration's literals.
 struct Registered
 {
     int order;
-    std::string name;
+    const char* name;
     Step step;
-    std::string spec;
+    const char* spec;
 };
 
-std::vector<Registered>& Steps()
-{
-    static std::vector<Registered> steps;
-    return steps;
-}
+constinit StartList<Registered, 16> g_steps{"init steps"};
 
 // The database exists with every area's tables.
 void CreateDatabase(const Options&)
@@ -54,14 +52,14 @@ bool Options::Flag(const std::string& name) const
 
 WINSIM_AT_START bool RegisterStep(int order, const char* name, Step step, const char* optionSpec)
 {
-    Steps().push_back({order, name, step, optionSpec ? optionSpec : ""});
+    g_steps.Add({order, name, step, optionSpec ? optionSpec : ""});
     return true;
 }
 
 std::map<std::string, bool> AcceptedOptions()
 {
     std::map<std::string, bool> accepted;
-    for (const auto& s : Steps())
+    for (const auto& s : g_steps)
     {
         std::stringstream in(s.spec);
         std::string item;
@@ -89,7 +87,7 @@ void RunAll(const Options& options)
         rc = ::flock(lock.Get(), LOCK_EX);
     if (rc != 0)
         throw std::runtime_error("init: cannot lock " + lockPath.string() + ": " + std::strerror(errno));
-    auto steps = Steps();
+    std::vector<Registered> steps(g_steps.begin(), g_steps.end());
     std::stable_sort(steps.begin(), steps.end(),
                      [](const Registered& a, const Registered& b) { return a.order < b.order; });
     for (const auto& s : steps)

@@ -4,6 +4,7 @@
 #include <errhandlingapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 #include "files/file_security.h"
 #include "loader/elf_file.h"
@@ -12,28 +13,23 @@
 
 #include <dlfcn.h>
 
-#include <vector>
 
 namespace winsim::loader
 {
 namespace
 {
-std::vector<LibraryLoadHook>& LibraryLoadHooks()
-{
-    static std::vector<LibraryLoadHook> hooks;
-    return hooks;
-}
+constinit StartList<LibraryLoadHook, 8> g_libraryLoadHooks{"library-load hooks"};
 } // namespace
 
 WINSIM_AT_START bool AddLibraryLoadHook(LibraryLoadHook hook)
 {
-    LibraryLoadHooks().push_back(hook);
+    g_libraryLoadHooks.Add(hook);
     return true;
 }
 
 void RunLibraryLoadHooks(std::u16string_view fileName, void* dl)
 {
-    for (auto hook : LibraryLoadHooks())
+    for (auto hook : g_libraryLoadHooks)
         hook(fileName, dl);
 }
 

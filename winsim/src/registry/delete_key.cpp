@@ -3,6 +3,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 #include "registry/guard.h"
 #include "registry/keys.h"
@@ -11,11 +12,7 @@ using namespace winsim::registry;
 
 namespace
 {
-std::vector<KeyDeleteGuard>& KeyDeleteGuards()
-{
-    static std::vector<KeyDeleteGuard> guards;
-    return guards;
-}
+constinit winsim::StartList<KeyDeleteGuard, 8> g_keyDeleteGuards{"key-delete guards"};
 
 bool IsHive(KeyId key)
 {
@@ -49,7 +46,7 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
         return ERROR_FILE_NOT_FOUND;
     if (IsHive(*target))
         return ERROR_ACCESS_DENIED;
-    for (auto guard : KeyDeleteGuards())
+    for (auto guard : g_keyDeleteGuards)
         if (DWORD rc = guard(*target))
             return rc;
     ACCESS_MASK granted = 0;
@@ -66,7 +63,7 @@ DWORD DeleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired)
 
 WINSIM_AT_START bool winsim::registry::AddKeyDeleteGuard(KeyDeleteGuard guard)
 {
-    KeyDeleteGuards().push_back(guard);
+    g_keyDeleteGuards.Add(guard);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/builtin_modules.h"
 #include "core/machine.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 #include "registry/descriptor.h"
 #include "registry/guard.h"
@@ -13,11 +14,7 @@ using namespace winsim::registry;
 
 namespace
 {
-std::vector<KeyCreatedHook>& KeyCreatedHooks()
-{
-    static std::vector<KeyCreatedHook> hooks;
-    return hooks;
-}
+constinit winsim::StartList<KeyCreatedHook, 8> g_keyCreatedHooks{"key-created hooks"};
 
 constexpr DWORD kCreateOptions =
     REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE | REG_OPTION_OPEN_LINK;
@@ -98,7 +95,7 @@ DWORD CreateKeyAt(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpClass, REGSAM samDesire
         KeyId parent = key;
         key = AddChild(key, names[i], last && lpClass ? lpClass : u"", sd);
         created = true;
-        for (auto hook : KeyCreatedHooks())
+        for (auto hook : g_keyCreatedHooks)
             hook(parent, key, names[i]);
     }
     if (DWORD rc = OpenWithCheck(key, Descriptor(key).value_or(std::string()), samDesired, phkResult))
@@ -124,7 +121,7 @@ DWORD FlushKey(HKEY hKey)
 
 WINSIM_AT_START bool winsim::registry::AddKeyCreatedHook(KeyCreatedHook hook)
 {
-    KeyCreatedHooks().push_back(hook);
+    g_keyCreatedHooks.Add(hook);
     return true;
 }
 

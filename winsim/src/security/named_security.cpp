@@ -4,33 +4,39 @@
 #include <securitybaseapi.h>
 
 #include "core/builtin_modules.h"
+#include "core/start_list.h"
 #include "core/startup.h"
 #include "security/descriptor.h"
 #include "security/named_security.h"
 
 #include <cstring>
-#include <map>
 
 namespace winsim::security
 {
 namespace
 {
-std::map<SE_OBJECT_TYPE, NamedSecurity>& Handlers()
+// By type; a type nothing registered has neither function. Constant-initialised: nothing is
+// built at a program's start or destroyed at its end.
+constexpr size_t kTypes = SE_REGISTRY_WOW64_64KEY + 1;
+constinit NamedSecurity g_handlers[kTypes]{};
+
+bool Known(SE_OBJECT_TYPE type)
 {
-    static std::map<SE_OBJECT_TYPE, NamedSecurity> handlers;
-    return handlers;
+    return type >= 0 && static_cast<size_t>(type) < kTypes;
 }
 
+// Null for a type outside the table (the caller's value, unchecked so far).
 const NamedSecurity* HandlerOf(SE_OBJECT_TYPE type)
 {
-    auto it = Handlers().find(type);
-    return it == Handlers().end() ? nullptr : &it->second;
+    return Known(type) ? &g_handlers[type] : nullptr;
 }
 } // namespace
 
 WINSIM_AT_START bool RegisterNamedSecurity(SE_OBJECT_TYPE type, NamedSecurity handler)
 {
-    Handlers()[type] = handler;
+    if (!Known(type))
+        StartListFull("named-security types", kTypes);
+    g_handlers[type] = handler;
     return true;
 }
 } // namespace winsim::security

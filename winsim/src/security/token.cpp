@@ -203,7 +203,9 @@ UserAccount UnknownUser(const std::u16string& name)
 }
 
 std::mutex g_processLock;
-std::shared_ptr<Token> g_processToken;
+// Built once and kept for the process's life: a token holds only memory, so its end has
+// nothing to flush, and a pointer leaves no destructor for every program's exit to run.
+const std::shared_ptr<Token>* g_processToken = nullptr;
 thread_local std::shared_ptr<Token> t_threadToken;
 ProcessDirectory g_directory;
 } // namespace
@@ -297,7 +299,7 @@ std::shared_ptr<Token> ProcessToken()
         const auto& self = process::Current();
         try
         {
-            g_processToken = BuildToken(self.userName, static_cast<DWORD>(self.sessionId));
+            g_processToken = new std::shared_ptr<Token>(BuildToken(self.userName, static_cast<DWORD>(self.sessionId)));
         }
         catch (const NoAccountStore& e)
         {
@@ -305,7 +307,7 @@ std::shared_ptr<Token> ProcessToken()
             _exit(1);
         }
     }
-    return g_processToken;
+    return *g_processToken;
 }
 
 bool ProcessTokenBuilt()
