@@ -8,13 +8,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace winsim::tool
 {
 using Handler = int (*)(const std::vector<std::string>& args);
 
-bool Register(const char* name, Handler handler, const char* usage);
+// A command's name as the tool looks it up (FNV-1a): computed at the build for each command, so
+// that finding the one asked for reads no other command's name.
+constexpr uint32_t CommandKey(std::string_view name)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+bool Register(const char* name, uint32_t key, Handler handler, const char* usage);
 
 // "/?" as the Windows tools take it, "-?", and the Unix forms "--help" and "-h".
 bool IsHelpSwitch(const std::string& arg);
@@ -31,6 +43,7 @@ int ExitStatus(uint32_t code);
 
 #define WINSIM_TOOL_COMMAND(name, handler, usage)                                                  \
     static const bool WINSIM_TOOL_CONCAT(winsim_command_, __LINE__) =                              \
-        ::winsim::tool::Register(name, handler, usage)
+        ::winsim::tool::Register(                                                               \
+            name, std::integral_constant<uint32_t, ::winsim::tool::CommandKey(name)>::value, handler, usage)
 #define WINSIM_TOOL_CONCAT_INNER(a, b) a##b
 #define WINSIM_TOOL_CONCAT(a, b) WINSIM_TOOL_CONCAT_INNER(a, b)

@@ -2,16 +2,17 @@
 #include "command.h"
 
 #include "core/machine.h"
+#include "core/start_list.h"
 #include "core/store_check.h"
 #include "core/text.h"
 
 #include <winerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -21,22 +22,34 @@ namespace
 {
 struct Command
 {
+    const char* name;
+    uint32_t key;
     Handler handler;
-    std::string usage;
+    const char* usage;
 };
 
-std::map<std::string, Command>& Commands()
+constinit StartList<Command, 32> g_commands{"tool commands"};
+
+const Command* FindCommand(const std::string& name)
 {
-    static std::map<std::string, Command> commands;
-    return commands;
+    const uint32_t key = CommandKey(name);
+    for (const Command& command : g_commands)
+        if (command.key == key && name == command.name)
+            return &command;
+    return nullptr;
 }
 
-// The usage: on stdout when asked for, on stderr after a usage error.
+// The usage, the commands by name: on stdout when asked for, on stderr after a usage error.
 int Usage(FILE* out = stderr)
 {
+    std::vector<const Command*> commands;
+    for (const Command& command : g_commands)
+        commands.push_back(&command);
+    std::sort(commands.begin(), commands.end(),
+              [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
     std::fprintf(out, "usage: winsim <command> [arguments]\n");
-    for (const auto& [name, command] : Commands())
-        std::fprintf(out, "  winsim %s\n", command.usage.c_str());
+    for (const Command* command : commands)
+        std::fprintf(out, "  winsim %s\n", command->usage);
     return 2;
 }
 
@@ -94,9 +107,9 @@ bool IsHelpSwitch(const std::string& arg)
     return arg == "/?" || arg == "-?" || arg == "--help" || arg == "-h";
 }
 
-bool Register(const char* name, Handler handler, const char* usage)
+bool Register(const char* name, uint32_t key, Handler handler, const char* usage)
 {
-    Commands()[name] = Command{handler, usage};
+    g_commands.Add(Command{name, key, handler, usage});
     return true;
 }
 
@@ -142,8 +155,8 @@ int main(int argc, char** argv)
                       (args.size() == 1 || name != "run");
     if (help && name == "init")
         args = {"--help"};
-    auto it = Commands().find(name);
-    if (it == Commands().end())
+    const Command* command = FindCommand(name);
+    if (!command)
     {
         std::fprintf(stderr, "winsim: unknown command '%s'\n", name.c_str());
         return Usage();
@@ -152,7 +165,7 @@ int main(int argc, char** argv)
     // processes start the server. Without one, say so rather than make an empty one.
     if (help && name != "init" && name != "reg")
     {
-        std::printf("usage: winsim %s\n", it->second.usage.c_str());
+        std::printf("usage: winsim %s\n", command->usage);
         return 0;
     }
     if (!help && name != "init" && name != "server" && !winsim::machine::HoldsMachine())
@@ -173,7 +186,7 @@ int main(int argc, char** argv)
     }
     try
     {
-        return it->second.handler(args);
+        return command->handler(args);
     }
     catch (const winsim::machine::DbError& e)
     {
