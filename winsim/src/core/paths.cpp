@@ -70,14 +70,15 @@ void FoldNames(std::u16string_view rest, std::vector<std::u16string_view>& names
     }
 }
 
+// Never destroyed, as the prefix itself.
 const fs::path& CanonicalPrefix()
 {
-    static const fs::path prefix = []
+    static const fs::path& prefix = *new fs::path([]
     {
         std::error_code ec;
         fs::path p = fs::weakly_canonical(machine::Prefix(), ec);
         return ec ? machine::Prefix() : p;
-    }();
+    }());
     return prefix;
 }
 

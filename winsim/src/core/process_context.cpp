@@ -73,9 +73,11 @@ std::u16string OwnCommandLine()
 }
 } // namespace
 
+// Never destroyed: a program's static destructors may still ask who it is, and its end has
+// nothing of this to run.
 Context& Current()
 {
-    static Context context = [] {
+    static Context& context = *new Context([] {
         Context c;
         c.pid = static_cast<unsigned long>(getpid());
         unsigned long intended = EnvNumber("WINSIM_PID", 0);
@@ -103,7 +105,7 @@ Context& Current()
         if (c.currentDirectory.empty())
             c.currentDirectory = u"C:\\";
         return c;
-    }();
+    }());
     return context;
 }
 } // namespace winsim::process

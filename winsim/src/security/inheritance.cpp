@@ -13,15 +13,16 @@ namespace
 {
 using namespace winsim::security;
 
+// Never destroyed: a program's end has nothing of them to run.
 const SidBytes& CreatorOwner()
 {
-    static const SidBytes sid = MakeSid(3, {SECURITY_CREATOR_OWNER_RID});
+    static const SidBytes& sid = *new SidBytes(MakeSid(3, {SECURITY_CREATOR_OWNER_RID}));
     return sid;
 }
 
 const SidBytes& CreatorGroup()
 {
-    static const SidBytes sid = MakeSid(3, {SECURITY_CREATOR_GROUP_RID});
+    static const SidBytes& sid = *new SidBytes(MakeSid(3, {SECURITY_CREATOR_GROUP_RID}));
     return sid;
 }
 

@@ -128,9 +128,10 @@ void ReadKey(const VersionKey& key, VersionProfile& version)
 }
 } // namespace
 
+// Never destroyed: a program's end has nothing of it to run.
 const std::vector<VersionProfile>& Profiles()
 {
-    static const std::vector<VersionProfile> profiles = {
+    static const std::vector<VersionProfile>& profiles = *new std::vector<VersionProfile>{
         {"win10", u"Windows 10 Pro", 10, 0, 17134, u"", 0, kWorkstation},
         {"win10-1709", u"Windows 10 Pro", 10, 0, 16299, u"", 0, kWorkstation},
         {"server2019", u"Windows Server 2019 Standard", 10, 0, 17763, u"", 0, kServer},
