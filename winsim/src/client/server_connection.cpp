@@ -10,6 +10,7 @@
 #include <winerror.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,51 @@ ServerConnection* ServerConnection::ForThread(DWORD& error)
 }
 
 ServerConnection::~ServerConnection() = default;
+
+namespace
+{
+// A hint to the CPU that this thread only waits (it lets a sibling thread of the core run).
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+} // namespace
+
+server::Inbox::Got ServerConnection::ReceiveReply()
+{
+    using Clock = std::chrono::steady_clock;
+    if (const auto window = m_spin.Window(); window.count() > 0)
+    {
+        auto last = Clock::now();
+        const auto until = last + window;
+        for (;;)
+        {
+            if (const auto got = m_inbox.Receive(m_fd.Get(), nullptr, false); got != server::Inbox::Got::Nothing)
+            {
+                m_spin.Watched(ReplySpin::Watch::InTime);
+                return got;
+            }
+            const auto now = Clock::now();
+            if (now - last > ReplySpin::kLostCpu)
+            {
+                m_spin.Watched(ReplySpin::Watch::LostCpu);
+                break;
+            }
+            if (now >= until)
+            {
+                m_spin.Watched(ReplySpin::Watch::Late);
+                break;
+            }
+            last = now;
+            CpuRelax();
+        }
+    }
+    return m_inbox.Receive(m_fd.Get(), nullptr, true);
+}
 
 namespace
 {

@@ -10,6 +10,7 @@
 // its next call to the server, with a message on its standard error.
 #pragma once
 
+#include "client/reply_spin.h"
 #include "server/protocol.h"
 #include "server/requests.h"
 #include <winnt.h>
@@ -23,7 +24,7 @@
 
 namespace winsim::client
 {
-class ServerConnection
+class WINSIM_INTERNAL ServerConnection
 {
 public:
     // The calling thread's connection, opened on first use; null with the Windows error
@@ -39,7 +40,7 @@ public:
         if (DWORD error = Post(request, fds); error != ERROR_SUCCESS)
             return error;
         DWORD error = RPC_S_SERVER_UNAVAILABLE;
-        TryReceive(reply, true, error, !server::IsWhileEnding<Request>());
+        Take(ReceiveReply(), reply, error, !server::IsWhileEnding<Request>());
         return error;
     }
     template <class Request> bool Send(const Request& request, std::span<const int> fds = {})
@@ -66,13 +67,7 @@ public:
         auto got = m_inbox.Receive(m_fd.Get(), nullptr, block);
         if (got == server::Inbox::Got::Nothing)
             return false;
-        if (got == server::Inbox::Got::Message)
-        {
-            error = server::DecodeReply(m_inbox.Message(), reply);
-            return true;
-        }
-        Broken(ends);
-        error = RPC_S_SERVER_UNAVAILABLE;
+        Take(got, reply, error, ends);
         return true;
     }
     int Fd() const { return m_fd.Get(); }
@@ -85,6 +80,19 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
 private:
+    // A call's reply, watched for a short while before the receive sleeps (see ReplySpin).
+    server::Inbox::Got ReceiveReply();
+    // What was received, as the reply's error code and fields.
+    template <class Reply> void Take(server::Inbox::Got got, Reply& reply, DWORD& error, bool ends)
+    {
+        if (got == server::Inbox::Got::Message)
+        {
+            error = server::DecodeReply(m_inbox.Message(), reply);
+            return;
+        }
+        Broken(ends);
+        error = RPC_S_SERVER_UNAVAILABLE;
+    }
     // The connection broke. Once established, that means the server has gone: the process
     // says so and, `ends`, ends, as the processes the server started end with it (what a
     // thread or process sends as it ends only fails).
@@ -93,6 +101,7 @@ private:
     UniqueFd m_fd;
     bool m_established = false;
     server::Inbox m_inbox;
+    ReplySpin m_spin;
 };
 
 // Registers the calling process in the machine's process table (connecting, and starting the
