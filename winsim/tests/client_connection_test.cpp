@@ -59,6 +59,7 @@ size_t OpenDescriptors()
 TEST(ReplySpin, WatchesWhileRepliesComeInTimeAndRestsLongerEachTimeItDidNotHelp)
 {
     using Watch = ReplySpin::Watch;
+    const size_t k = ReplySpin::kLateBeforeRest;
     const auto inTime = [](size_t) { return Watch::InTime; };
     const auto late = [](size_t) { return Watch::Late; };
     {
@@ -76,10 +77,10 @@ TEST(ReplySpin, WatchesWhileRepliesComeInTimeAndRestsLongerEachTimeItDidNotHelp)
                   Times('w', 100));
     }
     {
-        // Late every time: three, then rests of 16, 32, 64, ... calls, each after one more try.
+        // Late every time: a few, then rests of 16, 32, 64, ... calls, each after one more try.
         ReplySpin spin(true);
-        EXPECT_EQ(Watches(spin, 3 + 16 + 1 + 32 + 1 + 64 + 1, late),
-                  Times('w', 3) + Times('.', 16) + "w" + Times('.', 32) + "w" + Times('.', 64) + "w");
+        EXPECT_EQ(Watches(spin, k + 16 + 1 + 32 + 1 + 64 + 1, late),
+                  Times('w', k) + Times('.', 16) + "w" + Times('.', 32) + "w" + Times('.', 64) + "w");
         // ... up to the longest rest, however long it goes on.
         ReplySpin longRun(true);
         const std::string pattern = Watches(longRun, 100000, late);
@@ -92,9 +93,9 @@ TEST(ReplySpin, WatchesWhileRepliesComeInTimeAndRestsLongerEachTimeItDidNotHelp)
     {
         // A reply in time after a rest: back to watching, and the next late one starts afresh.
         ReplySpin spin(true);
-        EXPECT_EQ(Watches(spin, 3 + 16 + 1 + 5 + 3 + 16 + 1,
-                          [](size_t n) { return n >= 3 && n < 3 + 1 + 5 ? Watch::InTime : Watch::Late; }),
-                  Times('w', 3) + Times('.', 16) + Times('w', 1 + 5 + 3) + Times('.', 16) + "w");
+        EXPECT_EQ(Watches(spin, k + 16 + 1 + 5 + k + 16 + 1,
+                          [k](size_t n) { return n >= k && n < k + 1 + 5 ? Watch::InTime : Watch::Late; }),
+                  Times('w', k) + Times('.', 16) + Times('w', 1 + 5 + k) + Times('.', 16) + "w");
     }
     {
         // The CPU lost while watching: a rest at once, longer while it goes on.

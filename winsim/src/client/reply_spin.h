@@ -18,11 +18,11 @@ class WINSIM_INTERNAL ReplySpin
 {
 public:
     // How long a reply is watched for before the receive sleeps.
-    static constexpr std::chrono::microseconds kWindow{30};
+    static constexpr std::chrono::microseconds kWindow{15};
     // A pause between two looks at the connection this long means the thread lost its CPU.
     static constexpr std::chrono::microseconds kLostCpu{10};
     // Replies in a row later than the window before the connection rests.
-    static constexpr unsigned kLateBeforeRest = 3;
+    static constexpr unsigned kLateBeforeRest = 2;
     // Calls of the first rest; each rest whose next watch does not help is twice as long, up
     // to the longest.
     static constexpr unsigned kFirstRest = 16;
