@@ -4,6 +4,7 @@
 #include "core/sqlite_library.h"
 #include "core/start_list.h"
 #include "core/startup.h"
+#include "core/store_vfs.h"
 
 #include <winerror.h>
 
@@ -258,8 +259,8 @@ sqlite3* Db()
     sqlite::OwnStoreScope own;
     sqlite3* db = nullptr;
     auto file = (Prefix() / "machine.db").string();
-    int rc = sqlite::Api().open_v2(file.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite::Api().open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   sqlite::StoreVfs(sqlite::Api()));
     if (rc != SQLITE_OK)
     {
         std::string message = db ? sqlite::Api().errmsg(db) : sqlite::Api().errstr(rc);

@@ -13,7 +13,8 @@ namespace winsim::sqlite
     X(changes) X(clear_bindings) X(close_v2) X(column_blob) X(column_bytes) X(column_bytes16)      \
     X(column_int64) X(column_text) X(column_text16) X(column_type) X(config) X(errmsg) X(errstr)   \
     X(exec) X(file_control) X(finalize) X(free) X(get_autocommit) X(open_v2) X(prepare_v2)         \
-    X(reset) X(step) X(system_errno) X(txn_state) X(vfs_find) X(wal_checkpoint_v2)
+    X(reset) X(step) X(system_errno) X(txn_state) X(vfs_find) X(vfs_register)                     \
+    X(wal_checkpoint_v2)
 
 struct Library
 {

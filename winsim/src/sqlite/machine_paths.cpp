@@ -11,10 +11,12 @@
 // own, and they are taught once it is loaded, whatever its name. The layer's own file systems
 // are taught too, before the copy is loaded, so that the two instances name and open the
 // machine's files alike. The in-memory one is left as it is: it holds no file, and hands the
-// rest to the default one.
+// rest to the default one; so is the one machine.db is opened through (core/store_vfs.h),
+// which hands every file and name to the default one.
 #include "core/machine.h"
 #include "core/paths.h"
 #include "core/sqlite_library.h"
+#include "core/store_vfs.h"
 #include "core/text.h"
 #include "loader/module_table.h"
 #include "sqlite/host_methods.h"
@@ -58,7 +60,8 @@ void Teach(sqlite3_vfs* first)
 {
     for (sqlite3_vfs* vfs = first; vfs; vfs = vfs->pNext)
     {
-        if (std::strcmp(vfs->zName, "memdb") == 0 || !winsim::sqlite::KeepHostMethods(vfs))
+        if (std::strcmp(vfs->zName, "memdb") == 0 || std::strcmp(vfs->zName, winsim::sqlite::kStoreVfsName) == 0 ||
+            !winsim::sqlite::KeepHostMethods(vfs))
             continue;
         vfs->xFullPathname = &FullPathname;
         winsim::sqlite::OpenUnderMachineRules(vfs);
