@@ -10,10 +10,21 @@ namespace
 // The program file's name without its folder and extension.
 std::u16string ProgramName()
 {
-    // The longest path Windows knows, so that a long image path is not cut.
-    std::u16string path(32768, u'\0');
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
+    // A buffer of MAX_PATH, doubled while the path fills it, up to the longest path Windows
+    // knows: a long image path is not cut, and a common one does not have a program's start
+    // clear 64 KiB it never reads.
+    constexpr size_t kLongestPath = 32768;
+    std::u16string path(MAX_PATH, u'\0');
+    for (;;)
+    {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size() || path.size() >= kLongestPath)
+        {
+            path.resize(length < path.size() ? length : 0);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
     size_t slash = path.find_last_of(u"\\/");
     std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     size_t dot = name.find_last_of(u'.');
