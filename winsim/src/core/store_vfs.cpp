@@ -157,8 +157,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     sqlite3_vfs* inner = Inner(vfs);
     if (!(flags & SQLITE_OPEN_WAL))
         return inner->xOpen(inner, name, file, flags, outFlags);
-    auto* log = new (file) LogFile{};
-    log->base.pMethods = nullptr;
+    auto* log = new (file) LogFile{}; // no methods until the default file system's open has its own
     log->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<unsigned char*>(file) + sizeof(LogFile));
     const int rc = inner->xOpen(inner, name, log->inner, flags, outFlags);
     const sqlite3_io_methods* methods = log->inner->pMethods;
@@ -177,7 +176,7 @@ sqlite3_vfs* Register(const Library& lib)
     vfs.zName = kStoreVfsName;
     vfs.pAppData = inner;
     vfs.pNext = nullptr;
-    vfs.szOsFile = std::max(inner->szOsFile, static_cast<int>(sizeof(LogFile)) + inner->szOsFile);
+    vfs.szOsFile = static_cast<int>(sizeof(LogFile)) + inner->szOsFile;
     vfs.xOpen = &Open;
     // The rest is handed on as the default file system has it at each call (the layer's path
     // rules replace some of its methods when the product's copy of SQLite loads).
