@@ -1,6 +1,7 @@
 // A framework program run on a machine: the entry runs the application object, the hidden
 // frame handles the posted message and shows a message box captioned with the program's
-// name, and the process exit code is ExitInstance's, all 32 bits of it.
+// name (read whole from an image path longer than MAX_PATH too), and the process exit code is
+// ExitInstance's, all 32 bits of it.
 #include "machine_fixture.h"
 #include "table_rows.h"
 
@@ -49,5 +50,22 @@ TEST_F(AfxProgram, ExitCodeComesFromExitInstance)
               std::string::npos)
         << journal;
     EXPECT_NE(journal.find("answer=7 (No, queued)"), std::string::npos) << journal;
+}
+
+TEST_F(AfxProgram, AProgramDeepBelowItsDriveKnowsItsName)
+{
+    // Five folders of 60 characters: the image path is past 300.
+    std::string folder = "Tests";
+    for (char c = 'a'; c < 'f'; ++c)
+        folder += "/" + std::string(60, c);
+    CopyProgram("afx_probe", folder + "/DeepProbe.exe");
+    std::string windows = "C:\\" + folder + "\\DeepProbe.exe";
+    for (auto& c : windows)
+        if (c == '/')
+            c = '\\';
+    auto r = Winsim({"run", windows, "1"});
+    EXPECT_NE(r.output.find("exit code 0x00000001"), std::string::npos) << r.output;
+    auto journal = Winsim({"journal"}).output;
+    EXPECT_NE(journal.find("MessageBoxW: caption=\"DeepProbe\""), std::string::npos) << journal;
 }
 } // namespace
