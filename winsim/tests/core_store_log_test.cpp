@@ -8,9 +8,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,18 +53,12 @@ using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
 PwriteCall g_pwrite = nullptr;
 PwriteCall g_pwrite64 = nullptr;
 
-ssize_t CountedPwrite(int fd, const void* data, size_t size, off_t at)
+// Counts a write to the log, then makes it with the default file system's own call `*original`.
+template <PwriteCall* original> ssize_t CountedPwrite(int fd, const void* data, size_t size, off_t at)
 {
     if (IsLog(fd))
         g_logWrites.push_back(static_cast<int>(size));
-    return g_pwrite(fd, data, size, at);
-}
-
-ssize_t CountedPwrite64(int fd, const void* data, size_t size, off_t at)
-{
-    if (IsLog(fd))
-        g_logWrites.push_back(static_cast<int>(size));
-    return g_pwrite64(fd, data, size, at);
+    return (*original)(fd, data, size, at);
 }
 
 class LogWriteCounter
@@ -74,10 +70,11 @@ public:
         g_pwrite = reinterpret_cast<PwriteCall>(m_unix->xGetSystemCall(m_unix, "pwrite"));
         g_pwrite64 = reinterpret_cast<PwriteCall>(m_unix->xGetSystemCall(m_unix, "pwrite64"));
         if (g_pwrite)
-            m_unix->xSetSystemCall(m_unix, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&CountedPwrite));
+            m_unix->xSetSystemCall(m_unix, "pwrite",
+                                   reinterpret_cast<sqlite3_syscall_ptr>(&CountedPwrite<&g_pwrite>));
         if (g_pwrite64)
             m_unix->xSetSystemCall(m_unix, "pwrite64",
-                                   reinterpret_cast<sqlite3_syscall_ptr>(&CountedPwrite64));
+                                   reinterpret_cast<sqlite3_syscall_ptr>(&CountedPwrite<&g_pwrite64>));
     }
     ~LogWriteCounter() { m_unix->xSetSystemCall(m_unix, nullptr, nullptr); }
 
