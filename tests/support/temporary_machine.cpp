@@ -54,9 +54,15 @@ std::filesystem::path MachineFolder()
     return prefix ? std::filesystem::path(prefix) : std::filesystem::path();
 }
 
+std::filesystem::path MachinesFolder()
+{
+    const char* folder = std::getenv("RX_TEST_MACHINES");
+    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp");
+}
+
 TemporaryMachine::TemporaryMachine(const std::string& stem, bool ofThisProcess)
 {
-    std::string pattern = "/tmp/" + stem + "-XXXXXX";
+    std::string pattern = (MachinesFolder() / (stem + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         return;
     m_folder = pattern;

@@ -13,14 +13,17 @@ void EndMachineProcesses(const std::filesystem::path& prefix);
 
 // The machine of this process: the folder WINSIM_PREFIX names.
 std::filesystem::path MachineFolder();
+// The host folder the tests make their machines in: RX_TEST_MACHINES when set, else /tmp.
+std::filesystem::path MachinesFolder();
 
 class TemporaryMachine
 {
 public:
-    // An empty folder /tmp/<stem>-XXXXXX. With `ofThisProcess` WINSIM_PREFIX names it, so that
-    // this process and the programs it starts use it, and it gets the accounts `winsim init`
-    // makes (the first user "User", an administrator); without, it is left for `winsim init`
-    // or scripts/provision to make. Ok() is false when either failed (said on stderr).
+    // An empty folder <stem>-XXXXXX in the tests' folder for machines (MachinesFolder()). With
+    // `ofThisProcess` WINSIM_PREFIX names it, whatever it named before, so that this process
+    // and the programs it starts use it, and it gets the accounts `winsim init` makes (the
+    // first user "User", an administrator); without, it is left for `winsim init` or
+    // scripts/provision to make. Ok() is false when either failed (said on stderr).
     TemporaryMachine(const std::string& stem, bool ofThisProcess);
     ~TemporaryMachine();
     TemporaryMachine(const TemporaryMachine&) = delete;

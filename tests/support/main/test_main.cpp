@@ -1,28 +1,20 @@
 // The main of every unit-test program: each test process gets a machine of its own in a
-// temporary folder (unless WINSIM_PREFIX names one), with the accounts `winsim init` makes
-// (the first user "User", an administrator), removed with whatever still runs on it when the
-// process ends; each test starts with the process's privileges as the first test found them,
-// and leaves the machine's clock as it found it.
+// temporary folder, whatever WINSIM_PREFIX named (a person's own machine is never a test's),
+// with the accounts `winsim init` makes (the first user "User", an administrator), removed with
+// whatever still runs on it when the process ends; each test starts with the process's
+// privileges as the first test found them, and leaves the machine's clock as it found it.
 #include "machine_clock.h"
 #include "temporary_machine.h"
 #include "token_privileges.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    std::optional<rxtest::TemporaryMachine> machine;
-    const char* prefix = std::getenv("WINSIM_PREFIX");
-    if (!prefix || !*prefix)
-    {
-        machine.emplace("winsim-test", true);
-        if (!machine->Ok())
-            return 2;
-    }
+    rxtest::TemporaryMachine machine("winsim-test", true);
+    if (!machine.Ok())
+        return 2;
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new rxtest::ProcessPrivilegesPerTest);
     listeners.Append(new rxtest::MachineClockPerTest);
