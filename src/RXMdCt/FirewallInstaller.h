@@ -54,6 +54,9 @@ public:
     HRESULT CheckDriverRegistryAccess();
     // Reads the drivers' "Parameters" values into the settings.
     HRESULT GetCurrentDriverConfig(KvPfwInstallParam& param);
+    // The settings of a run that resumes an earlier one: a driver still installed gives what
+    // its key holds, a driver that is gone the values saved before it was removed.
+    HRESULT GetResumedDriverConfig(KvPfwInstallParam& param);
 
     // Both drivers of this Windows version. bFixedKey: the INF key is the fixed one rather
     // than the one of the installed major version; without it, a version the key cannot be

@@ -21,26 +21,30 @@ using namespace FirewallInstaller;
 
 namespace
 {
-// Whether a driver of this Windows version is gone from the service control manager.
-bool IsAnyDriverGone()
+// Whether the driver is installed and stays: a driver the manager does not know, one marked
+// for deletion, or one it cannot answer for may be gone.
+bool IsPresent(const DriverSettings& driver)
 {
-    bool bGone = false;
-    for (const DriverSettings& driver : CurrentDrivers())
-    {
-        DWORD dwError = ERROR_SUCCESS;
-        if (!KvCommon::Service::Exist(driver.pszService, &dwError) && dwError == ERROR_SERVICE_DOES_NOT_EXIST)
-        {
-            KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - The driver was removed. [%s]",
-                    driver.pszService);
-            bGone = true;
-        }
-    }
-    return bGone;
+    DWORD dwError = ERROR_SUCCESS;
+    if (KvCommon::Service::ExistAndStays(driver.pszService, &dwError))
+        return true;
+    KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - The driver may be gone. [%s][0x%08x]",
+            driver.pszService, dwError);
+    return false;
 }
 
-// One saved value of a driver: read into its field (the default when missing); false, with
+// Whether every driver of this Windows version is installed and stays.
+bool AreAllDriversPresent()
+{
+    bool bPresent = true;
+    for (const DriverSettings& driver : CurrentDrivers())
+        bPresent = IsPresent(driver) && bPresent; // each missing driver is logged
+    return bPresent;
+}
+
+// One value of a driver's key: read into its field (the default when missing); false, with
 // the failure logged, when the read failed otherwise.
-bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, DWORD dwDefault, DWORD& dwField, HRESULT& hr)
+bool ReadCurrent(LPCWSTR pszKey, LPCWSTR pszName, DWORD dwDefault, DWORD& dwField, HRESULT& hr)
 {
     DWORD dwError = ERROR_SUCCESS;
     dwField = Reg::QueryValue(HKEY_LOCAL_MACHINE, pszKey, pszName, &dwDefault, 0, &dwError);
@@ -56,7 +60,7 @@ bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, DWORD dwDefault, DWORD& dwField,
 }
 
 // A text, with the registry type it was read as.
-bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, DWORD& dwType, HRESULT& hr)
+bool ReadCurrent(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, DWORD& dwType, HRESULT& hr)
 {
     DWORD dwError = ERROR_SUCCESS;
     dwType = REG_SZ;
@@ -71,21 +75,54 @@ bool ReadSaved(LPCWSTR pszKey, LPCWSTR pszName, std::u16string& strField, DWORD&
     hr = HRESULT_FROM_WIN32(dwError);
     return false;
 }
+
+// The driver's settings as its key holds them now.
+HRESULT ReadCurrentDriverConfig(const DriverSettings& driver, KvPfwInstallParam& param)
+{
+    HRESULT hr = RX::Result::kSuccess;
+    for (const DriverDword& field : driver.dwords)
+        if (!ReadCurrent(driver.pszParameters, field.pszName, field.dwDefault, param.*field.pField, hr))
+            return hr;
+    ReadCurrent(driver.pszParameters, u"TraceFilePath", param.*driver.pTraceFilePath, param.*driver.pTraceFilePathType,
+                hr);
+    return hr;
+}
+
+// Whether a driver may be gone after a run that saved the settings: the mark stays then, for
+// the next run to act on; with every driver installed nothing is owed and it is cleared.
+bool SettleRestoreMark()
+{
+    if (!AreAllDriversPresent())
+        return true;
+    const HRESULT hr = CKvPfwDriverBackup::Complete();
+    if (FAILED(hr))
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Complete() failed. [0x%08x]",
+                hr);
+    return false;
+}
 } // namespace
 
 HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
 {
     KVTRACE(Level::EnterLeave, u"[Enter] CKvPfwInstaller::UpdateDriver()...");
-    bool bFallback = false;
     if (pbFallback)
         *pbFallback = false;
-    // An earlier run that saved the drivers' settings and did not install the drivers again
-    // with them may have left the drivers removed: its saved settings are the ones to install.
+    // An earlier run that saved the drivers' settings may have left a driver removed: such a
+    // driver is installed with its saved settings.
     bool bResume = false;
     HRESULT hr = CKvPfwDriverBackup::IsRestorePending(bResume);
     if (SUCCEEDED(hr) && bResume)
-        KVTRACE(Level::Fact, u"CKvPfwInstaller::UpdateDriver() - the saved settings were not installed again, they "
-                             u"are used.");
+        KVTRACE(Level::Fact, u"CKvPfwInstaller::UpdateDriver() - an earlier run saved the settings, they are used for "
+                             u"a driver that is gone.");
+    // The end of a run that removed nothing: a driver that an earlier run removed is still gone.
+    auto leaveUntouched = [&](HRESULT hrEnd)
+    {
+        const bool bGone = bResume && SettleRestoreMark();
+        if (pbFallback)
+            *pbFallback = bGone;
+        KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hrEnd);
+        return hrEnd;
+    };
     // The version the drivers are removed under is checked before any driver is touched: a
     // version the uninstall cannot use would leave them removed and not installed again.
     if (SUCCEEDED(hr) && KvCommon::Platform::CheckOsType(kOsVistaOrLater))
@@ -96,15 +133,9 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
     if (SUCCEEDED(hr))
         hr = CheckDriverRegistryAccess();
     if (SUCCEEDED(hr))
-        hr = bResume ? CKvPfwDriverBackup::Load(m_Param) : GetCurrentDriverConfig(m_Param);
+        hr = bResume ? GetResumedDriverConfig(m_Param) : GetCurrentDriverConfig(m_Param);
     if (FAILED(hr))
-    {
-        // A driver that an earlier run removed is still gone.
-        if (pbFallback && bResume)
-            *pbFallback = IsAnyDriverGone();
-        KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
-        return hr;
-    }
+        return leaveUntouched(hr);
 
     // Held until the update returns: its destruction gives the action mutex back. Before
     // that the restorer puts the protection of the drivers that are there back, on every road
@@ -118,34 +149,27 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
                 hrSecurity);
 
     // Saved where a run that ends from here on cannot lose them, before the first driver is
-    // removed.
-    if (!bResume)
+    // removed (again by a resumed run: a driver still installed now has what its key holds).
+    hr = CKvPfwDriverBackup::Save(m_Param);
+    if (FAILED(hr))
     {
-        hr = CKvPfwDriverBackup::Save(m_Param);
-        if (FAILED(hr))
-        {
-            KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Save() failed. [0x%08x]",
-                    hr);
-            KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
-            return hr;
-        }
+        KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Save() failed. [0x%08x]", hr);
+        return leaveUntouched(hr);
     }
 
+    bool bReinstallFailed = false; // the drivers were removed and are not all back
     const HRESULT hrUninstall = UninstallDriver(false);
     if (FAILED(hrUninstall))
     {
         KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->UninstallDriver() failed. [0x%08x]",
                 hrUninstall);
         hr = hrUninstall;
-        // A driver that was removed all the same is gone and not installed again.
-        bFallback = IsAnyDriverGone();
     }
     else if (INT32 nResult = m_cLibrary.IsInitialized() ? m_cLibrary.kvPfwIpv6Enable(0, 1) : -1; nResult != 0)
     {
-        // The drivers are gone from here on.
         KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->m_cLibrary.kvPfwIpv6Enable() failed. [%d]",
                 nResult);
-        bFallback = true;
+        bReinstallFailed = true;
         hr = RX::Result::kLibraryCallFailed;
     }
     else
@@ -154,25 +178,20 @@ HRESULT CKvPfwInstaller::UpdateDriver(bool* pbFallback)
         if (FAILED(hr))
         {
             KVTRACE(Level::Failure, u"*** CKvPfwInstaller::UpdateDriver() - this->InstallDriver() failed. [0x%08x]", hr);
-            bFallback = true;
+            bReinstallFailed = true;
         }
-        else
+        else if (hrUninstall == RX::Result::kRestartNeeded)
         {
-            if (hrUninstall == RX::Result::kRestartNeeded)
-                hr = RX::Result::kRestartNeeded; // a removed driver that the system holds until a restart
-            // The drivers are back with the saved settings: a later run reads them afresh.
-            const HRESULT hrComplete = CKvPfwDriverBackup::Complete();
-            if (FAILED(hrComplete))
-            {
-                KVTRACE(Level::Failure,
-                        u"*** CKvPfwInstaller::UpdateDriver() - CKvPfwDriverBackup::Complete() failed. [0x%08x]",
-                        hrComplete);
-                hr = hrComplete;
-            }
+            hr = RX::Result::kRestartNeeded; // a removed driver that the system holds until a restart
         }
     }
+    // On every road out the mark stays while a driver may be gone and is cleared once none is;
+    // a mark that could not be cleared is harmless (the next run takes every installed driver
+    // as it is), so it changes no answer. A failed uninstall that removed a driver all the same
+    // leaves it gone and not installed again.
+    const bool bGone = SettleRestoreMark();
     if (pbFallback)
-        *pbFallback = bFallback;
+        *pbFallback = bReinstallFailed || (FAILED(hrUninstall) && bGone);
     KVTRACE(Level::EnterLeave, u"[Leave] CKvPfwInstaller::UpdateDriver()...[0x%08x]", hr);
     return hr;
 }
@@ -213,15 +232,20 @@ HRESULT CKvPfwInstaller::CheckDriverRegistryAccess()
 
 HRESULT CKvPfwInstaller::GetCurrentDriverConfig(KvPfwInstallParam& param)
 {
-    HRESULT hr = RX::Result::kSuccess;
+    for (const DriverSettings& driver : CurrentDrivers())
+        if (HRESULT hr = ReadCurrentDriverConfig(driver, param); FAILED(hr))
+            return hr;
+    return RX::Result::kSuccess;
+}
+
+HRESULT CKvPfwInstaller::GetResumedDriverConfig(KvPfwInstallParam& param)
+{
     for (const DriverSettings& driver : CurrentDrivers())
     {
-        for (const DriverDword& field : driver.dwords)
-            if (!ReadSaved(driver.pszParameters, field.pszName, field.dwDefault, param.*field.pField, hr))
-                return hr;
-        if (!ReadSaved(driver.pszParameters, u"TraceFilePath", param.*driver.pTraceFilePath,
-                       param.*driver.pTraceFilePathType, hr))
+        const HRESULT hr =
+            IsPresent(driver) ? ReadCurrentDriverConfig(driver, param) : CKvPfwDriverBackup::Load(driver, param);
+        if (FAILED(hr))
             return hr;
     }
-    return hr;
+    return RX::Result::kSuccess;
 }

@@ -1,11 +1,11 @@
 #include "KvPfwDriverBackup.h"
-#include "FirewallInstallerShared.h"
 
 #include "KvComn_DebugLog.h"
 #include "KvComn_Reg.h"
 #include "RX_ResultCodes.h"
 
 #include <string>
+#include <vector>
 
 namespace Level = KvCommon::TraceLevel;
 namespace Reg = KvCommon::Storage::Reg;
@@ -37,6 +37,15 @@ HRESULT StoreMark(DWORD dwPending, LPCWSTR pszOperation)
         return Failed(pszOperation, u"StoreValue", kBackupKey, kRestorePending, dwError);
     return RX::Result::kSuccess;
 }
+
+// Whether anything is saved for the driver: false only when its key is missing.
+bool IsAnythingSaved(const DriverSettings& driver)
+{
+    std::vector<std::u16string> names;
+    DWORD dwError = ERROR_SUCCESS;
+    return Reg::EnumValues(names, HKEY_LOCAL_MACHINE, SavedKey(driver), 0, &dwError) ||
+           dwError != ERROR_FILE_NOT_FOUND;
+}
 } // namespace
 
 HRESULT CKvPfwDriverBackup::IsRestorePending(bool& bPending)
@@ -44,6 +53,18 @@ HRESULT CKvPfwDriverBackup::IsRestorePending(bool& bPending)
     const DWORD dwDefault = 0;
     DWORD dwError = ERROR_SUCCESS;
     const DWORD dwPending = Reg::QueryValue(HKEY_LOCAL_MACHINE, kBackupKey, kRestorePending, &dwDefault, 0, &dwError);
+    if (dwError == ERROR_INVALID_DATA)
+    {
+        // A damaged mark: the saved settings may be the only copy, so they count as owed.
+        bPending = false;
+        for (const DriverSettings& driver : CurrentDrivers())
+            bPending = bPending || IsAnythingSaved(driver);
+        KVTRACE(Level::Failure,
+                u"*** CKvPfwDriverBackup::IsRestorePending() - the mark is not a number, it is taken as %s. "
+                u"[%s][%s][0x%08x]",
+                bPending ? u"set" : u"clear", kBackupKey, kRestorePending, dwError);
+        return RX::Result::kSuccess;
+    }
     if (!IsReadOrMissing(dwError))
         return Failed(u"IsRestorePending", u"QueryValue", kBackupKey, kRestorePending, dwError);
     bPending = dwPending != 0;
@@ -67,28 +88,30 @@ HRESULT CKvPfwDriverBackup::Save(const KvPfwInstallParam& param)
     return StoreMark(1, u"Save");
 }
 
-HRESULT CKvPfwDriverBackup::Load(KvPfwInstallParam& param)
+HRESULT CKvPfwDriverBackup::Load(const DriverSettings& driver, KvPfwInstallParam& param)
 {
-    for (const DriverSettings& driver : CurrentDrivers())
+    const std::u16string strKey = SavedKey(driver);
+    if (!IsAnythingSaved(driver))
+        KVTRACE(Level::Failure,
+                u"*** CKvPfwDriverBackup::Load() - nothing was saved for the driver, it is installed with the "
+                u"defaults. [%s]",
+                driver.pszService);
+    DWORD dwError = ERROR_SUCCESS;
+    for (const DriverDword& field : driver.dwords)
     {
-        const std::u16string strKey = SavedKey(driver);
-        DWORD dwError = ERROR_SUCCESS;
-        for (const DriverDword& field : driver.dwords)
-        {
-            param.*field.pField = Reg::QueryValue(HKEY_LOCAL_MACHINE, strKey, field.pszName, &field.dwDefault, 0, &dwError);
-            KVTRACE(Level::Fact, u"CKvPfwDriverBackup::Load() - [%s][%s][%u]", strKey.c_str(), field.pszName,
-                    param.*field.pField);
-            if (!IsReadOrMissing(dwError))
-                return Failed(u"Load", u"QueryValue", strKey, field.pszName, dwError);
-        }
-        DWORD dwType = REG_SZ;
-        param.*driver.pTraceFilePath = Reg::QueryValue(HKEY_LOCAL_MACHINE, strKey, kTraceFilePath, u"", &dwType, 0, &dwError);
-        param.*driver.pTraceFilePathType = dwType;
-        KVTRACE(Level::Fact, u"CKvPfwDriverBackup::Load() [%s][%s][%s]", strKey.c_str(), kTraceFilePath,
-                (param.*driver.pTraceFilePath).c_str());
+        param.*field.pField = Reg::QueryValue(HKEY_LOCAL_MACHINE, strKey, field.pszName, &field.dwDefault, 0, &dwError);
+        KVTRACE(Level::Fact, u"CKvPfwDriverBackup::Load() - [%s][%s][%u]", strKey.c_str(), field.pszName,
+                param.*field.pField);
         if (!IsReadOrMissing(dwError))
-            return Failed(u"Load", u"QueryValue", strKey, kTraceFilePath, dwError);
+            return Failed(u"Load", u"QueryValue", strKey, field.pszName, dwError);
     }
+    DWORD dwType = REG_SZ;
+    param.*driver.pTraceFilePath = Reg::QueryValue(HKEY_LOCAL_MACHINE, strKey, kTraceFilePath, u"", &dwType, 0, &dwError);
+    param.*driver.pTraceFilePathType = dwType;
+    KVTRACE(Level::Fact, u"CKvPfwDriverBackup::Load() [%s][%s][%s]", strKey.c_str(), kTraceFilePath,
+            (param.*driver.pTraceFilePath).c_str());
+    if (!IsReadOrMissing(dwError))
+        return Failed(u"Load", u"QueryValue", strKey, kTraceFilePath, dwError);
     return RX::Result::kSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "KvComn_Service.h"
 
+#include "KvComn_Reg.h"
+
 #include <memory>
 
 namespace KvCommon::Service
@@ -195,5 +197,21 @@ bool Exist(const std::u16string& name, DWORD* error)
         return false;
     SetError(error, ERROR_SUCCESS); // the answer stands whatever the close and disconnect say
     return true;
+}
+
+bool ExistAndStays(const std::u16string& name, DWORD* error)
+{
+    if (!Exist(name, error))
+        return false;
+    // The manager keeps the mark in the service's key, where the key's readers see it too.
+    const DWORD notMarked = 0;
+    DWORD readError = ERROR_SUCCESS;
+    const DWORD deleteFlag = Storage::Reg::QueryValue(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\" + name,
+                                                      u"DeleteFlag", &notMarked, 0, &readError);
+    if (readError == ERROR_FILE_NOT_FOUND)
+        return Succeed(error);
+    if (readError != ERROR_SUCCESS)
+        return Fail(error, readError);
+    return deleteFlag == 0 ? Succeed(error) : Fail(error, ERROR_SERVICE_MARKED_FOR_DELETE);
 }
 } // namespace KvCommon::Service

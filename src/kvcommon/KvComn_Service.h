@@ -62,4 +62,8 @@ bool QueryStatus(const std::u16string& name, SERVICE_STATUS& status, DWORD* erro
 // Whether the named service can be opened for SERVICE_QUERY_STATUS: false with 1060 when no
 // such service exists, with another code (5, for example) when the question stays open.
 bool Exist(const std::u16string& name, DWORD* error = nullptr);
+// Whether the named service exists and stays: false with 1060 when no such service exists,
+// with 1072 when it is marked for deletion (its key goes with it once it has stopped and its
+// last handle is closed), with another code when the question stays open.
+bool ExistAndStays(const std::u16string& name, DWORD* error = nullptr);
 } // namespace KvCommon::Service

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ constexpr const char* kManagedModeUpdate = "HKLM\\Software\\Korvalenti\\Brindlex
 constexpr const char* kLwfParameters = "HKLM\\System\\CurrentControlSet\\Services\\kvlwf\\Parameters";
 constexpr const char* kWfpParameters = "HKLM\\System\\CurrentControlSet\\Services\\kvwfp\\Parameters";
 constexpr const char* kCfwParameters = "HKLM\\System\\CurrentControlSet\\Services\\KvCfw\\Parameters";
+constexpr const char* kDriverBackup = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\DriverBackup";
 // The drivers' DACL in their protected state: the Administrators may neither delete them nor
 // change their configuration.
 constexpr const char* kProtectedSddl = "D:P(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)";
@@ -331,6 +333,131 @@ TEST_F(UpdateQDXDriver, TheDriversSettingsSurviveARunKilledWhileADriverIsRemoved
     EXPECT_EQ(Hex(Update()), "0x00000000");
     ExpectProtected({"kvlwf", "kvwfp"});
     ExpectDriverSettings();
+}
+
+// The mark beside the saved settings says "owed" exactly while a driver may be gone: a run
+// that ends with every driver still installed clears it, and a resumed run takes the saved
+// settings only for a driver that is gone. Between the two runs the administrator changes the
+// settings of each driver still installed; the rerun keeps those changes.
+TEST_F(UpdateQDXDriver, ASavedSettingIsInstalledOnlyForADriverThatIsGone)
+{
+    const auto drivers = m_prefix / "drive_c" / "Program Files" / "Korvalenti" / "Brindlex" / "Drivers";
+    const struct
+    {
+        const char* name;
+        bool xp;
+        std::function<void()> fail, mend;
+        const char* exitCode;
+        const char* mark; // the mark after the failing run
+        std::vector<const char*> changed; // drivers still installed, whose settings change in between
+    } roads[] = {
+        {"both uninstalls denied", false,
+         [&] {
+             SetList("kvlwfins.exe", "UninstallExitCodes", "0xE0000005");
+             SetList("kvwfpins.exe", "UninstallExitCodes", "0xE0000005");
+         },
+         [] {}, "0x80040201", "0x0", {"kvlwf", "kvwfp"}},
+        {"the WFP program missing", false,
+         [&] { std::filesystem::rename(drivers / "kvwfpins.exe", drivers / "kvwfpins.away"); },
+         [&] { std::filesystem::rename(drivers / "kvwfpins.away", drivers / "kvwfpins.exe"); }, "0x8004021C", "0x1",
+         {"kvwfp"}},
+        {"before 6.0, the uninstall denied", true, [&] { SetList("jxdi.exe", "UninstallExitCodes", "0xE0000001"); },
+         [] {}, "0x80040201", "0x0", {"KvCfw"}},
+        {"before 6.0, a restart needed first", true, [&] { SetList("jxdi.exe", "UninstallExitCodes", "0xA0010400"); },
+         [] {}, "0x80040201", "0x0", {"KvCfw"}},
+        {"before 6.0, the OEM copy in the way", true,
+         [&] { SetList("jxdi.exe", "UninstallExitCodes", "0xA0010100"); }, [] {}, "0x80040201", "0x0", {"KvCfw"}},
+        {"before 6.0, the program missing", true,
+         [&] { std::filesystem::rename(drivers / "jxdi.exe", drivers / "jxdi.away"); },
+         [&] { std::filesystem::rename(drivers / "jxdi.away", drivers / "jxdi.exe"); }, "0x80070002", "0x0", {"KvCfw"}},
+    };
+    const std::map<std::string, std::string> keys = {
+        {"kvlwf", kLwfParameters}, {"kvwfp", kWfpParameters}, {"KvCfw", kCfwParameters}};
+    bool xp = false; // the roads before Windows 6.0 come last
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        if (road.xp && !xp)
+        {
+            // The machine before Windows 6.0, with its driver installed by a first update.
+            ASSERT_EQ(Winsim({"init", "--os", "XP"}).status, 0);
+            ASSERT_EQ(Hex(Update()), "0x00000000");
+            xp = true;
+        }
+        if (road.xp)
+        {
+            SetDword(kCfwParameters, "MaxSessionCount", 4096);
+            SetDword(kCfwParameters, "DebugCtrl", 7);
+        }
+        else
+        {
+            SetDriverSettings();
+        }
+        road.fail();
+        EXPECT_EQ(Hex(Update()), road.exitCode);
+        EXPECT_NE(Query(kDriverBackup, "RestorePending").find(std::string("REG_DWORD    ") + road.mark),
+                  std::string::npos)
+            << Query(kDriverBackup, "RestorePending");
+        road.mend();
+        for (const char* program : {"kvlwfins.exe", "kvwfpins.exe", "jxdi.exe"})
+            Winsim({"reg", "delete", kStandins + std::string(program), "/v", "UninstallExitCodes", "/f"});
+        for (const char* driver : road.changed)
+        {
+            SetDword(keys.at(driver), "DebugCtrl", 9);
+            AddValue(keys.at(driver), "TraceFilePath", "REG_SZ", "C:\\new.log");
+            if (road.xp)
+                SetDword(kCfwParameters, "MaxSessionCount", 8192);
+        }
+
+        EXPECT_EQ(Hex(Update()), "0x00000000");
+        for (const char* driver : road.changed)
+        {
+            SCOPED_TRACE(driver);
+            EXPECT_NE(Query(keys.at(driver), "DebugCtrl").find("REG_DWORD    0x9"), std::string::npos);
+            EXPECT_NE(Query(keys.at(driver), "TraceFilePath").find("REG_SZ    C:\\new.log"), std::string::npos);
+        }
+        if (road.xp)
+        {
+            EXPECT_NE(Query(kCfwParameters, "MaxSessionCount").find("0x2000"), std::string::npos);
+        }
+        else if (road.changed.size() == 1) // kvlwf was gone: its saved settings came back
+        {
+            EXPECT_NE(Query(kLwfParameters, "TraceFilePath").find("REG_EXPAND_SZ    %SystemRoot%\\Temp\\kvlwf.log"),
+                      std::string::npos);
+        }
+        EXPECT_NE(Query(kDriverBackup, "RestorePending").find("REG_DWORD    0x0"), std::string::npos);
+        ExpectProtected(road.xp ? std::vector<std::string>{"KvCfw"} : std::vector<std::string>{"kvlwf", "kvwfp"});
+    }
+}
+
+// A mark whose saved settings of a driver that is gone are missing installs that driver with
+// the defaults, and says so; a mark that is not a number never blocks an update: it counts as
+// owed while saved settings exist.
+TEST_F(UpdateQDXDriver, ADamagedBackupNeverBlocksAnUpdate)
+{
+    EnableDebugLog();
+    SetDriverSettings();
+    SetList("KvPfwApi.dll", "Fail", "kvPfwIpv6Enable");
+    EXPECT_EQ(Hex(Update()), "0x8004021C");
+    SetList("KvPfwApi.dll", "Fail", "none");
+    ASSERT_EQ(Winsim({"reg", "delete", std::string(kDriverBackup) + "\\kvwfp", "/f"}).status, 0);
+    AddValue(kDriverBackup, "RestorePending", "REG_SZ", "1");
+
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    EXPECT_NE(Query(kLwfParameters, "DebugCtrl").find("REG_DWORD    0x7"), std::string::npos);
+    EXPECT_EQ(Query(kWfpParameters, "TraceFilePath").find("kvwfp.log"), std::string::npos)
+        << "the default: " << Query(kWfpParameters, "TraceFilePath");
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("the mark is not a number, it is taken as set."), std::string::npos);
+    EXPECT_NE(log.find("nothing was saved for the driver, it is installed with the defaults. [kvwfp]"),
+              std::string::npos);
+
+    // Nothing saved at all: the damaged mark counts as clear.
+    ASSERT_EQ(Winsim({"reg", "delete", kDriverBackup, "/f"}).status, 0);
+    AddValue(kDriverBackup, "RestorePending", "REG_BINARY", "01");
+    SetDword(kLwfParameters, "DebugCtrl", 9);
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    EXPECT_NE(Query(kLwfParameters, "DebugCtrl").find("REG_DWORD    0x9"), std::string::npos);
 }
 
 // Before Windows 6.0: the session counts of a reinstall that failed are installed by the next.
