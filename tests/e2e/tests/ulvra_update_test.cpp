@@ -193,6 +193,67 @@ TEST_F(UlvraUpdate, ARunThatEndsBeforeTheUninstallOwesNoRestore)
     }
 }
 
+// An uninstall that fails after it removed some of the engine's services owes the restore,
+// whether their keys went at once (stopped services) or go only once the services stop
+// (running ones, only marked for deletion): the next run restores the backup.
+TEST_F(UlvraUpdate, AnUninstallThatRemovedAServiceOwesTheRestore)
+{
+    const std::string dacl = Winsim({"sc", "sdshow", "kvevtmgr"}).output;
+    const std::string sddl = dacl.substr(dacl.find("D:"), dacl.find_first_of("\r\n", dacl.find("D:")) - dacl.find("D:"));
+    for (bool running : {false, true})
+    {
+        SCOPED_TRACE(running ? "the services run" : "the services are stopped");
+        SetDword(kServices + std::string("kvcomm\\Parameters"), "LogLevel", 9);
+        if (running)
+        {
+            for (const char* name : {"KVBMServer", "kvcomm", "kvactmon"})
+            {
+                Winsim({"sc", "start", name}); // the engine's program runs already after an update
+                ASSERT_NE(Winsim({"sc", "query", name}).output.find("RUNNING"), std::string::npos) << name;
+            }
+            Fail("KVAV_StopService");
+        }
+        // kvevtmgr, the last to go, cannot be deleted.
+        ASSERT_EQ(Winsim({"sc", "sdset", "kvevtmgr", "D:(A;;CCLCSWRPWPDTLOCRRCWDWO;;;BA)(A;;CCLCSWRPWPDTLOCRRCWDWO;;;SY)"})
+                      .status,
+                  0);
+        ExpectExit(0x80040201);
+        EXPECT_NE(Winsim({"reg", "query", kBackup, "/v", "RestorePending"}).output.find("0x1"), std::string::npos);
+        for (const char* name : {"KVBMServer", "kvcomm", "kvactmon"})
+            Winsim({"sc", "stop", name}); // a service marked for deletion goes with its key once stopped
+        EXPECT_EQ(Parameters("kvcomm"), "");
+        ASSERT_EQ(Winsim({"sc", "sdset", "kvevtmgr", sddl}).status, 0);
+        Fail("none");
+
+        ExpectExit(0);
+        EXPECT_NE(Parameters("kvcomm").find("LogLevel    REG_DWORD    0x9"), std::string::npos) << Parameters("kvcomm");
+        EXPECT_NE(Winsim({"reg", "query", kBackup, "/v", "RestorePending"}).output.find("0x0"), std::string::npos);
+    }
+}
+
+// A marker that is not a number never blocks an update: it counts as owed while a backup
+// exists (the backup may be the only copy) and as clear without one.
+TEST_F(UlvraUpdate, ADamagedMarkerNeverBlocksAnUpdate)
+{
+    SetUpSettings();
+    Fail("KVAV_InstallServiceEx");
+    ExpectExit(0x8004021C);
+    Fail("none");
+    auto damage = [&] {
+        auto r = Winsim({"reg", "add", kBackup, "/v", "RestorePending", "/t", "REG_SZ", "/d", "1", "/f"});
+        ASSERT_EQ(r.status, 0) << r.output;
+    };
+    damage();
+    ExpectExit(0);
+    ExpectSettingsKept();
+
+    ASSERT_EQ(Winsim({"reg", "delete", kBackup, "/f"}).status, 0);
+    damage();
+    SetDword(kServices + std::string("kvcomm\\Parameters"), "LogLevel", 9);
+    ExpectExit(0);
+    EXPECT_NE(Parameters("kvcomm").find("LogLevel    REG_DWORD    0x9"), std::string::npos) << Parameters("kvcomm");
+}
+
 // A query that fails says nothing about the service: the update ends before anything is
 // changed, and only the query's own "none installed" goes on to the install.
 TEST_F(UlvraUpdate, AFailedServiceQueryEndsTheUpdate)

@@ -2,6 +2,7 @@
 
 #include "KvComn_DebugLog.h"
 #include "KvComn_Reg.h"
+#include "KvComn_Service.h"
 #include "KvComn_String.h"
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
@@ -18,19 +19,20 @@ struct KeptKey
 {
     LPCWSTR pszEngineKey;
     LPCWSTR pszBackupKey;
+    LPCWSTR pszService; // the service the engine key belongs to, if any
 };
 
 // The engine's keys kept across the reinstall, in the order they are processed.
 constexpr KeptKey kKeptKeys[] = {
-    {u"SOFTWARE\\Korvalenti\\ULVRA", u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\ULVRA"},
+    {u"SOFTWARE\\Korvalenti\\ULVRA", u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\ULVRA", nullptr},
     {u"SYSTEM\\CurrentControlSet\\Services\\KVBMServer\\Parameters",
-     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\KVBMServer\\Parameters"},
+     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\KVBMServer\\Parameters", u"KVBMServer"},
     {u"SYSTEM\\CurrentControlSet\\services\\kvcomm\\Parameters",
-     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvcomm\\Parameters"},
+     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvcomm\\Parameters", u"kvcomm"},
     {u"SYSTEM\\CurrentControlSet\\services\\kvactmon\\Parameters",
-     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvactmon\\Parameters"},
+     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvactmon\\Parameters", u"kvactmon"},
     {u"SYSTEM\\CurrentControlSet\\services\\kvevtmgr\\Parameters",
-     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvevtmgr\\Parameters"},
+     u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup\\kvevtmgr\\Parameters", u"kvevtmgr"},
 };
 
 constexpr WCHAR kSetupLibrary[] = u"kvengdrv.dll";
@@ -57,14 +59,35 @@ std::u16string InstalledFolder()
 constexpr WCHAR kBackupKey[] = u"Software\\Korvalenti\\Brindlex\\2\\RXSrv\\UlvraManager\\Backup";
 constexpr WCHAR kRestorePending[] = u"RestorePending";
 
+// Whether the key exists: false only when it is missing.
+bool KeyExists(LPCWSTR pszKey)
+{
+    std::vector<std::u16string> names;
+    DWORD dwError = ERROR_SUCCESS;
+    return KvCommon::Storage::Reg::EnumValues(names, HKEY_LOCAL_MACHINE, pszKey, 0, &dwError) ||
+           dwError != ERROR_FILE_NOT_FOUND;
+}
+
 // Whether the last backup still waits for its restore: 0x00040200 with the answer, or the
-// HRESULT_FROM_WIN32 form of an error that leaves it unknown.
+// HRESULT_FROM_WIN32 form of an error that leaves it unknown. A marker that is not a number is
+// logged and counts as set while a backup key exists (it may hold the only copy).
 HRESULT QueryRestorePending(bool& bPending)
 {
     const DWORD dwDefault = 0;
     DWORD dwError = ERROR_SUCCESS;
     const DWORD dwPending =
         KvCommon::Storage::Reg::QueryValue(HKEY_LOCAL_MACHINE, kBackupKey, kRestorePending, &dwDefault, 0, &dwError);
+    if (dwError == ERROR_INVALID_DATA)
+    {
+        bPending = false;
+        for (const KeptKey& key : kKeptKeys)
+            bPending = bPending || KeyExists(key.pszBackupKey);
+        KVTRACE(Level::Failure,
+                u"*** CULVRAServiceController::BackupRegistrySettings() - the backup's marker is not a number, it is "
+                u"taken as %s. [%s][%s]",
+                bPending ? u"set" : u"clear", kBackupKey, kRestorePending);
+        return kSuccess;
+    }
     if (dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
         return HRESULT_FROM_WIN32(dwError);
     bPending = dwPending != 0;
@@ -83,8 +106,9 @@ HRESULT StoreRestorePending(DWORD dwPending, LPCWSTR pszOperation)
     return dwError != ERROR_SUCCESS ? HRESULT_FROM_WIN32(dwError) : kFailed;
 }
 
-// Whether an engine key that has a backup may be gone: it is missing, or it or its backup
-// cannot be read.
+// Whether an engine key that has a backup may be gone: it is missing, it or its backup cannot
+// be read, or its service is gone or only waits to go (a service marked for deletion takes
+// its key with it once it has stopped).
 bool IsAnyBackedUpKeyGone()
 {
     for (const KeptKey& key : kKeptKeys)
@@ -99,6 +123,13 @@ bool IsAnyBackedUpKeyGone()
         }
         if (!KvCommon::Storage::Reg::EnumValues(names, HKEY_LOCAL_MACHINE, key.pszEngineKey, 0, &dwError))
             return true;
+        if (key.pszService && !KvCommon::Service::ExistAndStays(key.pszService, &dwError))
+        {
+            KVTRACE(Level::Failure,
+                    u"*** CULVRAServiceController::UninstallService() - the service may be gone. [%s][0x%08x]",
+                    key.pszService, dwError);
+            return true;
+        }
     }
     return false;
 }
