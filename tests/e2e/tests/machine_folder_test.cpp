@@ -117,6 +117,52 @@ TEST_F(FullDiskTest, DeletingStillWorksAndFreesSpace)
     EXPECT_EQ(r.status, 0) << "writes work once there is space: " << r.output;
 }
 
+// Every command of sc that writes the service store on a full disk says so with its status and
+// changes nothing; a deletion frees space and still works, and the services can still be read.
+TEST_F(FullDiskTest, EachServiceCommandAnswersWhatHappened)
+{
+    for (const char* name : {"Kept", "Doomed"})
+        ASSERT_EQ(Winsim({"sc", "create", name, "binPath=", "C:\\x.exe"}).status, 0);
+    Fill();
+    struct Case
+    {
+        std::vector<std::string> command;
+        int status;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {{"create", "New", "binPath=", "C:\\x.exe"}, 112, "[SC] CreateService FAILED 112:"},
+        {{"config", "Kept", "start=", "auto"}, 112, "[SC] ChangeServiceConfig FAILED 112:"},
+        {{"sdset", "Kept", "D:(A;;GA;;;SY)"}, 112, "[SC] SetServiceObjectSecurity FAILED 112:"},
+        {{"start", "Kept"}, 112, "[SC] StartService FAILED 112:"},
+        {{"delete", "Doomed"}, 0, "[SC] DeleteService SUCCESS"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command[0]);
+        std::vector<std::string> command{"sc"};
+        command.insert(command.end(), c.command.begin(), c.command.end());
+        auto r = Winsim(command);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.answer), std::string::npos) << r.output;
+        if (c.status != 0)
+        {
+            EXPECT_NE(r.output.find("There is not enough space on the disk."), std::string::npos) << r.output;
+        }
+    }
+    auto r = Winsim({"sc", "qc", "New"});
+    EXPECT_EQ(r.status, 1060 & 0xFF) << "no service half made: " << r.output;
+    r = Winsim({"sc", "qc", "Doomed"});
+    EXPECT_EQ(r.status, 1060 & 0xFF) << r.output;
+    r = Winsim({"sc", "qc", "Kept"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("DEMAND_START"), std::string::npos) << r.output;
+    r = Winsim({"sc", "sdshow", "Kept"});
+    EXPECT_NE(r.output.find("(A;;CCLCSWRPWPDTLOCRRC;;;SY)"), std::string::npos) << r.output;
+    r = Winsim({"sc", "query", "Kept"});
+    EXPECT_NE(r.output.find("STOPPED"), std::string::npos) << r.output;
+}
+
 // What a write put in the log is in the database once its process has gone: a machine at rest
 // keeps an empty log, whose space is the disk's again.
 TEST_F(FullDiskTest, AMachineAtRestKeepsAnEmptyLog)

@@ -101,8 +101,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
                          LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCWSTR lpDependencies,
                          LPCWSTR lpServiceStartName, LPCWSTR lpPassword)
 {
-    SC_HANDLE result = nullptr;
-    Request("CreateServiceW", [&]() -> DWORD {
+    return OpenRequest("CreateServiceW", [&](SC_HANDLE& result) -> DWORD {
         if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CREATE_SERVICE))
             return rc;
         if (!IsServiceName(lpServiceName) ||
@@ -128,7 +127,6 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
         transaction.Commit();
         return ERROR_SUCCESS;
     });
-    return result;
 }
 
 // Changes the settings that are given; the others stay.

@@ -17,8 +17,7 @@ namespace machine = winsim::machine;
 // Connects to the local machine's active database with the access its DACL grants.
 SC_HANDLE OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dwDesiredAccess)
 {
-    SC_HANDLE result = nullptr;
-    OpenRequest("OpenSCManagerW", [&]() -> DWORD {
+    return OpenRequest("OpenSCManagerW", [&](SC_HANDLE& result) -> DWORD {
         if (lpMachineName && *lpMachineName)
             return RPC_S_SERVER_UNAVAILABLE;
         if (lpDatabaseName && !winsim::text::EqualNoCase(lpDatabaseName, SERVICES_ACTIVE_DATABASEW))
@@ -31,19 +30,20 @@ SC_HANDLE OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dw
         result = NewManagerHandle(granted);
         return ERROR_SUCCESS;
     });
-    return result;
 }
 
 // Opens an existing service, name without case, with the access its DACL grants.
 SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesiredAccess)
 {
-    SC_HANDLE result = nullptr;
-    OpenRequest("OpenServiceW", [&]() -> DWORD {
+    return OpenRequest("OpenServiceW", [&](SC_HANDLE& result) -> DWORD {
         if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CONNECT))
             return rc;
         if (!IsServiceName(lpServiceName))
             return ERROR_INVALID_NAME;
-        machine::Transaction transaction;
+        // What an open writes (the record of its handle) goes with the handle, so like a
+        // removal it may draw on the space held back: a full disk still lets a service be
+        // opened, to be queried, stopped or deleted.
+        machine::Transaction transaction(machine::Space::Frees);
         auto config = ReadLiveConfig(lpServiceName);
         if (!config)
         {
@@ -55,7 +55,6 @@ SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesi
         transaction.Commit();
         return ERROR_SUCCESS;
     });
-    return result;
 }
 
 // Closes a manager or service handle; a service marked for deletion goes with its last one.

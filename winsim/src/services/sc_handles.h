@@ -70,13 +70,21 @@ template <class F> BOOL Request(const char* request, F&& body) noexcept
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
-// Runs the request of an open of the manager or of a service: unlike the other requests, a
-// successful open sets the last error to ERROR_SUCCESS, as Windows' opens do.
-template <class F> BOOL OpenRequest(const char* request, F&& body) noexcept
+// Runs the request of an open of the manager or of a service (OpenSCManagerW, OpenServiceW,
+// CreateServiceW): the handle the body made, and unlike the other requests a successful open
+// sets the last error to ERROR_SUCCESS, as Windows' opens do. A request that fails after its
+// body made the handle (the commit of its transaction, on a full disk) closes it again and
+// answers null, so that no caller takes a failure for an open service.
+template <class F> SC_HANDLE OpenRequest(const char* request, F&& body) noexcept
 {
-    BOOL opened = Request(request, std::forward<F>(body));
-    if (opened)
+    SC_HANDLE result = nullptr;
+    if (Request(request, [&]() -> DWORD { return body(result); }))
+    {
         SetLastError(ERROR_SUCCESS);
-    return opened;
+        return result;
+    }
+    if (result)
+        handles::Remove(reinterpret_cast<HANDLE>(result));
+    return nullptr;
 }
 } // namespace winsim::services
