@@ -41,15 +41,21 @@ TEST_F(MachineTest, AFolderWithoutAMachineIsSaidAndLeftAsItIs)
 TEST_F(MachineTest, AMachineFolderThatCannotBeWrittenGivesOneClearError)
 {
     ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "create", "Stopped", "binPath=", "C:\\x.exe"}).status, 0);
     // A read-only mount over the machine: even root cannot write it.
     if (mount(m_prefix.c_str(), m_prefix.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         mount(nullptr, m_prefix.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         GTEST_SKIP() << "cannot mount the machine folder read-only here";
     auto r = Winsim({"ps"});
+    // A service's start writes its claim first: it fails as that write did, not as a service
+    // that already runs.
+    auto start = Winsim({"sc", "start", "Stopped"});
     umount(m_prefix.c_str());
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("cannot be written: Read-only file system"), std::string::npos) << r.output;
     EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 3) << "no retries: " << r.output;
+    EXPECT_EQ(start.status, 19) << start.output;
+    EXPECT_NE(start.output.find("FAILED 19:\n\nThe media is write protected."), std::string::npos) << start.output;
 }
 
 // A small file system of its own under the machine folder, gone with the test.

@@ -180,7 +180,10 @@ std::filesystem::path DriveRoot(char letter)
 DWORD WindowsError(const DbError& e, DWORD otherwise)
 {
     const bool full = (e.code & 0xFF) == SQLITE_FULL || e.hostError == ENOSPC || e.hostError == EDQUOT;
-    return full ? ERROR_DISK_FULL : otherwise;
+    if (full)
+        return ERROR_DISK_FULL;
+    const bool readOnly = (e.code & 0xFF) == SQLITE_READONLY || e.hostError == EROFS;
+    return readOnly ? ERROR_WRITE_PROTECT : otherwise;
 }
 
 WINSIM_AT_START bool RegisterSchema(const char* ddl)

@@ -58,7 +58,8 @@ struct DbError
     int hostError = 0; // the errno behind it, when there is one
 };
 
-// ERROR_DISK_FULL for a failure of a full disk (or quota), else `otherwise`.
+// ERROR_DISK_FULL for a failure of a full disk (or quota), ERROR_WRITE_PROTECT for a database
+// that cannot be written (a machine on a read-only file system), else `otherwise`.
 WINSIM_INTERNAL DWORD WindowsError(const DbError& e, DWORD otherwise);
 
 // What a write transaction does to the machine's disk: most take space; one that only removes
