@@ -23,9 +23,9 @@ void MachineTest::TearDown()
 
 RunResult MachineTest::WinsimAsSystem(const std::vector<std::string>& args)
 {
-    if (!std::filesystem::exists(m_prefix / "drive_c" / "Tests" / "winsim.exe"))
-        CopyProgram("winsim", "Tests/winsim.exe");
-    std::vector<std::string> run = {"run", "--user", "SYSTEM", "C:\\Tests\\winsim.exe"};
+    if (!std::filesystem::exists(m_prefix / "drive_c" / "Windows" / "System32" / "winsim.exe"))
+        CopyProgram("winsim", "Windows/System32/winsim.exe");
+    std::vector<std::string> run = {"run", "--user", "SYSTEM", kToolAsSystem};
     run.insert(run.end(), args.begin(), args.end());
     return Winsim(run);
 }

@@ -29,10 +29,13 @@ protected:
     }
     // Runs `winsim <args>` on this test's machine.
     RunResult Winsim(const std::vector<std::string>& args) { return Run("winsim", args); }
-    // Runs `winsim <args>` inside the machine as LocalSystem (a copy of the tool, run with
-    // `winsim run --user SYSTEM`), for what the system alone may read or change, such as the
-    // account store. The output ends with the run's "exit code" line.
+    // Runs `winsim <args>` inside the machine as LocalSystem (the copy of the tool at
+    // kToolAsSystem, run with `winsim run --user SYSTEM`), for what the system alone may read or
+    // change, such as the account store. The output ends with the run's "exit code" line.
     RunResult WinsimAsSystem(const std::vector<std::string>& args);
+    // Where the README puts the copy of the tool that runs as SYSTEM: a folder only the system
+    // and the administrators may change, so that no user puts a program of his own in its place.
+    static constexpr const char* kToolAsSystem = "C:\\Windows\\System32\\winsim.exe";
     // Copies a built program of bin/ into the machine's drive C: under the relative path
     // (forward slashes, "Tests/probe.exe"), creating its folders.
     void CopyProgram(const std::string& program, const std::string& pathOnDriveC);
