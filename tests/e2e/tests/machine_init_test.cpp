@@ -23,6 +23,56 @@ TEST_F(MachineTest, UnknownCommandsAndOptionsAreRefused)
     EXPECT_NE(r.output.find("unknown option"), std::string::npos) << r.output;
 }
 
+// An init of a made machine applies every option it is given, or none: the machine keeps its
+// first user, so a first user of another name or kind is refused before anything changes (the
+// version of --os included), and options that agree with the machine are applied.
+TEST_F(MachineTest, InitOfAMadeMachineAppliesEveryOptionOrRefusesFirst)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    auto build = [&] {
+        auto r = Winsim({"reg", "query", "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "/v",
+                         "CurrentBuildNumber"});
+        return r.output.substr(r.output.find("REG_SZ") + 6);
+    };
+    auto groups = [&](const std::string& user) {
+        return WinsimAsSystem({"reg", "query", "HKLM\\Software\\WinSim\\Users\\" + user, "/v", "Groups"});
+    };
+    const std::string win10 = build();
+    struct Case
+    {
+        std::vector<std::string> options;
+        bool applied;
+    } cases[] = {
+        {{"--user", "Bob", "--no-admin", "--os", "win7"}, false},
+        {{"--user", "Bob", "--os", "win7"}, false},
+        {{"--no-admin", "--os", "win7"}, false},
+        {{"--user", "user", "--admin"}, true},
+        {{"--user", "User", "--os", "win7"}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
+        const std::string before = build();
+        std::vector<std::string> command{"init"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        auto r = Winsim(command);
+        if (!c.applied)
+        {
+            EXPECT_EQ(r.status, 1) << r.output;
+            EXPECT_NE(r.output.find("has its first user already, User (an administrator)"), std::string::npos)
+                << r.output;
+            EXPECT_EQ(build(), before) << "the version stays";
+        }
+        else
+        {
+            EXPECT_EQ(r.status, 0) << r.output;
+        }
+        EXPECT_NE(groups("User").output.find("Administrators"), std::string::npos) << "User stays an administrator";
+        EXPECT_NE(groups("Bob").output.find("ERROR"), std::string::npos) << "no user Bob";
+    }
+    EXPECT_NE(build(), win10) << "the last row's --os was applied";
+}
+
 // Asked for, the usage goes to stdout (`winsim help | less`) and the command ends with 0.
 TEST_F(MachineTest, HelpIsWrittenToStandardOutput)
 {

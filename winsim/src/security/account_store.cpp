@@ -53,6 +53,24 @@ void WriteUser(const std::u16string& name, DWORD rid, bool admin, const std::vec
     user.String(u"FullName", u"");
     user.String(u"Comment", u"");
 }
+// Refuses a first user that is not the machine's own (`existing`, by name and kind): an init
+// of a made machine applies what it is given or nothing.
+void KeepFirstUser(const std::u16string& existing, const std::optional<std::u16string>& firstUser,
+                   std::optional<bool> admin)
+{
+    const auto account = FindUser(existing);
+    const bool isAdmin = account && account->admin;
+    std::string refused;
+    if (firstUser && !text::EqualNoCase(*firstUser, existing))
+        refused += " --user " + text::ToUtf8(*firstUser);
+    if (admin && *admin != isAdmin)
+        refused += *admin ? " --admin" : " --no-admin";
+    if (refused.empty())
+        return;
+    throw std::runtime_error("init: the machine has its first user already, " + text::ToUtf8(existing) +
+                             (isAdmin ? " (an administrator)" : " (not an administrator)") + ", and keeps it:" +
+                             refused + " not applied, nothing changed; add another account with 'winsim user add'");
+}
 } // namespace
 
 bool IsValidAccountName(const std::u16string& name)
@@ -70,10 +88,11 @@ bool IsValidAccountName(const std::u16string& name)
     return !onlyDotsAndSpaces && paths::DeviceOf(name) == paths::Device::None;
 }
 
-void InitializeAccounts(const std::u16string& firstUser, bool admin)
+void InitializeAccounts(const std::optional<std::u16string>& firstUser, std::optional<bool> admin)
 {
-    if (!IsValidAccountName(firstUser) || text::EqualNoCase(firstUser, kSystemUser))
-        throw std::runtime_error("init: '" + text::ToUtf8(firstUser) + "' is not a valid user name");
+    const std::u16string name = firstUser.value_or(kDefaultUser);
+    if (!IsValidAccountName(name) || text::EqualNoCase(name, kSystemUser))
+        throw std::runtime_error("init: '" + text::ToUtf8(name) + "' is not a valid user name");
     // The store is the system's: SYSTEM makes it. One transaction from the look to the last
     // write: of two machines made at once, one makes the accounts and the other finds them.
     SystemScope system;
@@ -84,15 +103,18 @@ void InitializeAccounts(const std::u16string& firstUser, bool admin)
         existing = settings::String(u"Users", u"FirstUser");
     }
     if (existing)
+    {
+        KeepFirstUser(*existing, firstUser, admin);
         return; // the machine has its accounts already
+    }
     {
         SettingsWriter users(u"Users");
         users.ProtectAsAccountStore();
         SettingsWriter(u"Groups").ProtectAsAccountStore();
         users.String(u"MachineSid", RandomMachineSid());
         users.Dword(u"NextRid", kFirstRid + 1);
-        WriteUser(firstUser, kFirstRid, admin, {});
-        users.String(u"FirstUser", firstUser);
+        WriteUser(name, kFirstRid, admin.value_or(true), {});
+        users.String(u"FirstUser", name);
     }
     transaction.Commit();
 }

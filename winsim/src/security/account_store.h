@@ -4,6 +4,7 @@
 
 #include "core/internal_export.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ namespace winsim::security
 // control characters, not only dots and spaces, and no device's name (CON, NUL, COM1, ...).
 bool IsValidAccountName(const std::u16string& name);
 
-// The machine's domain SID (new, random) and its first user, unless the machine has them.
-WINSIM_INTERNAL void InitializeAccounts(const std::u16string& firstUser, bool admin);
+// The machine's domain SID (new, random) and its first user (by default "User", an
+// administrator), unless the machine has them. A machine that has them keeps them: a first
+// user of another name or kind than it has is refused, before anything is written.
+WINSIM_INTERNAL void InitializeAccounts(const std::optional<std::u16string>& firstUser, std::optional<bool> admin);
 
 // A further user, a member of Users, of Administrators when `admin`, and of the local groups
 // `groups` (by name; one the machine does not have is refused, as `net localgroup` refuses it).

@@ -13,8 +13,13 @@ void InitUsers(const winsim::init::Options& options)
 {
     if (options.Flag("admin") && options.Flag("no-admin"))
         throw std::runtime_error("init: --admin and --no-admin exclude each other");
-    std::u16string name = winsim::text::FromUtf8(options.Value("user").value_or("User"));
-    winsim::security::InitializeAccounts(name, !options.Flag("no-admin"));
+    std::optional<std::u16string> name;
+    if (auto user = options.Value("user"))
+        name = winsim::text::FromUtf8(*user);
+    std::optional<bool> admin;
+    if (options.Flag("admin") || options.Flag("no-admin"))
+        admin = options.Flag("admin");
+    winsim::security::InitializeAccounts(name, admin);
 }
 } // namespace
 
