@@ -161,14 +161,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "winsim: unknown command '%s'\n", name.c_str());
         return Usage();
     }
-    // Every command but these works on a machine: init makes one, and the machine's own
-    // processes start the server. Without one, say so rather than make an empty one.
     if (help && name != "init" && name != "reg")
     {
         std::printf("usage: winsim %s\n", command->usage);
         return 0;
     }
-    if (!help && name != "init" && name != "server" && !winsim::machine::HoldsMachine())
+    // Every command but init works on a machine, the server too (the machine's own processes
+    // start it; started on a mistyped folder it would make an empty machine there). Without
+    // one, say so rather than make an empty one.
+    if (!help && name != "init" && !winsim::machine::HoldsMachine())
         return Fail(winsim::machine::PrefixPath().string() + " holds no machine; make one with 'winsim init'");
     // A damaged database is said here, once, before a command meets it as its calls' errors or
     // an init writes into it; the server keeps no part of the machine's database.

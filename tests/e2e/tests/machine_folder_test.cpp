@@ -14,7 +14,7 @@ TEST_F(MachineTest, AFolderWithoutAMachineIsSaidAndLeftAsItIs)
 {
     auto expectNoMachine = [&](const char* folder) {
         for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"reg", "query", "HKLM\\Software"}, {"sc", "query", "Any"}, {"ps"}})
+             {std::vector<std::string>{"reg", "query", "HKLM\\Software"}, {"sc", "query", "Any"}, {"ps"}, {"server"}})
         {
             auto r = Winsim(command);
             EXPECT_NE(r.status, 0) << folder << ": " << command[0];
@@ -23,7 +23,7 @@ TEST_F(MachineTest, AFolderWithoutAMachineIsSaidAndLeftAsItIs)
         }
     };
     expectNoMachine("an empty folder");
-    EXPECT_FALSE(std::filesystem::exists(m_prefix / "machine.db")) << "no empty machine made in silence";
+    EXPECT_TRUE(std::filesystem::is_empty(m_prefix)) << "no empty machine made in silence";
 
     std::ofstream(m_prefix / "machine.db").close();
     expectNoMachine("a folder with an empty machine.db");
