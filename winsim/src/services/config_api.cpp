@@ -105,7 +105,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPCWSTR lp
         if (DWORD rc = ResolveManager(hSCManager, SC_MANAGER_CREATE_SERVICE))
             return rc;
         if (!IsServiceName(lpServiceName) ||
-            (lpDisplayName && std::u16string_view(lpDisplayName).size() > kMaxServiceNameLength))
+            (lpDisplayName && std::u16string_view(lpDisplayName).size() > kMaxDisplayNameLength))
             return ERROR_INVALID_NAME;
         if (!lpBinaryPathName || !*lpBinaryPathName || (lpdwTagId && (!lpLoadOrderGroup || !*lpLoadOrderGroup)))
             return ERROR_INVALID_PARAMETER;

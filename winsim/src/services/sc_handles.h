@@ -5,6 +5,7 @@
 
 #include "core/guarded.h"
 #include "core/handles.h"
+#include "registry/names.h"
 
 #include <errhandlingapi.h>
 
@@ -30,10 +31,13 @@ public:
     const std::u16string name; // as stored
 };
 
-// The longest name a service and its display name may have, in characters.
-constexpr size_t kMaxServiceNameLength = 256;
+// The longest name a service may have, in characters: its key's name in the store, which no
+// longer name fits (the registry's own limit, so the two cannot part).
+constexpr size_t kMaxServiceNameLength = registry::kMaxKeyNameLength;
+// The longest display name, in characters.
+constexpr size_t kMaxDisplayNameLength = 256;
 
-// A name a service may have: 1 to 256 characters, no slash or backslash.
+// A name a service may have: 1 to kMaxServiceNameLength characters, no slash or backslash.
 bool IsServiceName(LPCWSTR name);
 
 SC_HANDLE NewManagerHandle(ACCESS_MASK granted);
