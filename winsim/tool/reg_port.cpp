@@ -181,8 +181,9 @@ LSTATUS Apply(const RegChange& change, OwnedKey& open, std::u16string& openName)
     return ERROR_SUCCESS;
 }
 
-// A key's section and then each subkey's, depth first. A subkey the caller may not read is
-// left out, with what is below it, and said on stderr; the export goes on with the rest.
+// A key's section and then each subkey's, depth first. A subkey the caller may not read (or
+// that cannot be opened) is left out, with what is below it, and said on stderr; the export
+// goes on with the rest.
 LSTATUS Write(HKEY top, const std::u16string& topName, std::u16string& out)
 {
     return WalkTree(

@@ -1,6 +1,10 @@
 #include "reg_tree.h"
 #include "system_message.h"
 
+#include "registry/names.h"
+
+#include <algorithm>
+
 namespace winsim::tool::reg
 {
 LSTATUS ReadValues(HKEY key, std::vector<ValueData>& values)
@@ -27,16 +31,29 @@ LSTATUS ReadValues(HKEY key, std::vector<ValueData>& values)
 
 LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>& names)
 {
-    WCHAR buffer[256];
-    for (DWORD i = 0;; ++i)
+    std::u16string buffer(registry::kMaxKeyNameLength + 1, u'\0');
+    for (DWORD i = 0;;)
     {
-        DWORD size = 256;
-        LSTATUS rc = RegEnumKeyExW(key, i, buffer, &size, nullptr, nullptr, nullptr, nullptr);
+        DWORD size = static_cast<DWORD>(buffer.size());
+        LSTATUS rc = RegEnumKeyExW(key, i, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA)
+        {
+            // A name longer than a key's may be (one an earlier machine let in): the buffer
+            // grows to the key's longest, at least twice, and the same subkey is read again.
+            DWORD longest = 0;
+            rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr);
+            if (rc != ERROR_SUCCESS)
+                return rc;
+            buffer.resize(std::max<size_t>(size_t{longest} + 1, 2 * buffer.size()));
+            continue;
+        }
         if (rc == ERROR_NO_MORE_ITEMS)
             return ERROR_SUCCESS;
         if (rc != ERROR_SUCCESS)
             return rc;
-        names.emplace_back(buffer, size);
+        names.emplace_back(buffer.data(), size);
+        ++i;
     }
 }
 
@@ -90,7 +107,7 @@ LSTATUS WalkTree(HKEY key, const std::u16string& fullName,
     while (rc == ERROR_SUCCESS && !path.empty())
     {
         auto child = Descend(*path.back(), KEY_READ, rc);
-        if (!child && rc == ERROR_ACCESS_DENIED && leftOut)
+        if (!child && (rc == ERROR_ACCESS_DENIED || rc == ERROR_INVALID_PARAMETER) && leftOut)
         {
             const Level& parent = *path.back();
             leftOut(parent.fullName + u"\\" + parent.subkeys[parent.next - 1], rc);

@@ -21,14 +21,15 @@ struct ValueData
     std::string bytes;
 };
 
-// The key's values in their order, and its subkeys' names in theirs.
+// The key's values in their order, and its subkeys' names in theirs, however long.
 LSTATUS ReadValues(HKEY key, std::vector<ValueData>& values);
 LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>& names);
 
 // Calls `visit` with `key` and then with every key below it, opened for reading, and its full
 // name: depth first, each key before its subkeys, subkeys in their order. Stops at the first
-// failure; but when `leftOut` is given, a subkey the caller may not open for reading is told to
-// it and the walk goes on without that key and what is below it. The walk keeps its place in a
+// failure; but when `leftOut` is given, a subkey the caller may not open for reading (or that
+// no call can open: a name longer than a key's may be, which an earlier machine let in) is
+// told to it and the walk goes on without that key and what is below it. The walk keeps its place in a
 // list, not on the call stack, so any depth is fine.
 using LeftOut = std::function<void(const std::u16string& fullName, LSTATUS rc)>;
 LSTATUS WalkTree(HKEY key, const std::u16string& fullName,

@@ -2,6 +2,8 @@
 // program created, started, stopped, secured and deleted in sc.exe's syntax.
 #include "machine_fixture.h"
 
+#include <sqlite3.h>
+
 namespace
 {
 using rxtest::MachineTest;
@@ -141,3 +143,54 @@ TEST_F(MachineTest, TheKeysOfRunningServicesCannotBeDeleted)
     EXPECT_EQ(r.status, 0) << r.output;
 }
 } // namespace
+
+// The listings of services and of their keys, with the longest names Windows allows: a service
+// and a driver of 255 characters (a name the store cannot hold is refused) and a value name of
+// 16,383; and with a key of 256 that an earlier machine let in, which no listing breaks on.
+TEST_F(MachineTest, ListingsTakeTheLongestNames)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    const std::string service(255, 'L'), driver(255, 'D'), key(255, 'K'), value(16383, 'V');
+    const std::string services = "HKLM\\SYSTEM\\CurrentControlSet\\Services";
+    ASSERT_EQ(Winsim({"sc", "create", service, "binPath=", "C:\\x.exe"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "create", driver, "binPath=", "C:\\d.sys", "type=", "kernel"}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", services + "\\" + service, "/v", value, "/d", "x", "/f"}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", services + "\\" + key, "/f"}).status, 0);
+    auto tooLong = Winsim({"sc", "create", service + "L", "binPath=", "C:\\x.exe"});
+    EXPECT_EQ(tooLong.status, 123) << tooLong.output;
+    EXPECT_TRUE(Has(tooLong.output, "[SC] CreateService FAILED 123:")) << tooLong.output;
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {{"sc", "query", "state=", "all"}, "SERVICE_NAME: " + service + " \n"},
+        {{"sc", "query", "type=", "driver", "state=", "all"}, "SERVICE_NAME: " + driver + " \n"},
+        {{"reg", "query", services}, services.substr(4) + "\\" + service + "\n"},
+        {{"reg", "query", services + "\\" + service}, "    " + value + "    REG_SZ    x\n"},
+        {{"reg", "export", "HKLM\\SYSTEM", (m_prefix / "system.reg").string(), "/y"}, ""},
+    };
+    auto listAll = [&](const char* when) {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(when) + ": " + c.args[0] + " " + c.args[1] + " " + c.args[2].substr(0, 40));
+            auto r = Winsim(c.args);
+            EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+            EXPECT_TRUE(Has(r.output, c.shows)) << r.output.substr(0, 2000);
+        }
+    };
+    listAll("longest names");
+
+    // A key one character longer than a key's name may be, as an earlier machine let in.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_prefix / "machine.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE reg_key SET name = name || 'X', upper = upper || 'X' WHERE name = '" + key + "'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    listAll("beside a longer one");
+    auto r = Winsim({"reg", "query", services});
+    EXPECT_TRUE(Has(r.output, key + "X\n")) << "listed as it is";
+}
