@@ -3,6 +3,9 @@
 // names, and nothing outside the drives, the machine's own database least of all.
 #include "product_fixture.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -11,7 +14,8 @@ namespace
 {
 constexpr const char* kLibrary = "C:\\Program Files\\Korvalenti\\Brindlex\\sqlite3.dll";
 constexpr const char* kDatabase = "C:\\Program Files\\Korvalenti\\Brindlex\\rxclevent.db";
-constexpr int kOk = 0, kReadOnly = 8, kCantOpen = 14;
+constexpr int kOk = 0, kBusy = 5, kReadOnly = 8, kCantOpen = 14;
+constexpr int kDeleteRefused = 2570, kDeleteNoFile = 5898; // SQLITE_IOERR_DELETE, SQLITE_IOERR_DELETE_NOENT
 
 class SqliteReach : public rxtest::ProductTest
 {
@@ -47,6 +51,16 @@ protected:
     {
         return Probe(user, {"open", name, mode, vfs, sql});
     }
+    // Calls a method of the file system `vfs` as the user: the probe's "rc ..." line.
+    std::string Method(const std::string& user, const std::string& vfs, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> run = {"method", vfs};
+        run.insert(run.end(), args.begin(), args.end());
+        const std::string out = Probe(user, run);
+        std::smatch m;
+        static const std::regex said("^rc .*$", std::regex::multiline);
+        return std::regex_search(out, m, said) ? m.str() : out;
+    }
     static std::string Said(int open, std::optional<int> exec = std::nullopt)
     {
         return "open " + std::to_string(open) + (exec ? " exec " + std::to_string(*exec) : "");
@@ -78,15 +92,18 @@ TEST_F(SqliteReach, EveryFileSystemOpensOnlyWhatTheUsersTokenMay)
     {
         SCOPED_TRACE(vfs);
         const std::string planted = std::string("C:\\Program Files\\Korvalenti\\Brindlex\\planted-") + vfs + ".db";
+        // A lock of "unix-dotfile" is a folder beside the database, which a standard user may
+        // not make in the product's folder: his reads there are busy.
+        const bool dotLocks = vfs == "unix-dotfile";
         struct Case
         {
             const char* name;
             std::string user, file, mode, vfs, sql, said;
         } cases[] = {
             {"a standard user reads the product's database", "bob", kDatabase, "ro", vfs,
-             "SELECT count(*) FROM warning", Said(kOk, kOk)},
+             "SELECT count(*) FROM warning", Said(kOk, dotLocks ? kBusy : kOk)},
             {"but cannot add to it", "bob", kDatabase, "rw", vfs, "INSERT INTO warning VALUES (1)",
-             Said(kOk, kReadOnly)},
+             Said(kOk, dotLocks ? kBusy : kReadOnly)},
             {"nor plant a database beside it", "bob", planted, "rwc", vfs, "CREATE TABLE t (a)", Said(kCantOpen)},
             {"nor through a file: name", "bob", "file:" + planted + "?vfs=" + vfs, "rwc", "-", "CREATE TABLE t (a)",
              Said(kCantOpen)},
@@ -140,6 +157,100 @@ TEST_F(SqliteReach, NoNameOutsideTheDrivesOpens)
         }
     // The machine itself still works for the standard user, and he is no administrator.
     EXPECT_EQ(RunRXMdCt({"/Admin"}, {.user = "bob"}), 1u);
+}
+
+// Every method of every file system that names, opens, deletes or looks at a file, or loads a
+// library, gives a standard user the answer Windows gives him: what his token may not delete
+// stays, nothing outside the drives exists, temporary files are his own folder's.
+TEST_F(SqliteReach, EveryMethodAnswersAsTheUsersToken)
+{
+    const std::string program = "C:\\Program Files\\Korvalenti\\Brindlex\\RXMdCt.exe";
+    const auto hostTemp = m_prefix / "host-temp";
+    std::filesystem::create_directory(hostTemp);
+    const std::string library = (rxtest::BinDir() / "TestLib.dll").string();
+    for (const auto& vfs : FileSystems())
+    {
+        SCOPED_TRACE(vfs);
+        // The folder's time tells whether a file was made and deleted in it.
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        std::filesystem::last_write_time(hostTemp, old);
+        struct Case
+        {
+            const char* name;
+            std::vector<std::string> args;
+            std::string said; // the start of the probe's line
+        } cases[] = {
+            {"the product's program by its path", {"delete", ProductFile("RXMdCt.exe").string()},
+             "rc " + std::to_string(kDeleteRefused)},
+            {"the product's program by its Windows name", {"delete", program}, "rc " + std::to_string(kDeleteRefused)},
+            {"a program opened to be deleted when it closes", {"open-delete", ProductFile("KvPfw.exe").string()},
+             Said(kCantOpen).replace(0, 4, "rc")},
+            {"the machine's database", {"delete", (m_prefix / "machine.db").string()},
+             "rc " + std::to_string(kDeleteNoFile)},
+            {"a file outside the drives exists", {"access", "/etc/shadow", "exists"}, "rc 0 out 0"},
+            {"nor has it a full name", {"fullpath", "/etc/shadow"}, "rc 14"},
+            {"the product's program may be written", {"access", program, "readwrite"}, "rc 0 out 0"},
+            {"a library outside the drives", {"dlopen", library}, "rc 0 loaded 0"},
+            {"a temporary file in a folder of the host", {"temp", hostTemp.string()}, "rc 0"},
+            {"a temporary name", {"tempname", kDatabase}, "rc 0 C:\\Users\\bob\\AppData\\Local\\Temp\\etilqs_"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string said = Method("bob", vfs, c.args);
+            EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+        }
+        EXPECT_TRUE(std::filesystem::exists(ProductFile("RXMdCt.exe")));
+        EXPECT_TRUE(std::filesystem::exists(ProductFile("KvPfw.exe")));
+        EXPECT_EQ(std::filesystem::last_write_time(hostTemp), old) << "a file was made in the host's folder";
+    }
+    EXPECT_EQ(Open("bob", ":memory:", "rw", "-", "PRAGMA temp_store_directory = '" + hostTemp.string() + "'"),
+              Said(kOk, 1));
+    // The machine and the product are whole: the administrator's verb runs.
+    EXPECT_EQ(RunRXMdCt({"/Admin"}), 0u);
+}
+
+// The shared-memory index of a database's log is the standard user's to write only where his
+// token may write it: one he may only read he maps for reading and cannot delete, and one
+// that is not there he cannot make in the product's folder.
+TEST_F(SqliteReach, TheLogsIndexIsMappedAsTheUsersTokenMay)
+{
+    const auto wal = ProductFile("wal.db");
+    const std::string windows = "C:\\Program Files\\Korvalenti\\Brindlex\\wal.db";
+    auto index = wal;
+    index += "-shm";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(wal.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(std::filesystem::exists(index));
+    EXPECT_EQ(Method("bob", "-", {"shm", windows, "keep"}), "rc " + std::to_string(kReadOnly));
+    EXPECT_EQ(Method("bob", "-", {"shm", windows, "delete"}), "rc " + std::to_string(kReadOnly));
+    EXPECT_TRUE(std::filesystem::exists(index)) << "the standard user deleted the index";
+    sqlite3_close(writer);
+    ASSERT_FALSE(std::filesystem::exists(index));
+    EXPECT_EQ(Method("bob", "-", {"shm", windows, "keep"}), "rc " + std::to_string(kCantOpen));
+    EXPECT_FALSE(std::filesystem::exists(index)) << "the standard user made an index in the product's folder";
+    // The administrator maps it for writing.
+    EXPECT_EQ(Method("", "-", {"shm", windows, "delete"}), "rc 0");
+}
+
+// What the standard user's token allows, the methods do: his own files he deletes, opens to
+// delete and finds, and the product's libraries he loads.
+TEST_F(SqliteReach, TheMethodsDoWhatTheUsersTokenMay)
+{
+    const std::string mine = "C:\\Users\\bob\\mine.db";
+    ASSERT_EQ(Open("bob", mine, "rwc", "-", "CREATE TABLE t (a)"), Said(kOk, kOk));
+    EXPECT_EQ(Method("bob", "-", {"access", mine, "readwrite"}), "rc 0 out 1");
+    EXPECT_EQ(Method("bob", "-", {"access", kDatabase, "exists"}), "rc 0 out 1");
+    EXPECT_EQ(Method("bob", "-", {"dlopen", "C:\\Program Files\\Korvalenti\\Brindlex\\KvDbg64.dll"}),
+              "rc 0 loaded 1");
+    EXPECT_EQ(Method("bob", "-", {"delete", mine}), "rc 0");
+    EXPECT_FALSE(std::filesystem::exists(m_prefix / "drive_c" / "Users" / "bob" / "mine.db"));
+    ASSERT_EQ(Open("bob", mine, "rwc", "-", "CREATE TABLE t (a)"), Said(kOk, kOk));
+    EXPECT_EQ(Method("bob", "-", {"open-delete", mine}), "rc 0");
+    EXPECT_FALSE(std::filesystem::exists(m_prefix / "drive_c" / "Users" / "bob" / "mine.db"));
 }
 
 // A copy of the library under another name is the same library: its file systems decide the

@@ -1,5 +1,7 @@
 #include "core/store_vfs.h"
 
+#include "core/host_vfs.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -25,6 +27,13 @@ struct LogFile
 sqlite3_vfs* Inner(sqlite3_vfs* vfs)
 {
     return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
+
+// The default file system's methods as SQLite has them, without the rules the machine puts on
+// its programs' files (core/host_vfs.h): machine.db is the layer's own.
+const sqlite3_vfs* Host(sqlite3_vfs* vfs)
+{
+    return HostMethodsOf(Inner(vfs));
 }
 
 LogFile& Of(sqlite3_file* file)
@@ -156,10 +165,10 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
 {
     sqlite3_vfs* inner = Inner(vfs);
     if (!(flags & SQLITE_OPEN_WAL))
-        return inner->xOpen(inner, name, file, flags, outFlags);
+        return Host(vfs)->xOpen(inner, name, file, flags, outFlags);
     auto* log = new (file) LogFile{}; // no methods until the default file system's open has its own
     log->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<unsigned char*>(file) + sizeof(LogFile));
-    const int rc = inner->xOpen(inner, name, log->inner, flags, outFlags);
+    const int rc = Host(vfs)->xOpen(inner, name, log->inner, flags, outFlags);
     const sqlite3_io_methods* methods = log->inner->pMethods;
     if (!methods)
         return rc;
@@ -178,39 +187,38 @@ sqlite3_vfs* Register(const Library& lib)
     vfs.pNext = nullptr;
     vfs.szOsFile = static_cast<int>(sizeof(LogFile)) + inner->szOsFile;
     vfs.xOpen = &Open;
-    // The rest is handed on as the default file system has it at each call (the layer's path
-    // rules replace some of its methods when the product's copy of SQLite loads).
+    // The rest is handed on to the default file system's own methods.
     vfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync)
-    { return Inner(v)->xDelete(Inner(v), n, sync); };
+    { return Host(v)->xDelete(Inner(v), n, sync); };
     vfs.xAccess = [](sqlite3_vfs* v, const char* n, int flags, int* out)
-    { return Inner(v)->xAccess(Inner(v), n, flags, out); };
+    { return Host(v)->xAccess(Inner(v), n, flags, out); };
     vfs.xFullPathname = [](sqlite3_vfs* v, const char* n, int size, char* out)
-    { return Inner(v)->xFullPathname(Inner(v), n, size, out); };
+    { return Host(v)->xFullPathname(Inner(v), n, size, out); };
     if (inner->xDlOpen)
     {
-        vfs.xDlOpen = [](sqlite3_vfs* v, const char* n) { return Inner(v)->xDlOpen(Inner(v), n); };
-        vfs.xDlError = [](sqlite3_vfs* v, int size, char* out) { Inner(v)->xDlError(Inner(v), size, out); };
+        vfs.xDlOpen = [](sqlite3_vfs* v, const char* n) { return Host(v)->xDlOpen(Inner(v), n); };
+        vfs.xDlError = [](sqlite3_vfs* v, int size, char* out) { Host(v)->xDlError(Inner(v), size, out); };
         vfs.xDlSym = [](sqlite3_vfs* v, void* dl, const char* symbol)
-        { return Inner(v)->xDlSym(Inner(v), dl, symbol); };
-        vfs.xDlClose = [](sqlite3_vfs* v, void* dl) { Inner(v)->xDlClose(Inner(v), dl); };
+        { return Host(v)->xDlSym(Inner(v), dl, symbol); };
+        vfs.xDlClose = [](sqlite3_vfs* v, void* dl) { Host(v)->xDlClose(Inner(v), dl); };
     }
     vfs.xRandomness = [](sqlite3_vfs* v, int size, char* out)
-    { return Inner(v)->xRandomness(Inner(v), size, out); };
-    vfs.xSleep = [](sqlite3_vfs* v, int us) { return Inner(v)->xSleep(Inner(v), us); };
-    vfs.xCurrentTime = [](sqlite3_vfs* v, double* out) { return Inner(v)->xCurrentTime(Inner(v), out); };
+    { return Host(v)->xRandomness(Inner(v), size, out); };
+    vfs.xSleep = [](sqlite3_vfs* v, int us) { return Host(v)->xSleep(Inner(v), us); };
+    vfs.xCurrentTime = [](sqlite3_vfs* v, double* out) { return Host(v)->xCurrentTime(Inner(v), out); };
     vfs.xGetLastError = [](sqlite3_vfs* v, int size, char* out)
-    { return Inner(v)->xGetLastError(Inner(v), size, out); };
+    { return Host(v)->xGetLastError(Inner(v), size, out); };
     if (inner->iVersion >= 2 && inner->xCurrentTimeInt64)
         vfs.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* out)
-        { return Inner(v)->xCurrentTimeInt64(Inner(v), out); };
+        { return Host(v)->xCurrentTimeInt64(Inner(v), out); };
     if (inner->iVersion >= 3)
     {
         vfs.xSetSystemCall = [](sqlite3_vfs* v, const char* n, sqlite3_syscall_ptr call)
-        { return Inner(v)->xSetSystemCall(Inner(v), n, call); };
+        { return Host(v)->xSetSystemCall(Inner(v), n, call); };
         vfs.xGetSystemCall = [](sqlite3_vfs* v, const char* n)
-        { return Inner(v)->xGetSystemCall(Inner(v), n); };
+        { return Host(v)->xGetSystemCall(Inner(v), n); };
         vfs.xNextSystemCall = [](sqlite3_vfs* v, const char* n)
-        { return Inner(v)->xNextSystemCall(Inner(v), n); };
+        { return Host(v)->xNextSystemCall(Inner(v), n); };
     }
     return lib.vfs_register(&vfs, 0) == SQLITE_OK ? &vfs : nullptr;
 }

@@ -1,79 +1,102 @@
-#include "sqlite/machine_open.h"
-
+// xOpen under the machine's rules.
 #include <winerror.h>
 
 #include "core/guarded.h"
-#include "core/paths.h"
-#include "core/process_context.h"
-#include "core/sqlite_library.h"
-#include "files/file_info.h"
+#include "core/host_vfs.h"
+#include "core/text.h"
 #include "files/file_security.h"
-#include "sqlite/host_methods.h"
+#include "sqlite/file_rules.h"
+#include "sqlite/machine_methods.h"
+#include "sqlite/machine_names.h"
+#include "sqlite/ruled_files.h"
+#include "sqlite/temp_names.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <cstring>
 
 namespace winsim::sqlite
 {
 namespace
 {
-// What the caller may open of a file of the machine's drives, as CreateFileW decides it: on
-// a file that exists, writing needs the file not marked read-only and its DACL's write
-// rights, else it is opened for reading, as SQLite opens a file the system write-protects;
-// reading needs the DACL's read rights. A file to be made needs the folder's right to add one
-// and gets the descriptor the folder passes on (`sd`). ERROR_SUCCESS with `flags` narrowed,
-// or ERROR_ACCESS_DENIED. A file outside the drives is no file a program of the machine can
-// name (ERROR_ACCESS_DENIED), the layer's own machine.db aside; a host program's is SQLite's
-// to open as it asks.
-DWORD Decide(const std::filesystem::path& host, int& flags, std::string& sd)
+// Where the open goes, decided: the file, what it is to be given, and the record it keeps.
+struct Decided
 {
-    if (paths::ToWindows(host).empty())
-        return process::Current().startedInMachine && !OpeningOwnStore() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0)
-    {
-        if (!(flags & SQLITE_OPEN_CREATE))
-            return ERROR_SUCCESS; // SQLite finds it missing
-        return files::SecurityForNew(host.parent_path(), false, nullptr, sd);
-    }
-    if (flags & SQLITE_OPEN_READWRITE)
-    {
-        if (!files::IsReadOnly(st) && files::CheckAccess(host, FILE_GENERIC_READ | FILE_GENERIC_WRITE) == ERROR_SUCCESS)
-            return ERROR_SUCCESS;
-        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
-    }
-    return files::CheckAccess(host, FILE_GENERIC_READ);
+    paths::Mapped mapped;
+    std::string sd; // the descriptor of a file it makes
+    RuledFile record;
+};
+
+// The mapping of a new temporary file's name.
+DWORD MapTempName(paths::Mapped& mapped)
+{
+    const std::u16string name = TempName();
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    return !name.empty() && paths::Map(name, mapped, error) ? ERROR_SUCCESS : error;
 }
 
-int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+DWORD Decide(const sqlite3_vfs* vfs, const char* name, int& flags, Decided& decided)
 {
-    const auto hostOpen = HostMethodsOf(vfs).open;
-    std::string sd;
-    if (!hostOpen || (name && Guarded("sqlite", "xOpen", ERROR_INTERNAL_ERROR, [&] { return Decide(name, flags, sd); })))
+    if (!name)
+        flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE;
+    if (name ? !MapMachineName(name, decided.mapped) : MapTempName(decided.mapped) != ERROR_SUCCESS)
+        return ERROR_ACCESS_DENIED;
+    if (DWORD error = DecideOpen(decided.mapped, flags, decided.sd))
+        return error;
+    RuledFile& record = decided.record;
+    record.windows = decided.mapped.windows;
+    record.dotLocks = std::strcmp(vfs->zName, "unix-dotfile") == 0;
+    record.maxPathname = vfs->mxPathname;
+    if (flags & SQLITE_OPEN_MAIN_DB)
     {
-        file->pMethods = nullptr; // nothing to close
-        return SQLITE_CANTOPEN;
+        // A database whose shared-memory index the caller may not write (or make) now has its
+        // index mapped for reading only, also once another program made it.
+        paths::Mapped index;
+        std::string unused;
+        DWORD error = 0;
+        record.readOnlyIndex = !paths::Map(record.windows + u"-shm", index, error) ||
+                               DecideWrite(index, unused) != ERROR_SUCCESS;
     }
-    int rc = hostOpen(vfs, name, file, flags, outFlags);
-    // A file it made gets its descriptor, or is taken away again.
-    if (rc == SQLITE_OK && !sd.empty() && files::WriteSecurity(name, sd) != ERROR_SUCCESS)
-    {
-        if (file->pMethods)
-            file->pMethods->xClose(file);
-        file->pMethods = nullptr;
-        ::unlink(name);
-        return SQLITE_CANTOPEN;
-    }
-    return rc;
+    // SQLite's own name where it is the host path of the file (a journal's, a log's, a
+    // database's that needs nothing added), else one laid out like it.
+    const bool ownName = name && name[0] == '/' && !record.readOnlyIndex;
+    if (!ownName)
+        record.name = LaidOutName(decided.mapped.host.string(),
+                                  (flags & SQLITE_OPEN_MAIN_DB) && name && name[0] == '/' ? name : nullptr,
+                                  record.readOnlyIndex);
+    return ERROR_SUCCESS;
 }
 } // namespace
 
-void OpenUnderMachineRules(sqlite3_vfs* vfs)
+int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
-    if (vfs->xOpen != &Open && HostMethodsOf(vfs).open)
-        vfs->xOpen = &Open;
+    const sqlite3_vfs* host = HostMethodsOf(vfs);
+    if (!UnderMachineRules())
+        return host->xOpen(vfs, name, file, flags, outFlags);
+    file->pMethods = nullptr; // nothing to close
+    Decided decided;
+    if (Guarded("sqlite", "xOpen", ERROR_INTERNAL_ERROR, [&] { return Decide(vfs, name, flags, decided); }))
+        return SQLITE_CANTOPEN;
+    const bool dotLocks = decided.record.dotLocks;
+    const char* given = KeepRuledFile(file, std::move(decided.record), name);
+    const int rc = host->xOpen(vfs, given, file, flags, outFlags);
+    if (rc != SQLITE_OK || !file->pMethods)
+    {
+        ForgetRuledFile(file);
+        return rc;
+    }
+    // A file it made gets its descriptor, or is taken away again; one deleted as it opened
+    // has no name left to reach it by.
+    if (!decided.sd.empty() && !(flags & SQLITE_OPEN_DELETEONCLOSE) &&
+        files::WriteSecurity(decided.mapped.host, decided.sd) != ERROR_SUCCESS)
+    {
+        file->pMethods->xClose(file);
+        file->pMethods = nullptr;
+        ForgetRuledFile(file);
+        ::unlink(decided.mapped.host.c_str());
+        return SQLITE_CANTOPEN;
+    }
+    GiveMachineMethods(file, dotLocks);
+    return rc;
 }
 } // namespace winsim::sqlite

@@ -1,9 +1,14 @@
 // The product's "sqlite3.dll" is a copy of the host's SQLite under its Windows name; its
 // programs hand it Windows paths ("C:\Program Files\...\rxclevent.db"). Before the library is
-// loaded, every file system of SQLite learns to name files by the machine's paths: a Windows
-// path becomes its host path under the machine's drives, any other name is used as before;
-// and to open the machine's files under its file rules (sqlite/machine_open.h). Every other
-// file operation stays SQLite's own.
+// loaded, every file system of SQLite is taught the machine's rules: each method that names,
+// opens, makes, deletes or looks at a file, or loads a library, is replaced by one that gives
+// a program of the machine the answer of the layer's own functions under the calling
+// thread's token (sqlite/machine_methods.h), and the files it opens keep the machine's methods
+// where they make, map or delete another file (sqlite/ruled_files.h). A name outside the
+// machine's drives names nothing. The methods that touch no file (randomness, sleep, time, the
+// last error, the table of system calls, which only hands a program its own calls) stay
+// SQLite's own. A program started from the host keeps SQLite's own methods, except that its
+// Windows paths name the machine's files too.
 //
 // The layer's own SQLite is loaded for the layer alone (core/sqlite_library.h), and a program
 // of the machine has no other in its global scope, so the copy, which is not linked to bind
@@ -12,15 +17,14 @@
 // are taught too, before the copy is loaded, so that the two instances name and open the
 // machine's files alike. The in-memory one is left as it is: it holds no file, and hands the
 // rest to the default one; so is the one machine.db is opened through (core/store_vfs.h),
-// which hands every file and name to the default one.
+// which hands every file and name to the default one's own methods.
+#include "core/host_vfs.h"
 #include "core/machine.h"
-#include "core/paths.h"
 #include "core/sqlite_library.h"
 #include "core/store_vfs.h"
 #include "core/text.h"
 #include "loader/module_table.h"
-#include "sqlite/host_methods.h"
-#include "sqlite/machine_open.h"
+#include "sqlite/machine_methods.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -29,42 +33,26 @@
 
 namespace
 {
-// "X:\..." or "X:/...": a path of the machine's drives.
-bool IsWindowsPath(const char* name)
-{
-    return name && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':' &&
-           (name[2] == '\\' || name[2] == '/');
-}
-
-int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
-{
-    if (!IsWindowsPath(name))
-    {
-        const auto hostFullPathname = winsim::sqlite::HostMethodsOf(vfs).fullPathname;
-        return hostFullPathname ? hostFullPathname(vfs, name, size, out) : SQLITE_CANTOPEN;
-    }
-    std::filesystem::path host;
-    DWORD error = 0;
-    if (!winsim::paths::ToHost(winsim::text::FromUtf8(name), host, error))
-        return SQLITE_CANTOPEN;
-    const std::string text = host.string();
-    if (static_cast<int>(text.size()) + 1 > size)
-        return SQLITE_CANTOPEN;
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return SQLITE_OK;
-}
-
-// Teaches the file systems of the list that starts at `first` the machine's paths and file
-// rules, each once.
+// Teaches the file systems of the list that starts at `first` the machine's rules, each once.
 void Teach(sqlite3_vfs* first)
 {
+    namespace sqlite = winsim::sqlite;
     for (sqlite3_vfs* vfs = first; vfs; vfs = vfs->pNext)
     {
-        if (std::strcmp(vfs->zName, "memdb") == 0 || std::strcmp(vfs->zName, winsim::sqlite::kStoreVfsName) == 0 ||
-            !winsim::sqlite::KeepHostMethods(vfs))
+        if (std::strcmp(vfs->zName, "memdb") == 0 || std::strcmp(vfs->zName, sqlite::kStoreVfsName) == 0 ||
+            !sqlite::KeepHostMethods(vfs))
             continue;
-        vfs->xFullPathname = &FullPathname;
-        winsim::sqlite::OpenUnderMachineRules(vfs);
+        vfs->xOpen = &sqlite::Open;
+        vfs->xDelete = &sqlite::Delete;
+        vfs->xAccess = &sqlite::Access;
+        vfs->xFullPathname = &sqlite::FullPathname;
+        if (vfs->xDlOpen)
+        {
+            vfs->xDlOpen = &sqlite::DlOpen;
+            vfs->xDlError = &sqlite::DlError;
+            vfs->xDlSym = &sqlite::DlSym;
+            vfs->xDlClose = &sqlite::DlClose;
+        }
     }
 }
 
