@@ -70,8 +70,8 @@ TEST_F(MessageBoxes, DefaultButtonWithoutAnswerOrTerminal)
 
 TEST_F(MessageBoxes, QueuedAnswersComeFirstOldestFirst)
 {
-    QueueAnswer(IDNO);
-    QueueAnswer(IDYES);
+    ASSERT_EQ(QueueAnswer(IDNO), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(QueueAnswer(IDYES), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(MessageBoxW(nullptr, u"first", u"RXMdCt", MB_YESNO), IDNO);
     EXPECT_EQ(MessageBoxW(nullptr, u"second", u"RXMdCt", MB_YESNO), IDYES);
     EXPECT_EQ(LastJournalText(),
@@ -100,7 +100,7 @@ TEST_F(MessageBoxes, CloseButtonAndAnswersTheBoxCannotTake)
     };
     for (const auto& c : cases)
     {
-        QueueAnswer(c.queued);
+        ASSERT_EQ(QueueAnswer(c.queued), static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", c.type), c.pressed)
             << std::hex << c.type << " " << c.queued;
         EXPECT_FALSE(TakeAnswer()) << "a box uses up one answer";
@@ -109,7 +109,7 @@ TEST_F(MessageBoxes, CloseButtonAndAnswersTheBoxCannotTake)
 
 TEST_F(MessageBoxes, InvalidTypeShowsNothing)
 {
-    QueueAnswer(IDOK);
+    ASSERT_EQ(QueueAnswer(IDOK), static_cast<DWORD>(ERROR_SUCCESS));
     SetLastError(0);
     EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", 7), 0);
     EXPECT_EQ(GetLastError(), 1438u); // ERROR_INVALID_MSGBOX_STYLE, by Windows' number

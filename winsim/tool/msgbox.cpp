@@ -3,6 +3,7 @@
 // an administrator, and the host, answer the next box of anyone.
 #include "caller.h"
 #include "command.h"
+#include "system_message.h"
 
 #include "msgbox/answers.h"
 #include "msgbox/buttons.h"
@@ -23,8 +24,10 @@ int RunMsgbox(const std::vector<std::string>& args)
             "' is no button (1-11, OK, Cancel, Abort, Retry, Ignore, Yes, No, Close, Help, "
             "Try Again, Continue, or IDOK and the like)");
     // For every box, or for the caller's own.
-    winsim::msgbox::QueueAnswer(*answer,
-                                winsim::tool::CallerIsAdministrator() ? u"" : winsim::security::CurrentUserSidString());
+    if (winsim::msgbox::QueueAnswer(*answer, winsim::tool::CallerIsAdministrator()
+                                                 ? u""
+                                                 : winsim::security::CurrentUserSidString()) != ERROR_SUCCESS)
+        return winsim::tool::Fail("msgbox: " + winsim::tool::SystemMessage(ERROR_ACCESS_DENIED));
     std::printf("queued %d (%s)\n", *answer, winsim::msgbox::AnswerName(*answer));
     return 0;
 }

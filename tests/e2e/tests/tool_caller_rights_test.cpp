@@ -27,15 +27,25 @@ protected:
             << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Leaked]\r\n\"From\"=\"file\"\r\n";
         ASSERT_EQ(Winsim({"acl", "C:\\adminonly", "/setsddl", "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"}).status, 0);
     }
-    // The tool's copy run as the user ("": the machine's first user, an administrator).
-    rxtest::RunResult Inside(const std::string& user, const std::vector<std::string>& args)
+    // A program of the machine run as the user ("": the machine's first user, an administrator).
+    rxtest::RunResult RunAs(const std::string& user, const std::string& program, const std::vector<std::string>& args)
     {
         std::vector<std::string> run = {"run"};
         if (!user.empty())
             run.insert(run.end(), {"--user", user});
-        run.push_back("C:\\Tests\\winsim.exe");
+        run.push_back(program);
         run.insert(run.end(), args.begin(), args.end());
         return Winsim(run);
+    }
+    // The tool's copy run as the user.
+    rxtest::RunResult Inside(const std::string& user, const std::vector<std::string>& args)
+    {
+        return RunAs(user, "C:\\Tests\\winsim.exe", args);
+    }
+    // The server-rights probe run as the user.
+    rxtest::RunResult Rights(const std::string& user, const std::vector<std::string>& args)
+    {
+        return RunAs(user, "C:\\Tests\\rights.exe", args);
     }
     std::filesystem::path Drive(const std::string& path) const { return m_prefix / "drive_c" / path; }
     uintmax_t FirewallSize() const
@@ -155,6 +165,62 @@ TEST_F(ToolInsideTheMachine, OnlyAnAdministratorStopsTheServer)
     auto administrator = Inside("", {"server", "--stop"});
     EXPECT_EQ(administrator.output.find("Access is denied"), std::string::npos) << administrator.output;
     EXPECT_NE(administrator.status, 0) << "the server, and with it the tool's run, ended: " << administrator.output;
+}
+
+// What the tool refuses a standard user, the server and the message boxes refuse him too when
+// his program sends it through the layer's own exported functions: the server's end, a
+// program as another user or in another session, a service's process he may not start or
+// that is not the service's program, an answer for every box or for another user's. What his
+// token allows (his own boxes, programs as himself, a service he may start) he does.
+TEST_F(ToolInsideTheMachine, TheServerAndTheBoxesDecideWhateverSendsTheRequest)
+{
+    CopyProgram("e2e_server_rights", "Tests/rights.exe");
+    const std::string nothing = "C:\\Tests\\rights.exe nothing";
+    ASSERT_EQ(Winsim({"sc", "create", "Probe", "binPath=", nothing}).status, 0);
+    auto sid = [&](const std::string& user) {
+        const std::string said = Rights(user, {"sid"}).output;
+        return said.substr(0, said.find('\n'));
+    };
+    const std::string administrator = sid(""), bob = sid("bob");
+    ASSERT_EQ(administrator.rfind("S-1-5-21-", 0), 0u) << administrator;
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string said; // the probe's line, and its exit code
+    };
+    const Row refused[] = {
+        {"the server's end", {"stop"}, "stop 1"},
+        {"an answer for every box", {"answer", "-", "2"}, "answer 5"},
+        {"an answer for the administrator's boxes", {"answer", administrator, "2"}, "answer 5"},
+        {"a program as the system", {"spawn", "SYSTEM", "1", "-", nothing}, "spawn 5"},
+        {"a program in another session", {"spawn", "bob", "0", "-", nothing}, "spawn 5"},
+        {"a service's process he may not start", {"spawn", "SYSTEM", "0", "Probe", nothing}, "spawn 5"},
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE(row.name);
+        const auto r = Rights("bob", row.args);
+        EXPECT_NE(r.output.find(row.said + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("exit code 0x0000000"), std::string::npos) << "the server still answers: " << r.output;
+    }
+    EXPECT_EQ(RunRXMdCt({"/Msg", "Text=Go", "Type=1"}), 0u) << "the administrator's box presses OK";
+
+    ASSERT_EQ(Winsim({"sc", "sdset", "Probe", "D:(A;;CCLCSWRPLOCRRC;;;BU)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)"}).status, 0);
+    const Row allowed[] = {
+        {"a program as himself", {"spawn", "bob", "1", "-", nothing}, "spawn 0"},
+        {"a service's process he may start", {"spawn", "SYSTEM", "0", "Probe", nothing}, "spawn 0"},
+        {"not another program in the service's name", {"spawn", "SYSTEM", "0", "Probe", "C:\\Tests\\rights.exe stop"},
+         "spawn 5"},
+        {"an answer for his own boxes", {"answer", bob, "2"}, "answer 0"},
+    };
+    for (const auto& row : allowed)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(Rights("bob", row.args).output.find(row.said + "\n"), std::string::npos);
+    }
+    EXPECT_EQ(RunRXMdCt({"/Msg", "Text=Go", "Type=1"}, {.user = "bob"}), 1u) << "bob's box takes his Cancel";
+    EXPECT_NE(Rights("", {"stop"}).status, 0) << "the administrator's request ends the server, and the run with it";
 }
 
 // `hold --session` of another session: a program of the machine stays in its own session (and

@@ -1,6 +1,9 @@
 #include "msgbox/answers.h"
 
+#include <winerror.h>
+
 #include "core/machine.h"
+#include "core/process_context.h"
 #include "security/sid.h"
 #include "security/token.h"
 
@@ -26,10 +29,30 @@ std::u16string BoxUser()
         return {};
     }
 }
+
+// Whether the calling thread may press the buttons of the boxes an answer is for: a process of
+// the host, an administrator and the system any box's, a standard user his own boxes'.
+bool MayAnswer(const std::u16string& forUser)
+{
+    if (!process::Current().startedInMachine)
+        return true;
+    try
+    {
+        if (security::EffectiveToken()->Matches(security::AdministratorsSid().data(), false))
+            return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return !forUser.empty() && forUser == BoxUser();
+}
 } // namespace
 
-void QueueAnswer(int answer, const std::u16string& forUser)
+DWORD QueueAnswer(int answer, const std::u16string& forUser)
 {
+    if (!MayAnswer(forUser))
+        return ERROR_ACCESS_DENIED;
     machine::Statement st("INSERT INTO msgbox_queue(answer, user) VALUES(?, ?)");
     st.Bind(1, static_cast<long long>(answer));
     if (forUser.empty())
@@ -37,6 +60,7 @@ void QueueAnswer(int answer, const std::u16string& forUser)
     else
         st.Bind(2, forUser);
     st.Step();
+    return ERROR_SUCCESS;
 }
 
 std::optional<int> TakeAnswer()

@@ -63,16 +63,7 @@ std::shared_ptr<security::Token> CallerToken(const server::ProcessIdentity& call
 // to build the token is the caller's to meet itself.
 DWORD CheckForCaller(const server::ProcessIdentity& caller, const std::string& hostPath)
 {
-    try
-    {
-        auto token = CallerToken(caller);
-        Acting as(token->Duplicate(TokenImpersonation, SecurityImpersonation));
-        return files::CheckExecute(hostPath);
-    }
-    catch (...)
-    {
-        return ERROR_INTERNAL_ERROR;
-    }
+    return CheckAsCaller(caller, [&] { return files::CheckExecute(hostPath); });
 }
 
 const bool kRegistered = server::SetExecuteChecker(&CheckForCaller);
@@ -110,6 +101,20 @@ bool IsPrivileged(const server::ProcessIdentity& who)
 
 const bool kPrivilegeRegistered = server::SetPrivilegeChecker(&IsPrivileged);
 } // namespace
+
+DWORD CheckAsCaller(const server::ProcessIdentity& caller, const std::function<DWORD()>& check)
+{
+    try
+    {
+        auto token = CallerToken(caller);
+        Acting as(token->Duplicate(TokenImpersonation, SecurityImpersonation));
+        return check();
+    }
+    catch (...)
+    {
+        return ERROR_INTERNAL_ERROR;
+    }
+}
 
 bool ServerChecksExecute(const std::optional<std::u16string>& user, uint32_t session)
 {

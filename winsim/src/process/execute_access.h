@@ -4,8 +4,11 @@
 
 #include <winnt.h>
 
+#include "server/process_record.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,4 +31,9 @@ DWORD CheckMayRunAs(const std::filesystem::path& host, const std::u16string& use
 // token and does not impersonate. Its start can then carry the check
 // (server::CreateProcessRequest::checkExecute).
 bool ServerChecksExecute(const std::optional<std::u16string>& user, uint32_t session);
+
+// For the machine server: runs `check` while the calling thread impersonates a primary token
+// of the caller's account in its session (the one the caller builds itself); its answer, or
+// ERROR_INTERNAL_ERROR when no token can be built or the check throws.
+DWORD CheckAsCaller(const server::ProcessIdentity& caller, const std::function<DWORD()>& check);
 } // namespace winsim::process

@@ -1,6 +1,7 @@
 // CreateProcess: the server starts the programs of the machine, so that it is their parent and
 // learns from the host how each one ended (the low byte of its exit code, or the signal that
 // killed it) when the process did not give its code itself.
+#include "server/caller_rights.h"
 #include "server/execute_check.h"
 #include "server/process_object.h"
 #include "server/server.h"
@@ -143,13 +144,16 @@ pid_t Start(const std::string& program, std::vector<std::string>& argv, std::vec
 } // namespace
 
 // CreateProcess: starts a program as a process of the machine, with the caller's standard
-// descriptors, and gives back its pid and a handle to it.
+// descriptors, and gives back its pid and a handle to it; as another user or in another
+// session only where the caller may (server/caller_rights.h).
 void Server::On(Connection& c, const CreateProcessRequest& request)
 {
     Fds received{std::move(c.receivedFds)};
     c.receivedFds.clear();
     if (received.fds.size() != 3)
         return AnswerStatus(c, ERROR_INVALID_PARAMETER);
+    if (DWORD denied = MayCreateProcess(CallerOf(c), request))
+        return AnswerStatus(c, denied);
     if (request.checkExecute)
         if (DWORD denied = CheckExecuteFor(c.process->record.identity, request.program); denied != ERROR_SUCCESS)
             return AnswerStatus(c, denied);

@@ -2,6 +2,7 @@
 // (or when the server starts them) and leave it when they end; their exit codes stay with
 // their records while handles to them are open.
 #include "core/file_time.h"
+#include "server/caller_rights.h"
 #include "server/process_object.h"
 #include "server/process_record.h"
 #include "server/server.h"
@@ -103,11 +104,21 @@ void Server::On(Connection& c, const HelloThreadRequest& request)
     AnswerStatus(c, ERROR_SUCCESS);
 }
 
-// StopServer: the server ends once this is answered.
+// StopServer: the server ends once this is answered; an administrator's request only.
 void Server::On(Connection& c, const StopServerRequest&)
 {
+    if (const ProcessIdentity* caller = CallerOf(c); caller && !IsPrivileged(*caller))
+        return AnswerStatus(c, ERROR_ACCESS_DENIED);
     m_stop = true;
     AnswerStatus(c, ERROR_SUCCESS);
+}
+
+const ProcessIdentity* Server::CallerOf(const Connection& c) const
+{
+    if (c.process)
+        return &c.process->record.identity;
+    const auto it = m_processes.find(static_cast<uint32_t>(c.peerPid));
+    return it != m_processes.end() ? &it->second->record.identity : nullptr;
 }
 
 std::shared_ptr<ProcessObject> Server::TargetProcess(Connection& c, uint32_t handle)

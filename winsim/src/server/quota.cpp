@@ -1,5 +1,7 @@
 #include "server/quota.h"
 
+#include "server/caller_rights.h"
+
 #include "core/startup.h"
 #include "core/text.h"
 
@@ -21,6 +23,11 @@ WINSIM_AT_START bool SetPrivilegeChecker(PrivilegeChecker checker)
     return true;
 }
 
+bool IsPrivileged(const ProcessIdentity& who)
+{
+    return g_checker && g_checker(who);
+}
+
 ConnectionQuota::ConnectionQuota(size_t connections)
     : m_userShare(std::max(kFewestShare, connections / 4)),
       m_standardShare(std::max(kFewestShare, connections - connections / 4))
@@ -30,7 +37,7 @@ ConnectionQuota::ConnectionQuota(size_t connections)
 bool ConnectionQuota::Charge(const ProcessIdentity& who, std::u16string& key)
 {
     key.clear();
-    if (g_checker && g_checker(who))
+    if (IsPrivileged(who))
         return true;
     const std::u16string user = u"user:" + text::Upper(who.userName); // never empty
     size_t& held = m_held[user];

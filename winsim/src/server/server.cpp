@@ -641,13 +641,22 @@ int StopMachineServer()
     Inbox inbox;
     bool asked = SendMessage(connection.Get(), Encode(StopServerRequest{}).Data());
     // The answer, then the end of the connection when the server has gone.
-    while (asked && inbox.Receive(connection.Get()) == Inbox::Got::Message)
+    uint32_t answer = ERROR_SUCCESS;
+    for (bool first = true; asked && inbox.Receive(connection.Get()) == Inbox::Got::Message; first = false)
     {
+        NoReply none;
+        if (first)
+            answer = DecodeReply(inbox.Message(), none);
     }
     connection.Reset();
     if (!asked)
     {
         std::fprintf(stderr, "winsim server: the machine server did not take the request to stop\n");
+        return 1;
+    }
+    if (answer != ERROR_SUCCESS)
+    {
+        std::fprintf(stderr, "winsim server: the machine server refused to stop: Windows error %u\n", answer);
         return 1;
     }
     return 0;

@@ -148,6 +148,10 @@ private:
     // Hands the ended service processes to the services' recorder; those it has taken end.
     void RecordServiceExits();
     std::shared_ptr<ProcessObject> TargetProcess(Connection& c, uint32_t handle);
+    // Who sent a request on the connection, for the rights it needs (server/caller_rights.h):
+    // its process's record, else the record of the process at its other end; null for a
+    // process of the host, which is not in the table.
+    const ProcessIdentity* CallerOf(const Connection& c) const;
     void ReapChildren();
 
     UniqueFd m_listenFd;
@@ -185,6 +189,7 @@ private:
 // a server answers there already). The exit status.
 WINSIM_INTERNAL int RunMachineServer();
 // `winsim server --stop`: ends the machine's server, if one runs, and returns once it has gone;
-// the machine's processes end with it. The exit status.
+// the machine's processes end with it. The exit status: 1 when the server refused (a caller
+// that is no administrator, server/caller_rights.h).
 WINSIM_INTERNAL int StopMachineServer();
 } // namespace winsim::server
