@@ -350,3 +350,25 @@ TEST_F(MachineServer, AStandardUsersThreadsLeaveTheServerToTheOthers)
     EXPECT_GT(waited, 100) << "the user keeps his share";
 }
 } // namespace
+
+namespace
+{
+// Programs the host runs on a standard user's behalf are charged to his share, as his own
+// are: forty `winsim run --user bob` at once, under a server that takes some thirty
+// connections, leave the administrator's program its run.
+TEST_F(MachineServer, HostRunsForAStandardUserAreChargedToHisShare)
+{
+    ASSERT_EQ(Winsim({"user", "add", "bob"}).status, 0);
+    const std::string tool = (BinDir() / "winsim").string();
+    ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
+    auto started = Run("/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" server", tool});
+    ASSERT_EQ(started.status, 0) << started.output;
+    auto flood = Run("/bin/sh", {"-c", "for i in $(seq 40); do \"$0\" run --user bob 'C:\\Tests\\probe.exe' sleep 8000 "
+                                       ">/dev/null 2>&1 & done",
+                                 tool});
+    ASSERT_EQ(flood.status, 0) << flood.output;
+    std::this_thread::sleep_for(2s);
+    auto run = Run("/usr/bin/timeout", {"-s", "KILL", "10", tool, "run", "C:\\Tests\\probe.exe", "exit", "0"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+} // namespace

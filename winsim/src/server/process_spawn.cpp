@@ -154,6 +154,16 @@ void Server::On(Connection& c, const CreateProcessRequest& request)
         return AnswerStatus(c, ERROR_INVALID_PARAMETER);
     if (DWORD denied = MayCreateProcess(CallerOf(c), request))
         return AnswerStatus(c, denied);
+    // A process of the host that runs a program on a user's behalf (`winsim run --user`) is
+    // charged to that user's share from now on, not to the owner's, which is charged nothing.
+    if (!c.process->serverChild)
+    {
+        std::u16string key;
+        if (!m_quota.Charge(request.identity, key))
+            return AnswerStatus(c, ERROR_NOT_ENOUGH_QUOTA);
+        m_quota.Release(c.quotaKey);
+        c.quotaKey = std::move(key);
+    }
     if (request.checkExecute)
         if (DWORD denied = CheckExecuteFor(c.process->record.identity, request.program); denied != ERROR_SUCCESS)
             return AnswerStatus(c, denied);

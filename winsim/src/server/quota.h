@@ -3,7 +3,9 @@
 // (Windows charges what a user's programs make to the user's quota): a standard user holds at
 // most a quarter of the connections the server takes, the standard users together three
 // quarters; the system and the administrators are charged nothing and keep the rest. A
-// connection over its user's share is refused with ERROR_NOT_ENOUGH_QUOTA at its hello.
+// connection over its user's share is refused with ERROR_NOT_ENOUGH_QUOTA at its hello. A
+// process of the host that starts a program as a user (`winsim run --user`) is charged to that
+// user from then on.
 #pragma once
 
 #include "server/process_record.h"
