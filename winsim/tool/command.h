@@ -34,6 +34,14 @@ bool IsHelpSwitch(const std::string& arg);
 // Prints "winsim: <message>" to stderr and returns 1, for `return Fail("...")`.
 int Fail(const std::string& message);
 
+// The status of a command line the tool cannot take as it stands.
+constexpr int kUsageStatus = 2;
+// A word that begins with "--" where a name is expected (`user add --admin`): an option
+// misplaced or misspelt, not a name, so it is refused rather than made into an account or an
+// object of that name: "winsim: <command>: '<word>' is an option, not a name" and the usage
+// line, on stderr; kUsageStatus. 0 for a word that can be a name.
+int RefuseOptionAsName(const std::string& word, const std::string& command, const char* usage);
+
 // The exit status that stands for a Windows code (an exit code, a Win32 error): 0 only for 0,
 // else the code's low byte, or kLostCodeStatus when that byte is 0, so that no failure reads
 // as success to the shell.

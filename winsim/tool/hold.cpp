@@ -27,10 +27,15 @@ namespace
 using winsim::tool::Fail;
 using winsim::tool::WindowsError;
 
+constexpr char kUsage[] = "hold mutex|event NAME [--session N]";
+
 int Hold(const std::vector<std::string>& args)
 {
+    if (args.size() >= 2)
+        if (int refused = winsim::tool::RefuseOptionAsName(args[1], "hold", kUsage))
+            return refused;
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--session"))
-        return Fail("hold: usage: winsim hold mutex|event NAME [--session N]");
+        return Fail(std::string("hold: usage: winsim ") + kUsage);
     const std::string& kind = args[0];
     if (kind != "mutex" && kind != "event")
         return Fail("hold: holds a mutex or an event, not '" + kind + "'");
@@ -70,4 +75,4 @@ int Hold(const std::vector<std::string>& args)
 }
 } // namespace
 
-WINSIM_TOOL_COMMAND("hold", Hold, "hold mutex|event NAME [--session N]");
+WINSIM_TOOL_COMMAND("hold", Hold, kUsage);

@@ -15,6 +15,8 @@
 
 namespace
 {
+constexpr char kUsage[] = "init [--option VALUE]...";
+
 // Removes what a failed init made of a machine: its database and, when the init made it, its
 // drive.
 void RemoveHalfMadeMachine(const std::filesystem::path& prefix, bool hadDrive)
@@ -56,10 +58,6 @@ int RunInit(const std::vector<std::string>& args)
     auto accepted = init::AcceptedOptions();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
         return Help(accepted);
-    // It writes the accounts and the machine's own settings as the system: inside the
-    // machine, on an administrator's behalf only.
-    if (int denied = tool::NeedAdministrator("init"))
-        return denied;
     init::Options options;
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -83,12 +81,20 @@ int RunInit(const std::vector<std::string>& args)
                 return tool::Fail("init: option '--" + name + "' needs a value");
             value = args[++i];
         }
+        // Every value init takes is a name (of a user, of a version).
+        if (int refused = it->second ? tool::RefuseOptionAsName(value, "init --" + name, kUsage) : 0)
+            return refused;
         else if (!it->second && inlineValue)
         {
             return tool::Fail("init: option '--" + name + "' takes no value");
         }
         options.Set(name, value);
     }
+    // It writes the accounts and the machine's own settings as the system: inside the
+    // machine, on an administrator's behalf only. (A bad command line is said first, before
+    // anything of the machine is touched.)
+    if (int denied = tool::NeedAdministrator("init"))
+        return denied;
     const auto prefix = machine::PrefixPath();
     const bool hadMachine = machine::HoldsMachine();
     std::error_code ec;
@@ -111,4 +117,4 @@ int RunInit(const std::vector<std::string>& args)
 }
 } // namespace
 
-WINSIM_TOOL_COMMAND("init", RunInit, "init [--option VALUE]...");
+WINSIM_TOOL_COMMAND("init", RunInit, kUsage);

@@ -119,6 +119,15 @@ int Fail(const std::string& message)
     return 1;
 }
 
+int RefuseOptionAsName(const std::string& word, const std::string& command, const char* usage)
+{
+    if (word.rfind("--", 0) != 0)
+        return 0;
+    std::fprintf(stderr, "winsim: %s: '%s' is an option, not a name\nusage: winsim %s\n", command.c_str(), word.c_str(),
+                 usage);
+    return kUsageStatus;
+}
+
 int ExitStatus(uint32_t code)
 {
     if (code == 0)

@@ -52,6 +52,8 @@ std::optional<DWORD> SessionNumber(const std::string& text)
     return static_cast<DWORD>(value);
 }
 
+constexpr char kUsage[] = "run [--session N] [--user NAME] PROGRAM [ARGS...]";
+
 int RunProgram(const std::vector<std::string>& args)
 {
     winsim::process::SpawnRequest request;
@@ -80,6 +82,8 @@ int RunProgram(const std::vector<std::string>& args)
         }
         else if (args[i] == "--user")
         {
+            if (int refused = winsim::tool::RefuseOptionAsName(args[i + 1], "run --user", kUsage))
+                return refused;
             request.userName = winsim::text::FromUtf8(args[i + 1]);
             auto account = winsim::security::FindUser(*request.userName);
             if (!account)
@@ -94,7 +98,7 @@ int RunProgram(const std::vector<std::string>& args)
         }
     }
     if (i >= args.size())
-        return Fail("run: which program? usage: winsim run [--session N] [--user NAME] PROGRAM [ARGS...]");
+        return Fail(std::string("run: which program? usage: winsim ") + kUsage);
     std::vector<std::u16string> line;
     for (size_t k = i; k < args.size(); ++k)
         line.push_back(winsim::text::FromUtf8(args[k]));
@@ -127,4 +131,4 @@ int RunProgram(const std::vector<std::string>& args)
 }
 } // namespace
 
-WINSIM_TOOL_COMMAND("run", RunProgram, "run [--session N] [--user NAME] PROGRAM [ARGS...]");
+WINSIM_TOOL_COMMAND("run", RunProgram, kUsage);

@@ -11,11 +11,15 @@
 
 namespace
 {
+constexpr char kUsage[] = "user add NAME [--admin] [--group NAME]...";
+
 int RunUser(const std::vector<std::string>& args)
 {
     using namespace winsim;
     if (args.size() < 2 || args[0] != "add")
-        return tool::Fail("usage: winsim user add NAME [--admin] [--group NAME]...");
+        return tool::Fail(std::string("usage: winsim ") + kUsage);
+    if (int refused = tool::RefuseOptionAsName(args[1], "user add", kUsage))
+        return refused;
     // Accounts are the system's, written on an administrator's behalf only (`net user /add`).
     if (int denied = tool::NeedAdministrator("user add"))
         return denied;
@@ -27,7 +31,11 @@ int RunUser(const std::vector<std::string>& args)
         if (args[i] == "--admin")
             admin = true;
         else if (args[i] == "--group" && i + 1 < args.size())
+        {
+            if (int refused = tool::RefuseOptionAsName(args[i + 1], "user add --group", kUsage))
+                return refused;
             groups.push_back(text::FromUtf8(args[++i]));
+        }
         else if (args[i] == "--group")
             return tool::Fail("user add: option '--group' needs a value");
         else
@@ -40,4 +48,4 @@ int RunUser(const std::vector<std::string>& args)
 }
 } // namespace
 
-WINSIM_TOOL_COMMAND("user", RunUser, "user add NAME [--admin] [--group NAME]...");
+WINSIM_TOOL_COMMAND("user", RunUser, kUsage);

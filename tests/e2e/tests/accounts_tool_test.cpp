@@ -100,6 +100,33 @@ TEST_F(Accounts, RunRefusesUnknownUsersAndSessions)
     EXPECT_EQ(r.output.find("nosuchuser"), std::string::npos);
 }
 
+// A word that begins with "--" where a command expects a name is a misplaced option, not a
+// name: a usage error (status 2) that makes nothing, in every command that takes a name.
+TEST_F(Accounts, AnOptionIsNoName)
+{
+    auto first = Winsim({"init", "--user", "--no-admin"});
+    EXPECT_EQ(first.status, 2) << first.output;
+    EXPECT_TRUE(std::filesystem::is_empty(m_prefix)) << "no machine begun";
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    const std::vector<std::string> cases[] = {
+        {"user", "add", "--admin"},
+        {"user", "add", "carol", "--group", "--admin"},
+        {"hold", "mutex", "--session", "2"},
+        {"run", "--user", "--session", "2", "C:\\Windows\\System32\\none.exe"},
+        {"init", "--user", "--no-admin"},
+        {"init", "--os", "--user", "Bob"},
+        {"init", "--user=--admin"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[0] + " " + c[1] + " " + c[2]);
+        auto r = Winsim(c);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("is an option, not a name\nusage: winsim " + c[0]), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(UserSids().size(), 1u) << "no user was added";
+}
+
 // `winsim user add` refuses what `net user` and `net localgroup` refuse, and adds nothing.
 TEST_F(Accounts, UserAddRefusesUnknownGroupsAndDeviceNames)
 {
