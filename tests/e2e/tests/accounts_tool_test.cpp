@@ -1,5 +1,6 @@
 // The machine's accounts made from several processes at once, and the options of `winsim run`.
 #include "machine_fixture.h"
+#include "table_rows.h"
 
 #include <fstream>
 #include <regex>
@@ -119,7 +120,7 @@ TEST_F(Accounts, AnOptionIsNoName)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c[0] + " " + c[1] + " " + c[2]);
+        SCOPED_TRACE(rxtest::RowOf(cases, c));
         auto r = Winsim(c);
         EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find("is an option, not a name\nusage: winsim " + c[0]), std::string::npos) << r.output;
