@@ -21,6 +21,11 @@
 //                                     ERROR_NOT_ENOUGH_QUOTA)
 //   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
 //                                     static destructor and writes "at exit: ok" when both worked
+//   kernel_probe format-message       calls FormatMessageW with the buffers and sizes a careless
+//                                     caller passes, one line each: "CASE: RESULT ERROR", and
+//                                     for an allocation "null" or "kept" for the caller's pointer
+//   kernel_probe views KEY            opens HKLM\KEY in the 64-bit and the 32-bit view, one line
+//                                     each: "64: ERROR SUBKEY,SUBKEY,..." and "32: ..."
 //   kernel_probe threads-at-exit [CODE]
 //                                     starts a thread that waits for an event; then returns 0, or
 //                                     with CODE has another thread call ExitProcess(CODE) while
@@ -117,6 +122,56 @@ DWORD WINAPI ExitsTheProcess(LPVOID code)
 unsigned long Number(const WCHAR* s, int base)
 {
     return wcstoul(s, nullptr, base);
+}
+
+void FormatMessageCases()
+{
+    constexpr DWORD kSystem = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    auto show = [](const char* name, DWORD result) {
+        std::printf("%s: %lu %lu\n", name, static_cast<unsigned long>(result), static_cast<unsigned long>(GetLastError()));
+    };
+    auto allocate = [&](const char* name, DWORD id) {
+        LPWSTR text = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(0xdeadbeef));
+        SetLastError(0);
+        DWORD result = FormatMessageW(kSystem | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, id, 0,
+                                      reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+        std::printf("%s: %lu %lu %s\n", name, result ? 1ul : 0ul, static_cast<unsigned long>(GetLastError()),
+                    !text ? "null" : reinterpret_cast<uintptr_t>(text) == 0xdeadbeef ? "kept" : "set");
+        if (result)
+            LocalFree(text);
+    };
+    SetLastError(0);
+    show("allocate into null", FormatMessageW(kSystem | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, 0, 0, nullptr, 0, nullptr));
+    for (DWORD size : {0u, 1u, 256u})
+    {
+        SetLastError(0);
+        const std::string name = "null buffer of " + std::to_string(size);
+        show(name.c_str(), FormatMessageW(kSystem, nullptr, 0, 0, nullptr, size, nullptr));
+    }
+    WCHAR small[4];
+    SetLastError(0);
+    show("buffer too small", FormatMessageW(kSystem, nullptr, 5, 0, small, 4, nullptr));
+    allocate("allocated", 5);
+    allocate("allocation of no message", 0x7FFFu);
+}
+
+// The key's subkeys in the view, or the open's error.
+void ShowView(const char* view, const WCHAR* key, REGSAM flag)
+{
+    HKEY opened = nullptr;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | flag, &opened);
+    std::string names;
+    for (DWORD i = 0; rc == ERROR_SUCCESS; ++i)
+    {
+        WCHAR name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names += (names.empty() ? "" : ",") + Narrow(name);
+    }
+    if (opened)
+        RegCloseKey(opened);
+    std::printf("%s: %ld %s\n", view, static_cast<long>(rc), names.c_str());
 }
 } // namespace
 
@@ -238,6 +293,17 @@ int wmain(int argc, WCHAR** argv)
         std::printf("%s\n", Narrow(text).c_str());
         LocalFree(text);
         CloseHandle(token);
+        return 0;
+    }
+    if (verb == "format-message" && argc == 2)
+    {
+        FormatMessageCases();
+        return 0;
+    }
+    if (verb == "views" && argc == 3)
+    {
+        ShowView("64", argv[2], KEY_WOW64_64KEY);
+        ShowView("32", argv[2], KEY_WOW64_32KEY);
         return 0;
     }
     if (verb == "whoami")

@@ -243,3 +243,21 @@ TEST_F(KernelTools, HoldKeepsSessionNamespacesApartAndPsListsTheMachine)
     session2.End(SIGINT);
     EXPECT_TRUE(WIFEXITED(session2.Status()) && WEXITSTATUS(session2.Status()) == 0);
 }
+
+namespace
+{
+// FormatMessageW given what a careless caller passes answers as Windows does: no text into a
+// null buffer (nor a pointer through one), a caller's pointer left null by a failed allocation.
+TEST_F(KernelTools, FormatMessageTakesOddBuffersAsWindows)
+{
+    auto r = Winsim({"run", "C:\\Tests\\probe.exe", "format-message"});
+    EXPECT_EQ(r.output, "allocate into null: 0 87\n"
+                        "null buffer of 0: 0 87\n"
+                        "null buffer of 1: 0 87\n"
+                        "null buffer of 256: 0 87\n"
+                        "buffer too small: 0 122\n"
+                        "allocated: 1 0 set\n"
+                        "allocation of no message: 0 317 null\n"
+                        "exit code 0x00000000\n");
+}
+} // namespace

@@ -7,6 +7,7 @@
 #include "core/builtin_modules.h"
 #include "message_text/system_messages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -78,6 +79,8 @@ DWORD Format(DWORD flags, LPCVOID source, DWORD id, LPWSTR buffer, DWORD size, v
 {
     if (!(flags & (FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)) || (flags & FORMAT_MESSAGE_FROM_STRING))
         return ERROR_INVALID_PARAMETER;
+    if (!buffer)
+        return ERROR_INVALID_PARAMETER; // no place for the text, nor for the pointer to it
     const char16_t* text = FindMessage(flags, source, id);
     if (!text)
         return ERROR_MR_MID_NOT_FOUND;
@@ -91,14 +94,16 @@ DWORD Format(DWORD flags, LPCVOID source, DWORD id, LPWSTR buffer, DWORD size, v
     length = static_cast<DWORD>(out.size());
     if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER)
     {
-        auto allocated = static_cast<char16_t*>(::LocalAlloc(0, (out.size() + 1) * sizeof(char16_t)));
+        // nSize is the least it allocates, in characters.
+        const size_t characters = std::max<size_t>(out.size() + 1, size);
+        auto allocated = static_cast<char16_t*>(::LocalAlloc(LMEM_ZEROINIT, characters * sizeof(char16_t)));
         if (!allocated)
             return ERROR_NOT_ENOUGH_MEMORY;
         std::memcpy(allocated, out.c_str(), (out.size() + 1) * sizeof(char16_t));
         *reinterpret_cast<char16_t**>(buffer) = allocated;
         return ERROR_SUCCESS;
     }
-    if (!buffer || size < out.size() + 1)
+    if (size < out.size() + 1)
         return ERROR_INSUFFICIENT_BUFFER;
     std::memcpy(buffer, out.c_str(), (out.size() + 1) * sizeof(char16_t));
     return ERROR_SUCCESS;
@@ -121,6 +126,9 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     }
     if (error != ERROR_SUCCESS)
     {
+        // A failed allocation leaves the caller a null pointer, which LocalFree takes.
+        if ((dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) && lpBuffer)
+            *reinterpret_cast<LPWSTR*>(lpBuffer) = nullptr;
         ::SetLastError(error);
         return 0;
     }
