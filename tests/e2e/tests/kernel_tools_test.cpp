@@ -260,4 +260,25 @@ TEST_F(KernelTools, FormatMessageTakesOddBuffersAsWindows)
                         "allocation of no message: 0 317 null\n"
                         "exit code 0x00000000\n");
 }
+
+// HKLM\Software\Classes is one key in both registry views; what else lies below Software is
+// the 64-bit view's alone.
+TEST_F(KernelTools, TheRegistryViewsShareTheClasses)
+{
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\Classes\\.probe", "/f"}).status, 0);
+    struct Case
+    {
+        const char* key;
+        const char* views;
+    } cases[] = {
+        {"Software\\Classes", "64: 0 .probe,CLSID\n32: 0 .probe,CLSID\n"},
+        {"Software\\Classes\\.probe", "64: 0 \n32: 0 \n"},
+        {"Software\\WinSim", "64: 0 Groups,Sessions,Users\n32: 2 \n"},
+    };
+    for (const auto& c : cases)
+    {
+        auto r = Winsim({"run", "C:\\Tests\\probe.exe", "views", c.key});
+        EXPECT_EQ(r.output, std::string(c.views) + "exit code 0x00000000\n") << c.key;
+    }
+}
 } // namespace

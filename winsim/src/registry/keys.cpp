@@ -180,7 +180,8 @@ void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names)
         at = 1;
     else if (from == kLocalMachine || FindChild(kLocalMachine, u"Software") != from)
         return;
-    if (names.size() > at && text::EqualNoCase(names[at], u"Wow6432Node"))
+    // Classes is one key that both views share.
+    if (names.size() > at && (text::EqualNoCase(names[at], u"Wow6432Node") || text::EqualNoCase(names[at], u"Classes")))
         return;
     names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), u"Wow6432Node");
 }

@@ -64,7 +64,7 @@ DWORD ResolvePath(HKEY handle, const char16_t* path, REGSAM sam, OpenKey& from,
 
 // The names as seen in the requested view: in the 32-bit view, "Software" directly below
 // HKEY_LOCAL_MACHINE leads to Software\Wow6432Node, and so does a path below an open handle of
-// HKEY_LOCAL_MACHINE\Software.
+// HKEY_LOCAL_MACHINE\Software; Software\Classes is shared between the views.
 void ApplyView(KeyId from, bool view32, std::vector<std::u16string>& names);
 
 // Walks `names` from `from`; the key, or nullopt when a name is missing.
