@@ -42,6 +42,44 @@ BOOL DeregisterEventSource(HANDLE hEventLog);
 BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
                   DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData);
 
+// Reading a log: a handle opened by the log's name (a log without a key opens "Application")
+// reads whole records, each an EVENTLOGRECORD followed by the source name, the computer name,
+// the user SID (DWORD-aligned), the insertion strings, the raw data, padding to a DWORD and the
+// record's length once more. A sequential read goes on from the last record read (the first
+// read starts at the oldest or newest record, as its direction says); a seek read starts at the
+// record numbered dwRecordOffset. As many records as fit are read; when not even the first
+// fits, ERROR_INSUFFICIENT_BUFFER with its size in *pnMinNumberOfBytesNeeded; past the last
+// record, ERROR_HANDLE_EOF.
+#define EVENTLOG_SEQUENTIAL_READ 0x0001
+#define EVENTLOG_SEEK_READ 0x0002
+#define EVENTLOG_FORWARDS_READ 0x0004
+#define EVENTLOG_BACKWARDS_READ 0x0008
+
+typedef struct _EVENTLOGRECORD
+{
+    DWORD Length;
+    DWORD Reserved; // 0x654c664c
+    DWORD RecordNumber;
+    DWORD TimeGenerated; // seconds since 1970-01-01 UTC
+    DWORD TimeWritten;
+    DWORD EventID;
+    WORD EventType;
+    WORD NumStrings;
+    WORD EventCategory;
+    WORD ReservedFlags;
+    DWORD ClosingRecordNumber;
+    DWORD StringOffset;
+    DWORD UserSidLength;
+    DWORD UserSidOffset;
+    DWORD DataLength;
+    DWORD DataOffset;
+} EVENTLOGRECORD, *PEVENTLOGRECORD;
+
+HANDLE OpenEventLogW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
+BOOL CloseEventLog(HANDLE hEventLog);
+BOOL ReadEventLogW(HANDLE hEventLog, DWORD dwReadFlags, DWORD dwRecordOffset, LPVOID lpBuffer,
+                   DWORD nNumberOfBytesToRead, DWORD* pnBytesRead, DWORD* pnMinNumberOfBytesNeeded);
+
 // Message texts of a module's message table, or of the system's. A library of this machine
 // carries its table as the exported array "MessageTable" (see MESSAGE_TABLE_ENTRY), where a
 // Windows module carries a message-table resource. FORMAT_MESSAGE_FROM_HMODULE and

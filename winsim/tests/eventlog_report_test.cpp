@@ -71,7 +71,7 @@ protected:
     {
         m_service = winsim::services::ReadStatus(u"EventLog");
         SetEventLogState(SERVICE_STOPPED);
-        for (const char16_t* log : {u"Korvalenti Brindlex", u"Other Log", u"Small", u"Later Log", u"Security\\Auditor"})
+        for (const char16_t* log : {u"Korvalenti Brindlex", u"Other Log", u"Small", u"Later Log", u"Reader Log", u"Security\\Auditor"})
             rxtest::RemoveTree(HKEY_LOCAL_MACHINE, std::u16string(kEventLogKey) + u"\\" + log);
         SetEventLogState(SERVICE_RUNNING);
         m_events = rxtest::EventMark();
@@ -197,3 +197,138 @@ TEST_F(EventLog, SourceListKeptBeforeVistaOnly)
     EXPECT_TRUE(Sources(u"Later Log").empty());
 }
 } // namespace
+
+namespace
+{
+// The records of one read, each as its number, event id and source.
+struct ReadRecord
+{
+    DWORD number;
+    DWORD eventId;
+    std::u16string source;
+    std::vector<std::u16string> strings;
+    std::string data;
+};
+
+std::vector<ReadRecord> Records(const std::vector<BYTE>& buffer, DWORD read)
+{
+    std::vector<ReadRecord> out;
+    for (DWORD at = 0; at < read;)
+    {
+        EVENTLOGRECORD r;
+        std::memcpy(&r, buffer.data() + at, sizeof r);
+        EXPECT_EQ(r.Reserved, 0x654c664cu);
+        DWORD closing = 0;
+        std::memcpy(&closing, buffer.data() + at + r.Length - sizeof closing, sizeof closing);
+        EXPECT_EQ(closing, r.Length) << "the length closes the record";
+        EXPECT_EQ(r.Length % 4, 0u);
+        const auto* text = reinterpret_cast<const char16_t*>(buffer.data() + at + sizeof r);
+        ReadRecord record{r.RecordNumber, r.EventID, text, {}, {}};
+        const auto* strings = reinterpret_cast<const char16_t*>(buffer.data() + at + r.StringOffset);
+        for (WORD i = 0; i < r.NumStrings; ++i)
+        {
+            record.strings.emplace_back(strings);
+            strings += record.strings.back().size() + 1;
+        }
+        record.data.assign(reinterpret_cast<const char*>(buffer.data() + at + r.DataOffset), r.DataLength);
+        out.push_back(record);
+        at += r.Length;
+    }
+    return out;
+}
+} // namespace
+
+// A log is read in whole records, oldest or newest first, going on from the last one read; a
+// seek starts at the record named; a buffer too small for one record says what it needs.
+TEST_F(EventLog, ALogIsReadInWholeRecordsEitherWay)
+{
+    // A log of its own: the events of the other tests are not in it.
+    CreateSource(u"Reader Log", u"Reader");
+    HANDLE source = RegisterEventSourceW(nullptr, u"Reader");
+    ASSERT_NE(source, nullptr);
+    LPCWSTR strings[] = {u"one", u"two"};
+    const char data[] = {7, 8, 9};
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_WARNING_TYPE, 1, 1023, nullptr, 2, 3, strings, const_cast<char*>(data)));
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_ERROR_TYPE, 1, 1024, nullptr, 0, 0, nullptr, nullptr));
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_ERROR_TYPE, 1, 1025, nullptr, 0, 0, nullptr, nullptr));
+    DeregisterEventSource(source);
+
+    HANDLE log = OpenEventLogW(nullptr, u"reader log");
+    ASSERT_NE(log, nullptr);
+    std::vector<BYTE> buffer(0x1000);
+    DWORD read = 0, needed = 0;
+    // Backwards, one record at a time, through a buffer just large enough for the newest.
+    ASSERT_FALSE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 8, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_GT(needed, sizeof(EVENTLOGRECORD));
+    ASSERT_TRUE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), needed, &read,
+                              &needed));
+    auto newest = Records(buffer, read);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].eventId, 1025u);
+    EXPECT_EQ(newest[0].source, u"Reader");
+    ASSERT_TRUE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &read, &needed));
+    auto rest = Records(buffer, read);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].eventId, 1024u);
+    EXPECT_EQ(rest[1].eventId, 1023u);
+    EXPECT_EQ(rest[1].strings, (std::vector<std::u16string>{u"one", u"two"}));
+    EXPECT_EQ(rest[1].data, std::string("\x07\x08\x09", 3));
+    EXPECT_LT(rest[1].number, rest[0].number);
+    EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(),
+                               static_cast<DWORD>(buffer.size()), &read, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
+
+    // A seek to the middle record, then forwards from there.
+    ASSERT_TRUE(ReadEventLogW(log, EVENTLOG_SEEK_READ | EVENTLOG_FORWARDS_READ, rest[0].number, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &read, &needed));
+    auto fromMiddle = Records(buffer, read);
+    ASSERT_EQ(fromMiddle.size(), 2u);
+    EXPECT_EQ(fromMiddle[0].eventId, 1024u);
+    EXPECT_EQ(fromMiddle[1].eventId, 1025u);
+    EXPECT_TRUE(CloseEventLog(log));
+}
+
+TEST_F(EventLog, ReadingRefusalsGiveTheirWindowsErrors)
+{
+    std::vector<BYTE> buffer(64);
+    DWORD read = 0, needed = 0;
+    const struct
+    {
+        const char* name;
+        DWORD flags;
+    } badFlags[] = {
+        {"no way of reading", EVENTLOG_FORWARDS_READ},
+        {"no direction", EVENTLOG_SEQUENTIAL_READ},
+        {"both directions", EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ | EVENTLOG_BACKWARDS_READ},
+        {"both ways of reading", EVENTLOG_SEQUENTIAL_READ | EVENTLOG_SEEK_READ | EVENTLOG_FORWARDS_READ},
+    };
+    HANDLE log = OpenEventLogW(nullptr, u"No Such Log"); // opens "Application"
+    ASSERT_NE(log, nullptr);
+    for (const auto& row : badFlags)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(ReadEventLogW(log, row.flags, 0, buffer.data(), 64, &read, &needed));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEEK_READ | EVENTLOG_FORWARDS_READ, 0xFFFFFFF0u, buffer.data(), 64, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "no such record";
+    EXPECT_TRUE(CloseEventLog(log));
+    EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 64, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    EXPECT_EQ(OpenEventLogW(u"\\\\elsewhere", u"Application"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+    EXPECT_EQ(OpenEventLogW(nullptr, u""), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CreateSource(u"Security", u"Auditor");
+    EXPECT_EQ(OpenEventLogW(nullptr, u"security"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+    SetEventLogState(SERVICE_STOPPED);
+    EXPECT_EQ(OpenEventLogW(nullptr, u"Application"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+}

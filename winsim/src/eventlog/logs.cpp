@@ -92,23 +92,35 @@ void ListNewSource(KeyId parent, KeyId key, std::u16string_view name)
 }
 
 const bool kWatchingSources = registry::AddKeyCreatedHook(&ListNewSource);
-} // namespace
 
-std::u16string LogOfSource(std::u16string_view source)
+// The name of the first log, in their sorted order, that `matches` (given the logs' key and the
+// log's name), else "Application".
+template <class Matches> std::u16string FirstLog(Matches matches)
 {
     if (auto root = EventLogKey())
-    {
         for (DWORD i = 0;; ++i)
         {
             auto log = registry::ChildAt(*root, i);
             if (!log)
                 break;
-            auto logKey = registry::FindChild(*root, log->name);
-            if (logKey && registry::FindChild(*logKey, source))
+            if (matches(*root, log->name))
                 return log->name;
         }
-    }
     return u"Application";
+}
+} // namespace
+
+std::u16string LogOfName(std::u16string_view name)
+{
+    return FirstLog([&](KeyId, const std::u16string& log) { return text::EqualNoCase(log, name); });
+}
+
+std::u16string LogOfSource(std::u16string_view source)
+{
+    return FirstLog([&](KeyId root, const std::u16string& log) {
+        auto logKey = registry::FindChild(root, log);
+        return logKey && registry::FindChild(*logKey, source);
+    });
 }
 
 std::optional<DWORD> MaxSize(std::u16string_view log)

@@ -19,6 +19,10 @@ namespace winsim::eventlog
 // without case, logs in their sorted order), else "Application".
 std::u16string LogOfSource(std::u16string_view source);
 
+// The log a reader opens by name: that log (with its stored case) when its key exists, else
+// "Application".
+std::u16string LogOfName(std::u16string_view name);
+
 // The log's "MaxSize" (REG_DWORD, bytes), when set.
 std::optional<DWORD> MaxSize(std::u16string_view log);
 } // namespace winsim::eventlog

@@ -12,6 +12,7 @@
 #include "core/handles.h"
 #include "core/machine.h"
 #include "core/text.h"
+#include "eventlog/api_frame.h"
 #include "eventlog/event_table.h"
 #include "eventlog/logs.h"
 #include "security/sid.h"
@@ -19,7 +20,6 @@
 
 #include <errhandlingapi.h>
 #include <winsvc.h>
-
 
 namespace
 {
@@ -87,43 +87,29 @@ DWORD Report(HANDLE handle, WORD type, WORD category, DWORD id, PSID sid, WORD c
     transaction.Commit();
     return ERROR_SUCCESS;
 }
-
-// The BOOL of a call that reports its error through the last error.
-BOOL Result(DWORD error)
-{
-    if (error != ERROR_SUCCESS)
-        ::SetLastError(error);
-    return error == ERROR_SUCCESS;
-}
 } // namespace
 
 HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName)
 {
-    HANDLE handle = nullptr;
-    DWORD error =
-        winsim::Guarded("eventlog", "RegisterEventSourceW", ERROR_INTERNAL_ERROR, [&] { return Register(lpUNCServerName, lpSourceName, handle); });
-    if (error != ERROR_SUCCESS)
-    {
-        ::SetLastError(error);
-        return nullptr;
-    }
-    return handle;
+    return winsim::eventlog::Opened("RegisterEventSourceW", [&](HANDLE& handle)
+                                    { return Register(lpUNCServerName, lpSourceName, handle); });
 }
 
 BOOL DeregisterEventSource(HANDLE hEventLog)
 {
-    if (!winsim::handles::LookupAs<EventSource>(hEventLog))
-        return Result(ERROR_INVALID_HANDLE);
-    return Result(winsim::handles::Remove(hEventLog) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    return winsim::eventlog::CloseAs<EventSource>(hEventLog);
 }
 
-BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
-                  DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData)
+BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid,
+                  WORD wNumStrings, DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData)
 {
-    return Result(winsim::Guarded("eventlog", "ReportEventW", ERROR_INTERNAL_ERROR, [&] {
-        return Report(hEventLog, wType, wCategory, dwEventID, lpUserSid, wNumStrings, dwDataSize, lpStrings,
-                      lpRawData);
-    }));
+    return winsim::eventlog::Result(winsim::Guarded("eventlog", "ReportEventW", ERROR_INTERNAL_ERROR,
+                                                    [&]
+                                                    {
+                                                        return Report(hEventLog, wType, wCategory, dwEventID,
+                                                                      lpUserSid, wNumStrings, dwDataSize,
+                                                                      lpStrings, lpRawData);
+                                                    }));
 }
 
 WINSIM_EXPORT("advapi32.dll", RegisterEventSourceW);
