@@ -10,6 +10,7 @@
 #include "PBManagementConsole.pb.h"
 #include "RX_ResultCodes.h"
 #include "RX_Utility.h"
+#include "StreamScanSwitchOffMark.h"
 #include "UploadDataRecord.h"
 
 #include <new>
@@ -27,26 +28,25 @@ constexpr WORD kEventCategory = 1;
 constexpr DWORD kEventId = 1023;
 constexpr int kLogSeverity = 2;
 constexpr int kLogCategory = 1000;
+RX::DataTypes::EventLogData SwitchOffEvent()
+{
+    return RX::DataTypes::EventLogData(kEventMask, EVENTLOG_WARNING_TYPE, kEventCategory, kEventId);
+}
+
 // The record type of a client-log message in the upload queue.
 constexpr DWORD kClientLogRecordType = 0x21000005;
 
-// The client-log message with its one entry, serialised into `bytes`.
-HRESULT BuildClientLog(const FILETIME* time, std::string& bytes)
+// The client-log message with its one entry, whose identifier is given, serialised into
+// `bytes`.
+HRESULT BuildClientLog(const FILETIME* time, const std::string& logGuid, std::string& bytes)
 {
     PB::ClientLogData pb_log_array;
     PB::ClientLogData_Log* entry = pb_log_array.add_log();
-    HRESULT hr = GenerateEventGuidStr(entry->mutable_log_guid());
-    if (FAILED(hr))
-    {
-        KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - ::GenerateEventGuidStr() failed. "
-                                u"[0x%08x]",
-                hr);
-        return hr;
-    }
+    entry->set_log_guid(logGuid);
     entry->set_severity(static_cast<PB::LogSeverity>(kLogSeverity));
     entry->set_event_id(static_cast<int32_t>(kEventId));
     entry->set_log_category(static_cast<PB::LogCategory>(kLogCategory));
-    hr = SerializeFileTime(time, entry->mutable_logged_time());
+    HRESULT hr = SerializeFileTime(time, entry->mutable_logged_time());
     if (FAILED(hr))
     {
         KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - ::SerializeFileTime() failed. "
@@ -73,41 +73,19 @@ HRESULT BuildClientLog(const FILETIME* time, std::string& bytes)
     }
     return kSuccess;
 }
-} // namespace
-
-HRESULT CRXMdCtApp::WriteDisableQDXStreamScanEventLog(const FILETIME*)
+// The record of the switch-off, with its identifiers, stored in the upload queue: the queue's
+// result, or the first failure.
+HRESULT StoreRecord(const SwitchOffRecording& recording)
 {
-    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::WriteDisableQDXStreamScanEventLog()...");
-    RX::DataTypes::EventLogData event(kEventMask, EVENTLOG_WARNING_TYPE, kEventCategory, kEventId);
-    HRESULT hr = EventLogHelper::WriteEventLog(&event);
-    if (FAILED(hr))
-        KVTRACE(Level::Failure, u"*** CRXMdCtApp::WriteDisableQDXStreamScanEventLog() - EventLogHelper::WriteEventLog "
-                                u"failed. [0x%08x]",
-                hr);
-    KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::WriteDisableQDXStreamScanEventLog()...");
-    return hr;
-}
-
-HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime)
-{
-    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::SaveDisableQDXStreamScanEventToDB()...");
     std::string msg;
     UploadDataInfo info{};
     info.type = kClientLogRecordType;
-    CGuid guid;
-    HRESULT hr = guid.Generate();
-    if (FAILED(hr))
-    {
-        KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - ::guid.Generate() failed. "
-                                u"[0x%08x]",
-                hr);
-        return hr;
-    }
-    info.http_guid = *guid.GetGuid();
+    info.http_guid = recording.recordGuid;
+    HRESULT hr = kSuccess;
     // Building the message, the record and the folder's text all allocate: no exception leaves.
     try
     {
-        hr = BuildClientLog(pftTime, msg);
+        hr = BuildClientLog(&recording.time, recording.logGuid, msg);
         if (FAILED(hr))
             return hr;
         KVTRACE(Level::Fact,
@@ -133,4 +111,79 @@ HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime)
     else
         KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::SaveDisableQDXStreamScanEventToDB()...");
     return hr;
+}
+} // namespace
+
+HRESULT CRXMdCtApp::WriteDisableQDXStreamScanEventLog(const FILETIME*)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::WriteDisableQDXStreamScanEventLog()...");
+    RX::DataTypes::EventLogData event = SwitchOffEvent();
+    HRESULT hr = EventLogHelper::WriteEventLog(&event);
+    if (FAILED(hr))
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::WriteDisableQDXStreamScanEventLog() - EventLogHelper::WriteEventLog "
+                                u"failed. [0x%08x]",
+                hr);
+    KVTRACE(Level::EnterLeave, u"[Leave] CRXMdCtApp::WriteDisableQDXStreamScanEventLog()...");
+    return hr;
+}
+
+HRESULT CRXMdCtApp::FindDisableQDXStreamScanEventLog(const SwitchOffRecording& recording, bool& bFound)
+{
+    HRESULT hr = EventLogHelper::FindEvent(SwitchOffEvent(), recording.eventAfter, recording.time, bFound);
+    if (FAILED(hr))
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::FindDisableQDXStreamScanEventLog() - EventLogHelper::FindEvent() "
+                                u"failed. [0x%08x]",
+                hr);
+    return hr;
+}
+
+DWORD CRXMdCtApp::NewestDisableQDXStreamScanEventNumber()
+{
+    DWORD dwNumber = 0;
+    HRESULT hr = EventLogHelper::NewestEventNumber(SwitchOffEvent(), dwNumber);
+    if (FAILED(hr))
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::NewestDisableQDXStreamScanEventNumber() - "
+                                u"EventLogHelper::NewestEventNumber() failed. [0x%08x]",
+                hr);
+    return dwNumber;
+}
+
+HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::SaveDisableQDXStreamScanEventToDB()...");
+    SwitchOffRecording recording;
+    if (pftTime)
+        recording.time = *pftTime;
+    CGuid guid;
+    HRESULT hr = guid.Generate();
+    if (FAILED(hr))
+    {
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - ::guid.Generate() failed. "
+                                u"[0x%08x]",
+                hr);
+        return hr;
+    }
+    recording.recordGuid = *guid.GetGuid();
+    try
+    {
+        hr = GenerateEventGuidStr(&recording.logGuid);
+    }
+    catch (const std::bad_alloc&)
+    {
+        hr = kNoMemory;
+    }
+    if (FAILED(hr))
+    {
+        KVTRACE(Level::Failure, u"*** CRXMdCtApp::SaveDisableQDXStreamScanEventToDB() - ::GenerateEventGuidStr() failed. "
+                                u"[0x%08x]",
+                hr);
+        return hr;
+    }
+    return StoreRecord(recording);
+}
+
+HRESULT CRXMdCtApp::SaveDisableQDXStreamScanEventToDB(const SwitchOffRecording& recording)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] CRXMdCtApp::SaveDisableQDXStreamScanEventToDB()...");
+    return StoreRecord(recording);
 }

@@ -10,7 +10,11 @@
 #include "RX_Utility.h"
 #include "UploadDataEditor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace Level = KvCommon::TraceLevel;
 
@@ -52,6 +56,91 @@ HRESULT WriteEventLogOnce(RX::DataTypes::EventData* event)
     KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::WriteEventLog()...");
     return hr;
 }
+
+// The event log and the source that events of the category are written to.
+const EventLogCategoryConfig* CategoryConfig(const EventLogCategoryConfigMap& categories, WORD category)
+{
+    auto config = categories.find(category);
+    if (config == categories.end())
+        config = categories.find(kDefaultEventCategory);
+    return config == categories.end() ? nullptr : &config->second;
+}
+
+std::u16string EventSourceOf(WORD category)
+{
+    EventLogCategoryConfigMap categories;
+    const EventLogCategoryConfig* config =
+        SUCCEEDED(GetRXEventLogProviderConfig(categories)) ? CategoryConfig(categories, category) : nullptr;
+    return config ? config->SourceName : std::u16string();
+}
+
+// The records of the log that the event's category writes to, newest first, each with its
+// source, until `next` answers false or the log ends: 0x00040200, or the HRESULT_FROM_WIN32
+// form of the error of opening or reading the log.
+template <class Next> HRESULT ReadNewestFirst(const RX::DataTypes::EventLogData& event, Next next)
+{
+    KVTRACE(Level::EnterLeave, u"[Enter] EventLogHelper::ReadNewestFirst()...");
+    try
+    {
+        EventLogCategoryConfigMap categories;
+        HRESULT hr = GetRXEventLogProviderConfig(categories);
+        if (FAILED(hr))
+            return hr;
+        const EventLogCategoryConfig* config = CategoryConfig(categories, event.GetEventHeader().Category);
+        if (!config)
+            return RX::Result::kInvalidState;
+        std::unique_ptr<void, BOOL (*)(HANDLE)> log(::OpenEventLogW(nullptr, config->LogName.c_str()), &::CloseEventLog);
+        if (!log)
+        {
+            const DWORD dwError = ::GetLastError();
+            KVTRACE(Level::Failure, u"*** EventLogHelper::ReadNewestFirst() - OpenEventLogW(%s) failed. [0x%08x]",
+                    config->LogName.c_str(), dwError);
+            return HRESULT_FROM_WIN32(dwError);
+        }
+        std::vector<BYTE> buffer(0x10000);
+        for (;;)
+        {
+            DWORD dwRead = 0, dwNeeded = 0;
+            if (!::ReadEventLogW(log.get(), EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), &dwRead, &dwNeeded))
+            {
+                const DWORD dwError = ::GetLastError();
+                if (dwError == ERROR_HANDLE_EOF)
+                    break;
+                if (dwError == ERROR_INSUFFICIENT_BUFFER && dwNeeded > buffer.size())
+                {
+                    buffer.resize(dwNeeded);
+                    continue;
+                }
+                KVTRACE(Level::Failure, u"*** EventLogHelper::ReadNewestFirst() - ReadEventLogW() failed. [0x%08x]",
+                        dwError);
+                return HRESULT_FROM_WIN32(dwError);
+            }
+            for (DWORD at = 0; at + sizeof(EVENTLOGRECORD) <= dwRead;)
+            {
+                EVENTLOGRECORD record;
+                std::memcpy(&record, buffer.data() + at, sizeof record);
+                if (record.Length < sizeof record || record.Length > dwRead - at)
+                    return RX::Result::kInvalidState;
+                const auto* source = reinterpret_cast<const WCHAR*>(buffer.data() + at + sizeof record);
+                const size_t sourceChars = (record.Length - sizeof record) / sizeof(WCHAR);
+                if (!next(record, std::u16string(source, std::find(source, source + sourceChars, u'\0'))))
+                {
+                    KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::ReadNewestFirst()...");
+                    return RX::Result::kSuccess;
+                }
+                at += record.Length;
+            }
+        }
+        KVTRACE(Level::EnterLeave, u"[Leave] EventLogHelper::ReadNewestFirst()...");
+        return RX::Result::kSuccess;
+    }
+    catch (const std::bad_alloc&)
+    {
+        KVTRACE(Level::Failure, u"*** EventLogHelper::ReadNewestFirst() - memory allocate error.");
+        return RX::Result::kNoMemory;
+    }
+}
 } // namespace
 
 HRESULT WriteEventLog(RX::DataTypes::EventData* event)
@@ -72,6 +161,31 @@ HRESULT WriteEventLog(RX::DataTypes::EventData* event)
         KVTRACE(Level::Failure, u"*** EventLogHelper::WriteEventLog() - exception occurs.");
         return RX::Result::kFailed;
     }
+}
+
+HRESULT NewestEventNumber(const RX::DataTypes::EventLogData& event, DWORD& number)
+{
+    number = 0;
+    return ReadNewestFirst(event, [&](const EVENTLOGRECORD& record, const std::u16string&) {
+        number = record.RecordNumber;
+        return false;
+    });
+}
+
+HRESULT FindEvent(const RX::DataTypes::EventLogData& event, DWORD afterNumber, const FILETIME& since, bool& found)
+{
+    found = false;
+    const RX::DataTypes::EventLogHeader& header = event.GetEventHeader();
+    // Seconds since 1970 of the FILETIME (100 ns since 1601).
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(since.dwHighDateTime) << 32) | since.dwLowDateTime;
+    const ULONGLONG sinceSeconds = ticks / 10000000ULL - 11644473600ULL;
+    return ReadNewestFirst(event, [&](const EVENTLOGRECORD& record, const std::u16string& source) {
+        if (record.RecordNumber <= afterNumber || record.TimeGenerated < sinceSeconds)
+            return false;
+        found = record.EventID == header.EventId && record.EventType == header.EventType &&
+                record.EventCategory == header.Category && source == EventSourceOf(header.Category);
+        return !found;
+    });
 }
 
 HRESULT WriteMsgToDB(RX::Interface::IValueData* value, const std::u16string& sqliteDirectory,

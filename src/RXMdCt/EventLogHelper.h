@@ -14,6 +14,14 @@ namespace EventLogHelper
 // first failure of the steps before it.
 HRESULT WriteEventLog(RX::DataTypes::EventData* event);
 
+// The number of the newest record of the log that the event's category writes to (0 for an
+// empty log), and whether that log holds an event like it (the same source, type, category and
+// identifier) numbered above `afterNumber` and written in the second `since` falls in or
+// later: 0x00040200 with the answer, or the HRESULT_FROM_WIN32 form of the error of opening or
+// reading the log, which leaves it unknown.
+HRESULT NewestEventNumber(const RX::DataTypes::EventLogData& event, DWORD& number);
+HRESULT FindEvent(const RX::DataTypes::EventLogData& event, DWORD afterNumber, const FILETIME& since, bool& found);
+
 // Opens the upload queue's database (the path, or "rxclevent.db" of the installation folder
 // when it is empty), runs the one command with "sqlite3.dll" from the given folder and closes
 // it again: 0x00040200, or the first failure. An empty folder for either file is refused

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KvComn_Mutex.h"
+#include "StreamScanSwitchOffMark.h"
 
 #include <afxwin.h>
 
@@ -63,11 +64,28 @@ public:
     // and stream scanning switched off and recorded).
     HRESULT UpdateQDXDriverAction();
     // Switches the firewall's stream scanning off and stamps the time: 0x00040200, 0x00040202
-    // when it was off already, or the failure of the switch-off.
-    HRESULT DisableQDXStreamScan(const FILETIME* pftTime);
-    // The switch-off recorded in the event log and in the upload queue.
+    // when it was off already, or the failure of the switch-off. Right before "Enable" 0 is
+    // stored, the recording is marked as owed; the recording (marked or not) goes to
+    // *pRecording, with the stamp done when it was.
+    HRESULT DisableQDXStreamScan(const FILETIME* pftTime, SwitchOffRecording* pRecording = nullptr);
+    // The switch-off recorded in the event log and in the upload queue (with new identifiers,
+    // or with those the recording chose).
     HRESULT WriteDisableQDXStreamScanEventLog(const FILETIME* pftTime);
+    // Whether the event log holds the recording's event: one written at its time or later and
+    // numbered above the log's newest record when it was owed.
+    HRESULT FindDisableQDXStreamScanEventLog(const SwitchOffRecording& recording, bool& bFound);
+    // The newest record number of the log the switch-off's event goes to; 0 when it cannot be
+    // read (the time alone then tells the event).
+    DWORD NewestDisableQDXStreamScanEventNumber();
     HRESULT SaveDisableQDXStreamScanEventToDB(const FILETIME* pftTime);
+    HRESULT SaveDisableQDXStreamScanEventToDB(const SwitchOffRecording& recording);
+    // Each part the recording owes, done once; a marked part goes off the mark once done. An
+    // earlier run's recording (bResumed) finds an event it wrote already in the log, and a
+    // record it committed already as the queue's duplicate.
+    void RecordQDXStreamScanSwitchOff(SwitchOffRecording& recording, bool bResumed);
+    // The recordings that earlier runs left owed, completed; a mark of a switch-off that never
+    // happened ("Enable" is not 0 and the stamp was not made) is withdrawn.
+    void CompleteQDXStreamScanRecordings();
     // "UpdateULVRADriver": the engine's settings backed up, its service reinstalled, the
     // settings restored and the service started. 0x0004020E when all but the start succeeded.
     HRESULT UpdateULVRADriver();

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
 namespace pb = Korvalenti::Brindlex::PBDefinition;
 
 constexpr const char* kStreamScan = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv\\Firewall\\StreamScan";
+constexpr const char* kProductLog = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Korvalenti Brindlex";
 
 // How often `text` occurs in `log`.
 size_t Count(const std::string& log, const std::string& text)
@@ -215,7 +217,7 @@ TEST_F(StreamScanRecord, ADatabaseTheUserMayNotWriteStoresNothingAndSaysSo)
     EXPECT_EQ(FailedUpdate(), 0x8004021Cu); // the database and its first record
     ASSERT_EQ(Warnings().size(), 1u);
     EnableDebugLog();
-    size_t events = Events().size();
+    size_t events = Events().size(), rows = 1;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -231,7 +233,7 @@ TEST_F(StreamScanRecord, ADatabaseTheUserMayNotWriteStoresNothingAndSaysSo)
             ASSERT_EQ(Winsim({"acl", c.refuse[0], c.refuse[1], c.refuse[2]}).status, 0);
         EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
         EXPECT_EQ(Events().size(), ++events);
-        EXPECT_EQ(Warnings().size(), 1u) << "nothing more is stored";
+        EXPECT_EQ(Warnings().size(), rows) << "nothing is stored";
         const std::string log = DebugLog().substr(logged);
         EXPECT_NE(log.find(c.sqliteError), std::string::npos) << log;
         EXPECT_NE(log.find("*** EventLogHelper::WriteMsgToDB() - db_editor."), std::string::npos) << log;
@@ -240,9 +242,111 @@ TEST_F(StreamScanRecord, ADatabaseTheUserMayNotWriteStoresNothingAndSaysSo)
                                          std::filesystem::perm_options::add);
         else
             ASSERT_EQ(Winsim({"acl", c.refuse[0], "/remove", "User"}).status, 0);
+        // Writable again (its side files made anew, as the refused run may have left them
+        // read-only), the database takes the record the switch-off still owes, once.
+        for (const char* side : {"-wal", "-shm"})
+            std::filesystem::remove(Database().string() + side);
+        EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+        EXPECT_EQ(Warnings().size(), ++rows);
+        EXPECT_EQ(Events().size(), events);
     }
-    SetDword(kStreamScan, "Enable", 1);
-    EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
-    EXPECT_EQ(Warnings().size(), 2u) << "writable again, the database takes the record";
+}
+
+// A switch-off is recorded once, never not at all: a part of its recording that a run could
+// not write (the record into a database locked by another process or marked read-only, the
+// event without the event-log service) is written by the next run, on the fallback road as on
+// the successful one, with the switch-off's time and identifiers; a record whose commit the
+// run did not see (its mark could not be removed) gets the queue's duplicate answer. A third
+// run finds nothing owed.
+TEST_F(StreamScanRecord, EachPartOfTheRecordingIsMadeOnceByALaterRun)
+{
+    EXPECT_EQ(FailedUpdate(), 0x8004021Cu); // the database, with a first record
+    sqlite3* other = nullptr;
+    const std::string records = std::string(kStreamScan) + "\\SwitchOffRecords";
+    // The one mark there is, as its key under HKLM.
+    auto markKey = [&] {
+        const std::string out = Winsim({"reg", "query", records}).output;
+        const size_t at = out.find(records + "\\{");
+        return at == std::string::npos ? std::string() : out.substr(at + 5, out.find_first_of("\r\n", at) - at - 5);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> refuse, allow;
+        int eventsFirst, rowsFirst; // what the failing run wrote
+    } roads[] = {
+        {"the database locked by another process",
+         [&] {
+             ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         },
+         1, 0},
+        {"the database marked read-only",
+         [&] {
+             std::filesystem::permissions(Database(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         [&] {
+             std::filesystem::permissions(Database(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::add);
+         },
+         1, 0},
+        {"the event log full", [&] { SetDword(kProductLog, "MaxSize", 1); }, [&] { DeleteValue(kProductLog, "MaxSize"); },
+         0, 1},
+        {"the mark cannot be removed after the commit",
+         [&] {
+             // Marks made below this key cannot be deleted by the Administrators.
+             SetDword(records, "Probe", 1);
+             DeleteValue(records, "Probe");
+             auto r = Run("e2e_key_security", {records.substr(5), "D:P(A;OICI;KR;;;BA)(A;OICI;0x6;;;BA)(A;OICI;KA;;;SY)"});
+             ASSERT_EQ(r.status, 0) << r.output;
+         },
+         [&] {
+             for (const std::string& key : {markKey(), records.substr(5)})
+                 if (!key.empty())
+                 {
+                     auto r = Run("e2e_key_security", {key, "D:(A;OICI;KA;;;BA)(A;OICI;KA;;;SY)"});
+                     ASSERT_EQ(r.status, 0) << key << ": " << r.output;
+                 }
+         },
+         1, 1},
+    };
+    for (bool fallbackAgain : {true, false})
+        for (const auto& road : roads)
+        {
+            SCOPED_TRACE(std::string(road.name) + (fallbackAgain ? ", then the fallback again" : ", then a success"));
+            SetDword(kStreamScan, "Enable", 1);
+            const size_t events = Events().size(), rows = Warnings().size();
+            road.refuse();
+            EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+            road.allow();
+            EXPECT_EQ(Events().size(), events + road.eventsFirst);
+            EXPECT_EQ(Warnings().size(), rows + road.rowsFirst);
+            const std::string switchOff = SwitchOffTime();
+
+            if (fallbackAgain)
+                EXPECT_EQ(FailedUpdate(), 0x8004021Cu);
+            else
+            {
+                auto r = Winsim({"reg", "delete", "HKLM\\Software\\WinSim\\Standins\\KvPfwApi.dll", "/v", "Fail", "/f"});
+                ASSERT_EQ(r.status, 0) << r.output;
+                EXPECT_EQ(RunRXMdCt({"/UpdateQDXDriver"}).value_or(0xFFFFFFFF), 0u);
+            }
+            EXPECT_EQ(Events().size(), events + 1);
+            ASSERT_EQ(Warnings().size(), rows + 1);
+            pb::ClientLogData message;
+            ASSERT_TRUE(message.ParseFromString(Warnings().back().msg));
+            ASSERT_EQ(message.log_size(), 1);
+            EXPECT_EQ(message.log(0).logged_time(), switchOff) << "the switch-off's own time";
+            EXPECT_EQ(markKey(), "") << "nothing owed";
+
+            EXPECT_EQ(RunRXMdCt({"/UpdateQDXDriver"}).value_or(0xFFFFFFFF), fallbackAgain ? 0x8004021Cu : 0u);
+            EXPECT_EQ(Events().size(), events + 1);
+            EXPECT_EQ(Warnings().size(), rows + 1);
+        }
 }
 } // namespace
