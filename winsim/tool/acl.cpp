@@ -128,9 +128,7 @@ bool ParsePermission(const std::string& text, BYTE& flags, ACCESS_MASK& mask)
         if (word.empty())
             return true;
         // The letters in any case, as the Windows tool takes them.
-        std::string name = word;
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string name = winsim::tool::UpperAscii(word);
         for (const auto& f : kFlags)
             if (name == f.name && f.bit != INHERITED_ACE)
                 return flags |= f.bit, true;
@@ -323,9 +321,7 @@ int RunAcl(const std::vector<std::string>& args)
         return Fail("acl: " + path + ": " + SystemMessage(rc));
     if (args.size() == 1)
         return Show(path, security);
-    std::string verb = args[1];
-    for (auto& c : verb)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string verb = winsim::tool::LowerAscii(args[1]);
     if (verb != "/sddl" && verb != "/setsddl" && verb != "/grant" && verb != "/deny" && verb != "/remove")
         return Fail("acl: Invalid parameter \"" + args[1] + "\"");
     if (verb == "/sddl" && args.size() == 2)

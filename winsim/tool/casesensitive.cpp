@@ -40,7 +40,8 @@ DWORD SetThroughHandle(const std::u16string& directory, bool caseSensitive)
 int RunCaseSensitive(const std::vector<std::string>& args)
 {
     using winsim::tool::Fail;
-    if (args.size() != 2 || (args[0] != "set" && args[0] != "clear" && args[0] != "query"))
+    const std::string verb = args.empty() ? std::string() : winsim::tool::LowerAscii(args[0]);
+    if (args.size() != 2 || (verb != "set" && verb != "clear" && verb != "query"))
         return Fail("usage: winsim casesensitive set|clear|query DIR");
     std::u16string given = winsim::text::FromUtf8(args[1]);
     winsim::paths::Mapped mapped;
@@ -52,14 +53,14 @@ int RunCaseSensitive(const std::vector<std::string>& args)
         return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(ERROR_PATH_NOT_FOUND));
     if (!std::filesystem::is_directory(mapped.host, ec))
         return Fail("casesensitive: " + args[1] + ": not a directory");
-    if (args[0] != "query" && winsim::tool::InMachine())
+    if (verb != "query" && winsim::tool::InMachine())
     {
-        if (DWORD failed = SetThroughHandle(mapped.windows, args[0] == "set"))
+        if (DWORD failed = SetThroughHandle(mapped.windows, verb == "set"))
             return Fail("casesensitive: " + args[1] + ": " + winsim::tool::SystemMessage(failed));
     }
-    else if (args[0] != "query")
+    else if (verb != "query")
     {
-        winsim::ntdll::SetCaseSensitive(mapped.windows, args[0] == "set");
+        winsim::ntdll::SetCaseSensitive(mapped.windows, verb == "set");
     }
     bool on = winsim::ntdll::IsCaseSensitive(mapped.windows);
     std::printf("Case sensitive attribute on directory %s is %s.\n",

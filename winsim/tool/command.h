@@ -28,6 +28,11 @@ constexpr uint32_t CommandKey(std::string_view name)
 
 bool Register(const char* name, uint32_t key, Handler handler, const char* usage);
 
+// The word in ASCII lower or upper case: the tool takes its command and sub-command words, its
+// switches and its option names in any case, as the Windows tools take theirs.
+std::string LowerAscii(std::string word);
+std::string UpperAscii(std::string word);
+
 // "/?" as the Windows tools take it, "-?", and the Unix forms "--help" and "-h".
 bool IsHelpSwitch(const std::string& arg);
 

@@ -36,7 +36,7 @@ int Hold(const std::vector<std::string>& args)
             return refused;
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--session"))
         return Fail(std::string("hold: usage: winsim ") + kUsage);
-    const std::string& kind = args[0];
+    const std::string kind = winsim::tool::LowerAscii(args[0]);
     if (kind != "mutex" && kind != "event")
         return Fail("hold: holds a mutex or an event, not '" + kind + "'");
     // An empty name would make an unnamed object that nothing else can open: not a hold.

@@ -102,6 +102,20 @@ int HandOver(char** argv)
 #endif
 } // namespace
 
+std::string LowerAscii(std::string word)
+{
+    for (auto& c : word)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return word;
+}
+
+std::string UpperAscii(std::string word)
+{
+    for (auto& c : word)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return word;
+}
+
 bool IsHelpSwitch(const std::string& arg)
 {
     return arg == "/?" || arg == "-?" || arg == "--help" || arg == "-h";
@@ -144,9 +158,7 @@ int main(int argc, char** argv)
     if (int refused = RefuseInvalidArgument(argc, argv))
         return refused;
     // Command names are taken in any case, as Windows takes its tools' names and verbs.
-    std::string name = argv[1];
-    for (auto& c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string name = LowerAscii(argv[1]);
 #ifdef WINSIM_SHARED_TOOL
     if (LoadsLibraries(name))
         return HandOver(argv);

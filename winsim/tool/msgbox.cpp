@@ -15,7 +15,7 @@ namespace
 {
 int RunMsgbox(const std::vector<std::string>& args)
 {
-    if (args.size() != 2 || args[0] != "answer")
+    if (args.size() != 2 || winsim::tool::LowerAscii(args[0]) != "answer")
         return winsim::tool::Fail("usage: winsim msgbox answer ID");
     auto answer = winsim::msgbox::ParseAnswer(args[1]);
     if (!answer)

@@ -24,14 +24,6 @@ const std::map<std::string, std::string>& Usages()
     return usages;
 }
 
-std::string UpperAscii(std::string s)
-{
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return s;
-}
-
 int RunReg(const std::vector<std::string>& args)
 {
     if (args.empty())

@@ -73,10 +73,8 @@ bool ParseOptions(const std::vector<std::string>& args, size_t first,
             return joined = true, false;
         if (i + 1 >= args.size())
             return false;
-        std::string name = args[i].substr(0, eq), value = args[++i];
-        for (auto& c : name)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        options.emplace_back(name, value);
+        options.emplace_back(LowerAscii(args[i].substr(0, eq)), args[i + 1]);
+        ++i;
     }
     return true;
 }
@@ -199,9 +197,7 @@ int List(const std::vector<std::string>& args, bool withProcess)
     enum { Active, Inactive, All } states = Active;
     for (const auto& [name, value] : options)
     {
-        std::string v = value;
-        for (auto& c : v)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const std::string v = LowerAscii(value);
         if (name == "type" && (v == "service" || v == "driver" || v == "all"))
             types = v == "service" ? SERVICE_WIN32 : v == "driver" ? SERVICE_DRIVER : SERVICE_WIN32 | SERVICE_DRIVER;
         else if (name == "state" && (v == "active" || v == "inactive" || v == "all"))
@@ -446,10 +442,7 @@ int RunSc(const std::vector<std::string>& args)
     };
     if (args.empty())
         return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
-    std::string operation = args[0];
-    for (auto& c : operation)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    auto it = operations.find(operation);
+    auto it = operations.find(LowerAscii(args[0]));
     if (it == operations.end())
         return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
     int rc = it->second(std::vector<std::string>(args.begin() + 1, args.end()));

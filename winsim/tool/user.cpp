@@ -16,7 +16,7 @@ constexpr char kUsage[] = "user add NAME [--admin] [--group NAME]...";
 int RunUser(const std::vector<std::string>& args)
 {
     using namespace winsim;
-    if (args.size() < 2 || args[0] != "add")
+    if (args.size() < 2 || tool::LowerAscii(args[0]) != "add")
         return tool::Fail(std::string("usage: winsim ") + kUsage);
     if (int refused = tool::RefuseOptionAsName(args[1], "user add", kUsage))
         return refused;
