@@ -170,8 +170,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     // "/?" after a command or after its operation (`reg query /?`, `user add --help`) asks for
-    // help, on stdout: reg answers it for each operation, init has its own --help, and any other
-    // command gives its usage line. What follows run's program is the program's.
+    // help, on stdout: reg and sc answer it for each operation, init has its own --help, and any
+    // other command gives its usage line. What follows run's program is the program's.
     const bool help = !args.empty() && args.size() <= 2 && IsHelpSwitch(args.back()) &&
                       (args.size() == 1 || name != "run");
     if (help && name == "init")
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "winsim: unknown command '%s'\n", name.c_str());
         return Usage();
     }
-    if (help && name != "init" && name != "reg")
+    if (help && name != "init" && name != "reg" && name != "sc")
     {
         std::printf("usage: winsim %s\n", command->usage);
         return 0;

@@ -16,7 +16,6 @@
 #include <winsim/unique_handle.h>
 
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +42,15 @@ int Failed(const char* call, DWORD error)
     return ExitStatus(error);
 }
 
-int Usage(const char* usage)
+void PrintUsage(const char* usage)
 {
     std::printf("DESCRIPTION:\n        %s\nUSAGE:\n        winsim sc %s\n", "Manages the machine's services.", usage);
+}
+
+// The usage after a bad command line, which ends as sc.exe ends it.
+int Usage(const char* usage)
+{
+    PrintUsage(usage);
     return ExitStatus(ERROR_INVALID_PARAMETER);
 }
 
@@ -186,9 +191,8 @@ int ShowStatus(const std::string& name, SC_HANDLE service, bool withProcess)
 // types (the Win32 services unless told) in the states (those not stopped unless told), each
 // with its display name and status, in the order of their names. A service the caller may not
 // query is left out.
-int List(const std::vector<std::string>& args, bool withProcess)
+int List(const std::vector<std::string>& args, bool withProcess, const char* usage)
 {
-    const char* usage = "query [NAME | type= service|driver|all] [state= active|inactive|all]";
     std::vector<std::pair<std::string, std::string>> options;
     bool joined = false;
     if (!ParseOptions(args, 0, options, joined))
@@ -237,12 +241,12 @@ int List(const std::vector<std::string>& args, bool withProcess)
 
 // sc query NAME: the service's status; sc queryex NAME also its process. Without a name, or
 // with options only, the list of services.
-int Query(const std::vector<std::string>& args, bool withProcess)
+int Query(const std::vector<std::string>& args, bool withProcess, const char* usage)
 {
     if (args.empty() || args[0].find('=') != std::string::npos)
-        return List(args, withProcess);
+        return List(args, withProcess, usage);
     if (args.size() != 1)
-        return Usage(withProcess ? "queryex NAME" : "query NAME");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_QUERY_STATUS, manager, service))
         return rc;
@@ -250,10 +254,10 @@ int Query(const std::vector<std::string>& args, bool withProcess)
 }
 
 // sc qc NAME: the service's configuration.
-int QueryConfig(const std::vector<std::string>& args)
+int QueryConfig(const std::vector<std::string>& args, const char* usage)
 {
     if (args.size() != 1)
-        return Usage("qc NAME");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_QUERY_CONFIG, manager, service))
         return rc;
@@ -280,11 +284,8 @@ int QueryConfig(const std::vector<std::string>& args)
 }
 
 // sc create NAME binPath= ... [type= ...] [start= ...] ...: a new service.
-int Create(const std::vector<std::string>& args)
+int Create(const std::vector<std::string>& args, const char* usage)
 {
-    const char* usage = "create NAME binPath= IMAGE [type= own|share|kernel|filesys|interact] "
-                        "[start= boot|system|auto|demand|disabled] [error= normal|severe|critical|ignore] "
-                        "[group= G] [depend= A/B] [obj= ACCOUNT] [DisplayName= TEXT]";
     std::vector<std::pair<std::string, std::string>> options;
     Settings s;
     std::string bad;
@@ -306,10 +307,8 @@ int Create(const std::vector<std::string>& args)
 }
 
 // sc config NAME option= value ...: changes the settings given.
-int Config(const std::vector<std::string>& args)
+int Config(const std::vector<std::string>& args, const char* usage)
 {
-    const char* usage = "config NAME [type= ...] [start= ...] [error= ...] [binPath= ...] [group= ...] "
-                        "[depend= ...] [obj= ...] [DisplayName= ...]";
     std::vector<std::pair<std::string, std::string>> options;
     Settings s;
     std::string bad;
@@ -327,10 +326,10 @@ int Config(const std::vector<std::string>& args)
 }
 
 // sc delete NAME: marks the service for deletion.
-int Delete(const std::vector<std::string>& args)
+int Delete(const std::vector<std::string>& args, const char* usage)
 {
     if (args.size() != 1)
-        return Usage("delete NAME");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], DELETE, manager, service))
         return rc;
@@ -341,10 +340,10 @@ int Delete(const std::vector<std::string>& args)
 }
 
 // sc start NAME [ARGS...]: starts the service with the arguments.
-int Start(const std::vector<std::string>& args)
+int Start(const std::vector<std::string>& args, const char* usage)
 {
     if (args.empty())
-        return Usage("start NAME [ARGUMENTS...]");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_START | SERVICE_QUERY_STATUS, manager, service))
         return rc;
@@ -362,10 +361,10 @@ int Start(const std::vector<std::string>& args)
 }
 
 // sc stop NAME: sends the stop control.
-int Stop(const std::vector<std::string>& args)
+int Stop(const std::vector<std::string>& args, const char* usage)
 {
     if (args.size() != 1)
-        return Usage("stop NAME");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], SERVICE_STOP | SERVICE_QUERY_STATUS, manager, service))
         return rc;
@@ -385,10 +384,10 @@ int Stop(const std::vector<std::string>& args)
 }
 
 // sc sdshow NAME: the service's DACL in SDDL.
-int SdShow(const std::vector<std::string>& args)
+int SdShow(const std::vector<std::string>& args, const char* usage)
 {
     if (args.size() != 1)
-        return Usage("sdshow NAME");
+        return Usage(usage);
     Handle manager, service;
     if (int rc = OpenService(args[0], READ_CONTROL, manager, service))
         return rc;
@@ -407,10 +406,10 @@ int SdShow(const std::vector<std::string>& args)
 }
 
 // sc sdset NAME SDDL: replaces the parts the SDDL text gives (DACL "D:", SACL "S:").
-int SdSet(const std::vector<std::string>& args)
+int SdSet(const std::vector<std::string>& args, const char* usage)
 {
     if (args.size() != 2)
-        return Usage("sdset NAME SDDL");
+        return Usage(usage);
     SECURITY_INFORMATION info = 0;
     if (args[1].find("D:") != std::string::npos)
         info |= DACL_SECURITY_INFORMATION;
@@ -432,20 +431,53 @@ int SdSet(const std::vector<std::string>& args)
     return rc;
 }
 
+// The operations with their usage: every option each takes, shown after a bad command line of
+// it and for "sc <operation> /?".
+struct Operation
+{
+    const char* name;
+    int (*run)(const std::vector<std::string>& args, const char* usage);
+    const char* usage;
+};
+
+constexpr char kTypes[] = "type= own|share|kernel|filesys|interact";
+constexpr char kSettings[] = "[start= boot|system|auto|demand|disabled] [error= normal|severe|critical|ignore] "
+                             "[group= G] [depend= A/B] [obj= ACCOUNT] [password= TEXT] [DisplayName= TEXT]";
+const std::string kCreateUsage = std::string("create NAME binPath= IMAGE [") + kTypes + "] " + kSettings;
+const std::string kConfigUsage = std::string("config NAME [binPath= IMAGE] [") + kTypes + "] " + kSettings;
+
+const Operation kOperations[] = {
+    {"query", [](const std::vector<std::string>& a, const char* u) { return Query(a, false, u); },
+     "query [NAME | type= service|driver|all] [state= active|inactive|all]"},
+    {"queryex", [](const std::vector<std::string>& a, const char* u) { return Query(a, true, u); },
+     "queryex [NAME | type= service|driver|all] [state= active|inactive|all]"},
+    {"qc", QueryConfig, "qc NAME"},
+    {"create", Create, kCreateUsage.c_str()},
+    {"config", Config, kConfigUsage.c_str()},
+    {"delete", Delete, "delete NAME"},
+    {"start", Start, "start NAME [ARGUMENTS...]"},
+    {"stop", Stop, "stop NAME"},
+    {"sdshow", SdShow, "sdshow NAME"},
+    {"sdset", SdSet, "sdset NAME SDDL"},
+};
+constexpr char kAllUsage[] = "query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...";
+
 int RunSc(const std::vector<std::string>& args)
 {
-    static const std::map<std::string, int (*)(const std::vector<std::string>&)> operations = {
-        {"query", [](const std::vector<std::string>& a) { return Query(a, false); }},
-        {"queryex", [](const std::vector<std::string>& a) { return Query(a, true); }},
-        {"qc", QueryConfig}, {"create", Create}, {"config", Config}, {"delete", Delete},
-        {"start", Start}, {"stop", Stop},      {"sdshow", SdShow}, {"sdset", SdSet},
-    };
+    if (args.size() == 1 && IsHelpSwitch(args[0]))
+        return PrintUsage(kAllUsage), 0;
     if (args.empty())
-        return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
-    auto it = operations.find(LowerAscii(args[0]));
-    if (it == operations.end())
-        return Usage("query|queryex|qc|create|config|delete|start|stop|sdshow|sdset NAME ...");
-    int rc = it->second(std::vector<std::string>(args.begin() + 1, args.end()));
+        return Usage(kAllUsage);
+    const std::string name = LowerAscii(args[0]);
+    const Operation* operation = nullptr;
+    for (const Operation& o : kOperations)
+        if (name == o.name)
+            operation = &o;
+    if (!operation)
+        return Usage(kAllUsage);
+    if (args.size() == 2 && IsHelpSwitch(args[1]))
+        return PrintUsage(operation->usage), 0;
+    int rc = operation->run(std::vector<std::string>(args.begin() + 1, args.end()), operation->usage);
     std::fflush(stdout);
     return rc;
 }

@@ -43,7 +43,10 @@ TEST_F(MachineTest, TheToolTakesTheWindowsToolsForms)
         {{"events", "/?"}, 0, "usage: winsim events", nullptr},
         {{"reg", "query", "--help"}, 0, "usage: winsim reg query KEY", "Invalid key name"},
         {{"reg", "delete", "-?"}, 0, "usage: winsim reg delete KEY", "Invalid key name"},
-        {{"sc", "query", "/?"}, 0, "usage: winsim sc", "FAILED"},
+        {{"sc", "query", "/?"}, 0, "winsim sc query [NAME | type= service|driver|all] [state=", "FAILED"},
+        {{"SC", "Create", "/?"}, 0, "winsim sc create NAME binPath= IMAGE [type= own|", "FAILED"},
+        {{"sc", "config", "-?"}, 0, "[obj= ACCOUNT] [password= TEXT] [DisplayName= TEXT]", "FAILED"},
+        {{"sc", "/?"}, 0, "winsim sc query|queryex|qc|create", nullptr},
         {{"user", "add", "--help"}, 0, "usage: winsim user", "added"},
         {{"hold", "mutex", "/?"}, 0, "usage: winsim hold", "holding"},
     };
