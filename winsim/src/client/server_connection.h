@@ -16,6 +16,7 @@
 #include <winnt.h>
 
 #include "core/internal_export.h"
+#include "core/kill_point.h"
 #include "core/unique_fd.h"
 
 #include <csignal>
@@ -52,6 +53,7 @@ public:
     // RPC_S_SERVER_UNAVAILABLE when the connection broke.
     template <class Request> DWORD Post(const Request& request, std::span<const int> fds = {})
     {
+        kill_point::Before(kill_point::Kind::Request);
         server::Writer message = server::Encode(request);
         if (message.Data().size() > server::kMaxMessage)
             return ERROR_NOT_ENOUGH_MEMORY;

@@ -1,5 +1,6 @@
 #include "core/machine.h"
 
+#include "core/kill_point.h"
 #include "core/space_reserve.h"
 #include "core/sqlite_library.h"
 #include "core/start_list.h"
@@ -41,6 +42,13 @@ struct Kept
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
 };
+
+// A commit about to be made: a write of the kill switch's count (core/kill_point.h).
+int BeforeCommit(void*)
+{
+    kill_point::Before(kill_point::Kind::Store);
+    return 0;
+}
 
 constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
 constexpr int kBusyTimeoutMs = 30000;
@@ -272,6 +280,8 @@ sqlite3* Db()
         throw error;
     }
     sqlite::Api().busy_timeout(db, kBusyTimeoutMs);
+    if (kill_point::Armed())
+        sqlite::Api().commit_hook(db, &BeforeCommit, nullptr);
     // The log and its shared index stay when the last connection closes, the log emptied (a
     // size limit of the log, whatever it is, makes that close empty it): a machine on a full
     // disk can still be opened and read, and its log takes no space it does not hold.

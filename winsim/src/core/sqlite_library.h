@@ -10,7 +10,7 @@ namespace winsim::sqlite
 // The functions the layer calls, each under its name without the "sqlite3_" prefix.
 #define WINSIM_SQLITE_FUNCTIONS(X)                                                                 \
     X(bind_blob) X(bind_int64) X(bind_null) X(bind_text) X(bind_text16) X(busy_timeout)            \
-    X(changes) X(clear_bindings) X(close_v2) X(column_blob) X(column_bytes) X(column_bytes16)      \
+    X(changes) X(clear_bindings) X(commit_hook) X(close_v2) X(column_blob) X(column_bytes) X(column_bytes16)      \
     X(column_int64) X(column_text) X(column_text16) X(column_type) X(config) X(errmsg) X(errstr)   \
     X(exec) X(file_control) X(finalize) X(free) X(get_autocommit) X(open_v2) X(prepare_v2)         \
     X(reset) X(step) X(system_errno) X(txn_state) X(vfs_find) X(vfs_register)                     \

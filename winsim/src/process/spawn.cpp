@@ -30,9 +30,12 @@ namespace
 // A command line holds at most 32,767 characters with its terminating null.
 constexpr size_t kMaxCommandLine = 32767;
 
+// The machine's own variables, which the server sets for each process; the server's name and the
+// tests' kill switch (core/kill_point.h) pass on like any other.
 bool IsOwnVariable(std::string_view entry)
 {
-    return entry.rfind("WINSIM_", 0) == 0 && entry.rfind("WINSIM_SERVER=", 0) != 0;
+    return entry.rfind("WINSIM_", 0) == 0 && entry.rfind("WINSIM_SERVER=", 0) != 0 &&
+           entry.rfind("WINSIM_KILL_BEFORE=", 0) != 0;
 }
 
 // The new process's environment as "NAME=value" texts, without the machine's own variables

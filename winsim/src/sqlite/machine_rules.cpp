@@ -24,6 +24,7 @@
 #include "core/store_vfs.h"
 #include "core/text.h"
 #include "loader/module_table.h"
+#include "sqlite/kill_writes.h"
 #include "sqlite/machine_methods.h"
 
 #include <cstring>
@@ -65,16 +66,23 @@ void OnLibraryLoad(std::u16string_view fileName, void* dl)
         return;
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
+    sqlite3_vfs* own = nullptr;
     try
     {
-        Teach(winsim::sqlite::Api().vfs_find(nullptr));
+        own = winsim::sqlite::Api().vfs_find(nullptr);
+        Teach(own);
     }
     catch (const winsim::machine::DbError&)
     {
         // the layer has no SQLite: the copy's file systems are taught below
     }
     if (find)
-        Teach(reinterpret_cast<decltype(&sqlite3_vfs_find)>(find)(nullptr));
+    {
+        sqlite3_vfs* copy = reinterpret_cast<decltype(&sqlite3_vfs_find)>(find)(nullptr);
+        Teach(copy);
+        if (copy != own) // the layer's own writes are its store's
+            winsim::sqlite::CountWrites(copy);
+    }
 }
 
 const bool kWatching = winsim::loader::AddLibraryLoadHook(&OnLibraryLoad);
