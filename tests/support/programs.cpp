@@ -50,9 +50,13 @@ std::filesystem::path SourceDir()
     return RX_SOURCE_DIR;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& prefix)
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& prefix,
+              const std::vector<std::string>& variables)
 {
-    std::string command = "WINSIM_PREFIX=" + Quote(prefix.string()) + " " + Quote((BinDir() / program).string());
+    std::string command = variables.empty() ? "" : "env ";
+    for (const auto& variable : variables)
+        command += Quote(variable) + " ";
+    command += "WINSIM_PREFIX=" + Quote(prefix.string()) + " " + Quote((BinDir() / program).string());
     for (const auto& a : args)
         command += " " + Quote(a);
     command += " 2>&1";

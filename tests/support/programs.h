@@ -21,9 +21,10 @@ struct RunResult
     std::string output;  // stdout and stderr together
 };
 
-// Runs a built program of bin/ with arguments on the machine in `prefix`.
+// Runs a built program of bin/ with arguments on the machine in `prefix`, with the variables
+// ("NAME=value") added to its environment.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::filesystem::path& prefix = MachineFolder());
+              const std::filesystem::path& prefix = MachineFolder(), const std::vector<std::string>& variables = {});
 // Runs `winsim <args>` on the machine in `prefix`.
 inline RunResult Winsim(const std::vector<std::string>& args, const std::filesystem::path& prefix = MachineFolder())
 {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace rxtest
 {
@@ -31,11 +32,12 @@ bool RunsOn(const std::filesystem::path& environ, const std::string& entry)
     }
     return false;
 }
-} // namespace
 
-void EndMachineProcesses(const std::filesystem::path& prefix)
+// The host processes (but this one) whose environment names the machine in `prefix`.
+std::vector<pid_t> MachineProcesses(const std::filesystem::path& prefix)
 {
     const std::string entry = "WINSIM_PREFIX=" + prefix.string();
+    std::vector<pid_t> pids;
     std::error_code ec;
     for (const auto& process : std::filesystem::directory_iterator("/proc", ec))
     {
@@ -44,8 +46,21 @@ void EndMachineProcesses(const std::filesystem::path& prefix)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
         if (pid != getpid() && RunsOn(process.path() / "environ", entry))
-            kill(pid, SIGKILL);
+            pids.push_back(pid);
     }
+    return pids;
+}
+} // namespace
+
+void EndMachineProcesses(const std::filesystem::path& prefix)
+{
+    for (pid_t pid : MachineProcesses(prefix))
+        kill(pid, SIGKILL);
+}
+
+bool RunsOnMachine(const std::filesystem::path& prefix)
+{
+    return !MachineProcesses(prefix).empty();
 }
 
 std::filesystem::path MachineFolder()

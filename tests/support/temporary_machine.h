@@ -10,6 +10,8 @@ namespace rxtest
 {
 // Ends every host process whose environment names the machine in `prefix` (WINSIM_PREFIX).
 void EndMachineProcesses(const std::filesystem::path& prefix);
+// Whether any host process (but this one) has the machine in `prefix` in its environment.
+bool RunsOnMachine(const std::filesystem::path& prefix);
 
 // The machine of this process: the folder WINSIM_PREFIX names.
 std::filesystem::path MachineFolder();
