@@ -56,6 +56,9 @@ int Add(const std::vector<std::string>& args)
     std::string bytes;
     if (withValue && !ParseData(type, data, separator, bytes, error))
         return Error(error);
+    const std::u16string name = ValueNameOf(sw);
+    if (std::string problem = ValueNameProblem(name); !problem.empty())
+        return Error("ERROR: Invalid value name: " + problem + ".");
 
     OwnedKey key;
     LSTATUS rc = RegCreateKeyExW(path.root, path.subkey.c_str(), 0, nullptr, 0,
@@ -64,7 +67,6 @@ int Add(const std::vector<std::string>& args)
         return Error(ErrorText(rc));
     if (!withValue)
         return Done();
-    std::u16string name = ValueNameOf(sw);
     if (!sw.Has("F") &&
         RegQueryValueExW(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
         !Confirm("Value " + Shown(name) + " exists, overwrite"))
@@ -87,6 +89,8 @@ int Delete(const std::vector<std::string>& args)
         return Syntax("DELETE", error);
     if (sw.Has("V") + sw.Has("VE") + sw.Has("VA") > 1)
         return Syntax("DELETE", "/v, /ve and /va exclude each other");
+    if (std::string problem = ValueNameProblem(ValueNameOf(sw)); !problem.empty())
+        return Error("ERROR: Invalid value name: " + problem + ".");
     bool confirmed = sw.Has("F");
 
     if (!sw.Has("V") && !sw.Has("VE") && !sw.Has("VA"))

@@ -365,6 +365,8 @@ bool ParseRegFile(const std::string& file, std::vector<RegChange>& changes, std:
         size_t pos = AfterValueName(line, change.name);
         if (pos == std::u16string_view::npos)
             return fail("the value name has no closing quote");
+        if (std::string problem = ValueNameProblem(change.name); !problem.empty())
+            return fail("invalid value name: " + problem);
         std::u16string_view rest = Trim(std::u16string_view(line).substr(pos));
         if (rest.empty() || rest.front() != u'=')
             return fail("'=' expected after the value name");

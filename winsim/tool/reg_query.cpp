@@ -90,6 +90,9 @@ int Query(const std::vector<std::string>& args)
         return Syntax("QUERY", error);
     if (sw.Has("V") && sw.Has("VE"))
         return Syntax("QUERY", "/v and /ve exclude each other");
+    const std::u16string name = sw.Has("V") ? text::FromUtf8(*sw.Value("V")) : std::u16string();
+    if (std::string problem = ValueNameProblem(name); !problem.empty())
+        return Error("ERROR: Invalid value name: " + problem + ".");
     OwnedKey key;
     LSTATUS rc = RegOpenKeyExW(path.root, path.subkey.c_str(), 0, KEY_READ, key.Out());
     if (rc != ERROR_SUCCESS)
@@ -100,7 +103,6 @@ int Query(const std::vector<std::string>& args)
         rc = ShowKey(key.Get(), path.Full(), recurse);
         return rc == ERROR_SUCCESS ? 0 : Error(ErrorText(rc));
     }
-    std::u16string name = sw.Has("VE") ? std::u16string() : text::FromUtf8(*sw.Value("V"));
     int matches = 0;
     rc = FindValue(key.Get(), path.Full(), name, recurse, matches);
     if (rc != ERROR_SUCCESS)

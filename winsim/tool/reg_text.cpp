@@ -1,6 +1,7 @@
 #include "reg_text.h"
 
 #include "core/text.h"
+#include "registry/names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -254,5 +255,12 @@ std::string FormatData(DWORD type, const std::string& bytes)
         out += buffer;
     }
     return out;
+}
+std::string ValueNameProblem(std::u16string_view name)
+{
+    if (name.size() <= registry::kMaxValueNameLength)
+        return {};
+    return "the name is " + std::to_string(name.size()) + " characters long; a value name has at most " +
+           std::to_string(registry::kMaxValueNameLength);
 }
 } // namespace winsim::tool::reg

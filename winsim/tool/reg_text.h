@@ -37,6 +37,10 @@ bool ParseData(DWORD type, std::u16string_view text, std::u16string_view separat
 // The data as a query shows it (UTF-8).
 std::string FormatData(DWORD type, const std::string& bytes);
 
+// Why a value name cannot be one ("the name is 16384 characters long; a value name has at
+// most 16383"), or empty when it can: said as the value's fault, not the key's.
+std::string ValueNameProblem(std::u16string_view name);
+
 using text::HexDigit;
 
 // UTF-16 text of a string value's bytes, up to its first NUL.

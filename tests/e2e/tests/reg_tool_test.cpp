@@ -255,6 +255,36 @@ TEST_F(MachineTest, RegRefusesBadCommandLines)
     EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Bad"}).status, 0);
 }
 
+// A value name longer than the registry takes is said to be the value's fault, by every
+// operation that names a value, and changes nothing.
+TEST_F(MachineTest, RegSaysAValueNameIsTooLong)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"reg", "add", "HKLM\\Software\\Kept", "/f"}).status, 0);
+    const std::string name(16384, 'V');
+    const auto file = m_prefix / "long.reg";
+    WriteFile(file, "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\Long]\r\n\"" + name + "\"=\"x\"\r\n");
+    const std::vector<std::string> cases[] = {
+        {"add", "HKLM\\Software\\Long", "/v", name, "/d", "x", "/f"},
+        {"query", "HKLM\\Software\\Kept", "/v", name},
+        {"delete", "HKLM\\Software\\Kept", "/v", name, "/f"},
+        {"import", file.string()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[0]);
+        std::vector<std::string> args{"reg"};
+        args.insert(args.end(), c.begin(), c.end());
+        auto r = Winsim(args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("nvalid value name: the name is 16384 characters long; a value name has at most 16383"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Invalid key name"), std::string::npos) << r.output;
+    }
+    EXPECT_NE(Winsim({"reg", "query", "HKLM\\Software\\Long"}).status, 0) << "no key made for the value";
+}
+
 // What scripts written for reg.exe and regedit use: the older "REGEDIT4" form (its hex(2)
 // and hex(7) strings one byte a character), the view switches, and the names of every type.
 TEST_F(MachineTest, RegTakesRegedit4FilesTheViewSwitchesAndNamesEveryType)
