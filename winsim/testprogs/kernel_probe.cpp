@@ -19,6 +19,10 @@
 //                                     wait for it MS; once all have ended writes "waited W
 //                                     failed F quota Q" (Q: the failures with
 //                                     ERROR_NOT_ENOUGH_QUOTA)
+//   kernel_probe write-loop SECONDS MB
+//                                     sets HKCU\Flood "Big" to MB megabytes, then sets its
+//                                     "Small" again and again for SECONDS (host time); writes
+//                                     "writes N" and returns the first failure, else 0
 //   kernel_probe registry-at-exit KEY opens HKLM\KEY and walks HKLM, then does both again in a
 //                                     static destructor and writes "at exit: ok" when both worked
 //   kernel_probe format-message       calls FormatMessageW with the buffers and sizes a careless
@@ -40,6 +44,7 @@
 #include <sddl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -188,6 +193,22 @@ int wmain(int argc, WCHAR** argv)
     {
         Sleep(static_cast<DWORD>(Number(argv[2], 10)));
         return 0;
+    }
+    if (verb == "write-loop" && argc == 4)
+    {
+        HKEY key = nullptr;
+        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, u"Flood", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+        const std::vector<BYTE> big(static_cast<size_t>(Number(argv[3], 10)) << 20, 0x5a);
+        if (status == ERROR_SUCCESS)
+            status = RegSetValueExW(key, u"Big", 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Number(argv[2], 10));
+        unsigned long writes = 0;
+        for (DWORD n = 0; status == ERROR_SUCCESS && std::chrono::steady_clock::now() < end; ++n, ++writes)
+            status = RegSetValueExW(key, u"Small", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+        if (key)
+            RegCloseKey(key);
+        std::printf("writes %lu\n", writes);
+        return static_cast<int>(status);
     }
     if (verb == "own-mutex" && (argc == 4 || argc == 5))
     {

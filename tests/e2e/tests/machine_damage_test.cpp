@@ -1,5 +1,7 @@
 // A machine whose machine.db is damaged: every command says so once (the file, SQLite's words,
-// what to do) and fails, and `winsim init` fails without writing into it.
+// what to do) and fails, and `winsim init` fails without writing into it. The check behind it
+// runs once per run of the machine's server, and the database's log stays small, so that one
+// user's writes cost no other user's command a check or a growing log.
 #include "machine_fixture.h"
 #include "table_rows.h"
 
@@ -81,9 +83,9 @@ TEST_F(MachineTest, ADamagedDatabaseIsSaidOnceAndInitLeavesItAlone)
     }
 }
 // The tool keeps a sound answer of the check beside the database and trusts it while the file
-// is unchanged: a damage written after it is said as before, also one that sets the file's
-// modification time back, and one written while a program keeps the database open, its log
-// holding pages.
+// is unchanged: a damage written after it while the machine's server is down is said as before,
+// also one that sets the file's modification time back, and one written while a program keeps
+// the database open, its log holding pages.
 TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
 {
     using namespace std::chrono_literals;
@@ -119,6 +121,7 @@ TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
         std::this_thread::sleep_for(3s);
         ASSERT_EQ(Winsim({"ps"}).status, 0);
         ASSERT_TRUE(std::filesystem::exists(m_prefix / "machine.db-checked"));
+        ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
         const auto modified = std::filesystem::last_write_time(db);
         {
             std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
@@ -135,5 +138,50 @@ TEST_F(MachineTest, ADamageAfterASoundCheckIsSaid)
         std::filesystem::remove(m_prefix / "machine.db-wal");
         std::ofstream(db, std::ios::binary | std::ios::trunc) << sound;
     }
+}
+
+// While the server that was running when the database was found sound runs, the tool trusts
+// that answer, whatever the machine's programs write meanwhile (a standard user's writes in a
+// loop cost the administrator's commands no check): only the next run of the server has the
+// database checked again, and then a damage is said.
+TEST_F(MachineTest, TheCheckRunsOncePerRunOfTheServer)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"user", "add", "bob"}).status, 0);
+    CopyProgram("kernel_probe", "Tests/probe.exe");
+    ASSERT_EQ(Winsim({"run", "C:\\Tests\\probe.exe", "exit", "0"}).status, 0); // the server runs
+    ASSERT_EQ(Winsim({"ps"}).status, 0);                                         // and the check saw it
+    ASSERT_EQ(Winsim({"run", "--user", "bob", "C:\\Tests\\probe.exe", "write-loop", "1", "1"}).status, 0);
+    const auto db = m_prefix / "machine.db";
+    {
+        std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(db) / 2));
+        file.write("\xde\xad\xbe\xef\xde\xad\xbe\xef", 8);
+    }
+    auto r = Winsim({"ps"});
+    EXPECT_EQ(Count(r.output, "is damaged"), 0u) << "checked again while the same server runs: " << r.output;
+    ASSERT_EQ(Winsim({"server", "--stop"}).status, 0);
+    r = Winsim({"ps"});
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "is damaged"), 1u) << r.output;
+}
+
+// A standard user's large value and his steady small writes beside the administrator's
+// reading commands leave the database's log at its kept size: the log a large change grew is
+// cut back once no reader is in it, and begun again while others read.
+TEST_F(MachineTest, TheLogStaysSmallUnderASteadyWriterWithReaders)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    ASSERT_EQ(Winsim({"user", "add", "bob"}).status, 0);
+    CopyProgram("kernel_probe", "Tests/probe.exe");
+    const std::string tool = (BinDir() / "winsim").string();
+    ASSERT_EQ(Run("/bin/sh", {"-c", "\"$0\" run --user bob 'C:\\Tests\\probe.exe' write-loop 3 24 >/dev/null 2>&1 &", tool})
+                  .status,
+              0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end)
+        ASSERT_EQ(Winsim({"reg", "query", "HKLM\\Software\\WinSim"}).status, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(std::filesystem::file_size(m_prefix / "machine.db-wal"), 5u << 20);
 }
 } // namespace

@@ -54,9 +54,11 @@ constexpr size_t kMaxKept = 128; // texts beyond these are prepared for each use
 constexpr int kBusyTimeoutMs = 30000;
 // What the log keeps of its file once a checkpoint has emptied it: about what it holds at an
 // automatic checkpoint (1000 pages with their frame headers), so that the writes after one
-// reuse the file's blocks instead of allocating them again. A larger log (a big deletion) is
-// cut back to this; the last connection to close empties it.
+// reuse the file's blocks instead of allocating them again. A larger log (a big change) is cut
+// back once no reader is in it (AfterCommit); the last connection to close empties it.
 constexpr int kKeptLogBytes = 4 << 20;
+// The pages a commit leaves in the log that start a checkpoint, as SQLite's own automatic one.
+constexpr int kCheckpointPages = 1000;
 
 struct Connection
 {
@@ -126,6 +128,27 @@ void KeepReserve(sqlite3* db) noexcept
     catch (...)
     {
     }
+}
+
+// After a commit that leaves the log this long, as SQLite's automatic checkpoint: its pages are
+// copied into the database as far as no reader holds them, and the log is begun again from its
+// start by the next commit once all are. A log file that has grown past the kept size (a large
+// change, or a long reader meanwhile) is also cut back to nothing as soon as no reader and no
+// writer is in it: begun again, it would keep its file as long as it grew, for good. Nothing
+// here waits for another process, so one user's writes hold up no other user's reads.
+int AfterCommit(void*, sqlite3* db, const char* schema, int pages)
+{
+    if (pages < kCheckpointPages)
+        return SQLITE_OK;
+    struct stat log{};
+    const bool grown = ::stat((Prefix() / "machine.db-wal").c_str(), &log) == 0 && log.st_size > kKeptLogBytes;
+    if (grown)
+        sqlite::Api().busy_timeout(db, 0);
+    sqlite::Api().wal_checkpoint_v2(db, schema, grown ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                    nullptr);
+    if (grown)
+        sqlite::Api().busy_timeout(db, kBusyTimeoutMs);
+    return SQLITE_OK;
 }
 
 // After a transaction that drew on the reserve: the log is emptied, so that the space its
@@ -290,6 +313,7 @@ sqlite3* Db()
     const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=" + std::to_string(kKeptLogBytes) +
                                 "; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
     sqlite::Api().exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
+    sqlite::Api().wal_hook(db, &AfterCommit, nullptr); // in place of SQLite's automatic checkpoint
     Current().db = db;
     const int fingerprint = SchemaFingerprint();
     if (UserVersion(db) != fingerprint && !RunSchemasTogether(db, fingerprint))

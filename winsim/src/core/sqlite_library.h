@@ -14,7 +14,7 @@ namespace winsim::sqlite
     X(column_int64) X(column_text) X(column_text16) X(column_type) X(config) X(errmsg) X(errstr)   \
     X(exec) X(file_control) X(finalize) X(free) X(get_autocommit) X(open_v2) X(prepare_v2)         \
     X(reset) X(step) X(system_errno) X(txn_state) X(vfs_find) X(vfs_register)                     \
-    X(wal_checkpoint_v2)
+    X(wal_checkpoint_v2) X(wal_hook)
 
 struct Library
 {

@@ -1,6 +1,11 @@
 // Whether the machine's database can be trusted: SQLite's quick check reads every page (a few
-// milliseconds for a machine's database, and SQLite loaded for it). A sound answer is kept
-// beside the database with what it and its log were then, and holds while both are unchanged.
+// milliseconds for a small machine's database, and as many more as it has pages). A sound
+// answer is kept beside the database with what it and its log were then, and holds while both
+// are unchanged; and with the machine server that was running then, and holds while that
+// server runs, however the machine's programs change the database meanwhile: their writes are
+// SQLite's, which keep it sound, and one user's writes cost the other users' commands no check.
+// So the database is checked again once per run of the server (and so after an end that was
+// not clean), and when its files changed while no server ran.
 #include "core/store_check.h"
 
 #include "core/machine.h"
@@ -10,9 +15,12 @@
 #include <winsim/unique_resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace winsim::machine
@@ -92,6 +100,30 @@ bool Settled(const Files& files)
            (!files.logHoldsPages || settled(files.log.st_mtim));
 }
 
+// The machine server running now, as its socket describes it (the socket is made anew by each
+// run of the server), when one answers there: empty when none does. The database's own file
+// is part of it, so that a database put in place of the one found sound is checked.
+std::string RunningServer(const std::filesystem::path& folder, const Files& files)
+{
+    const auto socketPath = folder / "server.sock";
+    struct stat st{};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!files.ok || ::stat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        socketPath.native().size() >= sizeof address.sun_path)
+        return {};
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size() + 1);
+    UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!probe || ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return {};
+    char line[160];
+    std::snprintf(line, sizeof line, "server %llu %llu %lld.%09ld db %llu %llu\n",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec,
+                  static_cast<unsigned long long>(files.db.st_dev), static_cast<unsigned long long>(files.db.st_ino));
+    return line;
+}
+
 std::string StampOf(const std::filesystem::path& folder)
 {
     UniqueFd fd(::open((folder / kSoundStamp).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -129,9 +161,18 @@ bool IsDamage(int rc)
 std::optional<std::string> MachineStoreDamage()
 {
     const auto folder = PrefixPath();
-    const std::string before = FileState(Stat(folder));
-    if (!before.empty() && StampOf(folder) == before)
+    const Files files = Stat(folder);
+    const std::string before = FileState(files);
+    // The stamp: the files' state it was found sound in ("-" when they were still changing),
+    // then the server that was running then ("-" for none).
+    const std::string stamp = StampOf(folder);
+    const size_t lineEnd = stamp.find('\n');
+    const std::string stampedFiles = stamp.substr(0, lineEnd + 1), stampedServer = stamp.substr(lineEnd + 1);
+    if (!before.empty() && stampedFiles == before)
         return std::nullopt; // unchanged since it was found sound
+    const std::string server = stampedServer.size() > 2 ? RunningServer(folder, files) : std::string();
+    if (!server.empty() && stampedServer == server)
+        return std::nullopt; // the server that ran when it was found sound still runs
     const auto& api = sqlite::Api();
     sqlite::OwnStoreScope own;
     const auto file = (folder / "machine.db").string();
@@ -175,8 +216,10 @@ std::optional<std::string> MachineStoreDamage()
     if (!faults.empty())
         return faults;
     const Files after = Stat(folder);
-    if (!before.empty() && Settled(after) && FileState(after) == before)
-        Stamp(folder, before);
+    const bool settled = !before.empty() && Settled(after) && FileState(after) == before;
+    const std::string serverNow = RunningServer(folder, after);
+    if (settled || !serverNow.empty())
+        Stamp(folder, (settled ? before : std::string("-\n")) + (serverNow.empty() ? std::string("-\n") : serverNow));
     return std::nullopt;
 }
 
