@@ -30,6 +30,7 @@
 //                                     for an allocation "null" or "kept" for the caller's pointer
 //   kernel_probe views KEY            opens HKLM\KEY in the 64-bit and the 32-bit view, one line
 //                                     each: "64: ERROR SUBKEY,SUBKEY,..." and "32: ..."
+//   kernel_probe journal N            writes N entries "entry 1" to "entry N" to the journal
 //   kernel_probe threads-at-exit [CODE]
 //                                     starts a thread that waits for an event; then returns 0, or
 //                                     with CODE has another thread call ExitProcess(CODE) while
@@ -42,6 +43,7 @@
 #include <windows.h>
 
 #include <sddl.h>
+#include <winsim/machine.h>
 
 #include <atomic>
 #include <chrono>
@@ -325,6 +327,13 @@ int wmain(int argc, WCHAR** argv)
     {
         ShowView("64", argv[2], KEY_WOW64_64KEY);
         ShowView("32", argv[2], KEY_WOW64_32KEY);
+        return 0;
+    }
+    if (verb == "journal" && argc == 3)
+    {
+        const unsigned long count = Number(argv[2], 10);
+        for (unsigned long i = 1; i <= count; ++i)
+            winsim::journal::Write("probe", "entry " + std::to_string(i));
         return 0;
     }
     if (verb == "whoami")

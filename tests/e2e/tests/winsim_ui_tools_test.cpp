@@ -1,6 +1,8 @@
 // `winsim msgbox`, `winsim casesensitive`, `winsim events` and `winsim journal` on a machine.
 #include "machine_fixture.h"
 
+#include <algorithm>
+
 namespace
 {
 using rxtest::MachineTest;
@@ -55,6 +57,32 @@ TEST_F(MachineTest, CaseSensitiveFlagOfADirectory)
         auto r = Winsim(s.args);
         EXPECT_EQ(r.status, s.status) << s.args[1];
         EXPECT_NE(r.output.find(s.output), std::string::npos) << s.args[1] << ": " << r.output;
+    }
+}
+
+// The journal keeps its newest 10,000 entries, as an event log of a fixed size overwrites its
+// oldest: the machine's database does not grow with every run.
+TEST_F(MachineTest, TheJournalKeepsItsNewestEntries)
+{
+    ASSERT_EQ(Winsim({"init"}).status, 0);
+    CopyProgram("kernel_probe", "Tests/probe.exe");
+    std::uintmax_t size = 0;
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto run = Winsim({"run", "C:\\Tests\\probe.exe", "journal", "10050"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto r = Winsim({"journal"});
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 10000);
+        EXPECT_NE(r.output.find(" probe: entry 10050\n"), std::string::npos);
+        EXPECT_EQ(r.output.find(" probe: entry 50\n"), std::string::npos) << "the oldest went";
+        const auto now = std::filesystem::file_size(m_prefix / "machine.db");
+        if (round == 2)
+            size = now;
+        if (round == 3)
+        {
+            EXPECT_LE(now, size + size / 10) << "the database stays the size the kept entries take";
+        }
     }
 }
 

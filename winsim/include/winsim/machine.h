@@ -24,8 +24,9 @@ struct Entry
 };
 
 // Appends one entry; never throws (a journal that cannot be written loses the entry only).
+// The journal keeps the newest 10,000 entries: each one written past them drops the oldest.
 void Write(std::string_view source, std::string_view text);
-// Every entry in the order written.
+// Every entry kept, in the order written.
 std::vector<Entry> ReadAll();
 } // namespace winsim::journal
 

@@ -6,8 +6,15 @@
 #include <chrono>
 #include <ctime>
 
+// How many entries the journal keeps (winsim/machine.h and the README say so too).
+#define WINSIM_JOURNAL_ENTRIES "10000"
+
+// The journal keeps its newest entries, as an event log of a fixed size overwrites its oldest:
+// each entry written past the limit drops the oldest, in the statement that writes it.
 WINSIM_MACHINE_SCHEMA("CREATE TABLE IF NOT EXISTS journal(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
-                      "pid INTEGER NOT NULL, source TEXT NOT NULL, text TEXT NOT NULL)");
+                      "pid INTEGER NOT NULL, source TEXT NOT NULL, text TEXT NOT NULL);"
+                      "CREATE TRIGGER IF NOT EXISTS journal_kept AFTER INSERT ON journal BEGIN"
+                      " DELETE FROM journal WHERE id <= new.id - " WINSIM_JOURNAL_ENTRIES "; END;");
 
 namespace winsim::journal
 {
