@@ -23,7 +23,9 @@ function(add_unit_tests target)
   if(ARG_RUNS)
     add_dependencies(${target} ${ARG_RUNS})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  # Test names without the parameter's printed value, which holds blanks: CTest keeps no cost
+  # for a name with a blank, and runs the longest tests first only by their cost.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "RX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
