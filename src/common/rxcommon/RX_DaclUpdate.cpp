@@ -7,6 +7,9 @@
 #include <atlexcept.h>
 #include <combaseapi.h>
 
+#include <cstring>
+#include <vector>
+
 namespace RX::AccessControl
 {
 namespace
@@ -33,6 +36,25 @@ DWORD WantedMask(const ArrayOfAce& wanted, bool allowed, const ATL::CSid& sid, D
     if (entry->dwAccessMask != mask)
         changed = true;
     return entry->dwAccessMask;
+}
+
+// Appends ACE `index` of `source` to `dacl` by its bytes: an entry of a kind the rewrite does
+// not build (a callback ACE and its data) stays exactly as it was. Throws CAtlException.
+void AppendAceAsItIs(ATL::CDacl& dacl, const ATL::CDacl& source, UINT index)
+{
+    auto* from = const_cast<PACL>(source.GetPACL());
+    void* ace = nullptr;
+    if (!GetAce(from, index, &ace))
+        ATL::AtlThrowLastWin32();
+    const WORD aceSize = static_cast<const ACE_HEADER*>(ace)->AceSize;
+    const ACL* to = dacl.GetPACL();
+    std::vector<BYTE> grown(to->AclSize + aceSize);
+    std::memcpy(grown.data(), to, to->AclSize);
+    auto* acl = reinterpret_cast<PACL>(grown.data());
+    acl->AclSize = static_cast<WORD>(grown.size());
+    if (!AddAce(acl, from->AclRevision, MAXDWORD, ace, aceSize))
+        ATL::AtlThrowLastWin32();
+    dacl = *acl;
 }
 
 // Reads, rebuilds and writes one object's DACL; true when the object counts as handled.
@@ -139,12 +161,11 @@ HRESULT UpdateAceInDacl(const ATL::CDacl& current, const ArrayOfAce& wanted, ATL
             bool allowed = false;
             if (FAILED(CheckAllowedAceType(type, &allowed)))
             {
-                // An entry that cannot be rebuilt (a callback ACE and its data) is not left out
-                // either: leaving out a denial would widen the access. The DACL stays as it is.
-                KVTRACE(Level::Failure, u"*** RX::AccessControl::UpdateAceInDacl() - The ACE type was not supported. [%u]",
-                        type);
-                updated.RemoveAllAces();
-                return kUnsupported;
+                // Leaving the entry out could widen the access (a callback denial): it is kept
+                // in its place as it is, and only the entries the lift knows are changed.
+                KVTRACE(Level::Fact, u"RX::AccessControl::UpdateAceInDacl() - The ACE is kept as it is. [%u]", type);
+                AppendAceAsItIs(updated, current, i);
+                continue;
             }
             DWORD newMask = WantedMask(wanted, allowed, sid, mask, matched, changed);
             HRESULT hr = AddAceToDacl(updated, sid, allowed, newMask, flags, &objectType, &inheritedObjectType);

@@ -15,9 +15,8 @@ HRESULT UpdateSecurityInfo(const SecurityInfo& securityInfo, DWORD inheritanceFl
 
 // Builds into `updated` the current DACL's ACEs in their order, each matching ACE with its
 // wanted mask. 0x00040200 when a mask changed, 0x00040202 when ACEs matched but had their
-// masks already, 0x00040215 when none matched or either list is empty; 0x80040203, with
-// `updated` empty, when the DACL holds an ACE of another type than (object) allowed and
-// denied, which could not be rebuilt as it is (its object is then left unchanged).
+// masks already, 0x00040215 when none matched or either list is empty. An ACE of another
+// type than (object) allowed and denied (a callback ACE) is copied by its bytes, unchanged.
 HRESULT UpdateAceInDacl(const ATL::CDacl& current, const ArrayOfAce& wanted, ATL::CDacl& updated);
 
 // Appends an allowed or denied ACE; a GUID that is null or GUID_NULL is passed as none.

@@ -473,23 +473,31 @@ TEST_F(UpdateQDXDriver, BeforeWindows6AFailedReinstallKeepsTheSessionCounts)
     EXPECT_NE(Query(kCfwParameters, "MaxSessionCount").find("0x2000"), std::string::npos);
 }
 
-// A driver whose DACL holds an entry the rewrite cannot rebuild (a callback ACE denying
-// Everyone the start) keeps its DACL as it is: the protection lift leaves it, so the driver
-// stays protected and in place, and the update reports the other driver it removed.
-TEST_F(UpdateQDXDriver, ADaclEntryTheRewriteCannotRebuildIsNeverLost)
+// A driver whose DACL holds an entry the rewrite does not build (a callback ACE denying
+// Everyone the start) has its protection lifted all the same, with that entry kept in its
+// place: while the drivers stay (their uninstalls failed) the denial is still in its DACL,
+// and the update completes once the uninstalls work.
+TEST_F(UpdateQDXDriver, ADaclEntryTheRewriteDoesNotBuildIsKeptAndTheUpdateCompletes)
 {
     std::string sddl = Winsim({"sc", "sdshow", "kvwfp"}).output;
     sddl = sddl.substr(sddl.find("D:"));
     sddl = sddl.substr(0, sddl.find_first_of("\r\n"));
     auto r = Run("e2e_service_dacl", {"kvwfp", sddl, "0x10"});
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string before = Winsim({"sc", "sdshow", "kvwfp"}).output;
-    ASSERT_NE(before.find("(;;RP;;;WD)"), std::string::npos) << before;
+    ASSERT_NE(Winsim({"sc", "sdshow", "kvwfp"}).output.find("(;;RP;;;WD)"), std::string::npos);
 
-    EXPECT_EQ(Hex(Update()), "0x8004021C");
-    EXPECT_EQ(Winsim({"sc", "sdshow", "kvwfp"}).output, before);
-    EXPECT_TRUE(Exists("kvwfp"));
-    ExpectFallback();
+    for (const char* program : {"kvlwfins.exe", "kvwfpins.exe"})
+        SetList(program, "UninstallExitCodes", "0xE0000005");
+    EXPECT_EQ(Hex(Update()), "0x80040201");
+    const std::string after = Winsim({"sc", "sdshow", "kvwfp"}).output;
+    EXPECT_NE(after.find("(;;RP;;;WD)"), std::string::npos) << "the denial is kept: " << after;
+    EXPECT_TRUE(Exists("kvlwf"));
+
+    for (const std::string program : {"kvlwfins.exe", "kvwfpins.exe"})
+        ASSERT_EQ(Winsim({"reg", "delete", kStandins + program, "/v", "UninstallExitCodes", "/f"}).status, 0);
+    EXPECT_EQ(Hex(Update()), "0x00000000");
+    ExpectProtected({"kvlwf", "kvwfp"});
+    ExpectNoFallback();
 }
 
 // A run killed while it held the action mutex leaves it abandoned, kept by another process

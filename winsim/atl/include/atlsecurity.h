@@ -120,6 +120,9 @@ protected:
         CSid sid;
         std::optional<GUID> objectType;
         std::optional<GUID> inheritedObjectType;
+        // An entry of a type the classes do not build (a callback ACE, an audit ACE in a DACL)
+        // keeps the bytes it was read with, and is written back with them.
+        std::vector<BYTE> bytes;
     };
     bool Add(BYTE type, const CSid& sid, ACCESS_MASK mask, BYTE flags, const GUID* objectType,
              const GUID* inheritedObjectType);

@@ -11,6 +11,12 @@ bool IsObjectType(BYTE type)
     return type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE ||
            type == SYSTEM_AUDIT_OBJECT_ACE_TYPE;
 }
+
+bool IsBuilt(BYTE type)
+{
+    return type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE ||
+           type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE;
+}
 } // namespace
 
 void CAcl::GetAclEntries(CSid::CSidArray* pSids, CAccessMaskArray* pAccessMasks, CAceTypeArray* pAceTypes,
@@ -80,8 +86,10 @@ const ACL* CAcl::GetPACL() const
     for (const auto& e : m_entries)
     {
         objects = objects || IsObjectType(e.type);
-        size += 8 + e.sid.GetLength() +
-                (IsObjectType(e.type) ? 4 + (e.objectType ? 16 : 0) + (e.inheritedObjectType ? 16 : 0) : 0);
+        const DWORD built =
+            8 + e.sid.GetLength() +
+            (IsObjectType(e.type) ? 4 + (e.objectType ? 16 : 0) + (e.inheritedObjectType ? 16 : 0) : 0);
+        size += e.bytes.empty() ? built : static_cast<DWORD>(e.bytes.size());
     }
     m_acl.assign(size, 0);
     auto acl = reinterpret_cast<PACL>(m_acl.data());
@@ -110,7 +118,11 @@ const ACL* CAcl::GetPACL() const
                                           e.inheritedObjectType ? &inherited : nullptr, sid);
             break;
         default:
-            SetLastError(ERROR_INVALID_ACL);
+            if (e.bytes.empty())
+                SetLastError(ERROR_INVALID_ACL);
+            else
+                ok = AddAce(acl, revision, MAXDWORD, const_cast<BYTE*>(e.bytes.data()),
+                            static_cast<DWORD>(e.bytes.size()));
         }
         if (!ok)
             AtlThrowLastWin32();
@@ -178,6 +190,8 @@ void CAcl::Load(const ACL& acl)
             }
         }
         e.sid = CSid(*reinterpret_cast<const SID*>(bytes + sidAt));
+        if (!IsBuilt(e.type))
+            e.bytes.assign(bytes, bytes + header->AceSize);
         entries.push_back(std::move(e));
     }
     m_entries = std::move(entries);

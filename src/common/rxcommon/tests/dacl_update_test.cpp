@@ -17,6 +17,7 @@ const char16_t* kSystem = u"S-1-5-18";
 const char16_t* kAdmins = u"S-1-5-32-544";
 const char16_t* kInteractive = u"S-1-5-4";
 const BYTE kAllowed = ACCESS_ALLOWED_ACE_TYPE, kDenied = ACCESS_DENIED_ACE_TYPE;
+const BYTE kCallbackAllowed = 9, kCallbackDenied = 10;
 
 // System all rights, Administrators protected (no DELETE, no SERVICE_CHANGE_CONFIG), a
 // denied DELETE for them, interactive users reading.
@@ -163,11 +164,24 @@ TEST(DaclUpdate, UpdateAceInDaclOnServiceDacls)
          kSuccess,
          {{kAllowed, 0xF01FF, kSystem}, {kAllowed, 0xE01FD, kAdmins}, {kDenied, 0x10000, kAdmins},
           {kAllowed, 0x20094, kInteractive}}},
-        {"a callback ACE cannot be rebuilt: nothing is built",
-         CallbackAce(admins, 0xF01FF),
+        {"an allowed callback ACE is kept in its place, its own SID's allowed ACE opened",
+         CallbackAce(admins, 0xE01FD),
          {{true, admins, 0xF01FF}},
-         kUnsupported,
-         {}},
+         kSuccess,
+         {{kAllowed, 0xF01FF, kSystem}, {kCallbackAllowed, 0xE01FD, kAdmins}, {kAllowed, 0xF01FF, kAdmins},
+          {kDenied, 0x10000, kAdmins}, {kAllowed, 0x2008D, kInteractive}}},
+        {"a denied callback ACE is never widened by a denied entry of its SID",
+         CallbackAce(admins, 0x10010, kCallbackDenied),
+         {{false, admins, 0x20000}},
+         kSuccess,
+         {{kAllowed, 0xF01FF, kSystem}, {kCallbackDenied, 0x10010, kAdmins}, {kAllowed, 0xE01FD, kAdmins},
+          {kDenied, 0x20000, kAdmins}, {kAllowed, 0x2008D, kInteractive}}},
+        {"masks already wanted beside a callback ACE: nothing to write",
+         CallbackAce(admins, 0x10010, kCallbackDenied),
+         {{true, admins, 0xE01FD}},
+         kNothingDone,
+         {{kAllowed, 0xF01FF, kSystem}, {kCallbackDenied, 0x10010, kAdmins}, {kAllowed, 0xE01FD, kAdmins},
+          {kDenied, 0x10000, kAdmins}, {kAllowed, 0x2008D, kInteractive}}},
         {"no wanted masks", {}, {}, kNothingFound, {}},
     };
     for (const auto& c : cases)
@@ -184,6 +198,13 @@ TEST(DaclUpdate, UpdateAceInDaclOnServiceDacls)
         {
             EXPECT_EQ(Rows(updated), c.rows);
         }
+        if (!c.extra.empty() && c.result != kNothingFound)
+        {
+            void* ace = nullptr;
+            ASSERT_TRUE(GetAce(const_cast<PACL>(updated.GetPACL()), 1, &ace));
+            EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(ace), static_cast<BYTE*>(ace) + c.extra.size()), c.extra)
+                << "kept by its bytes, application data included";
+        }
     }
     ATL::CDacl empty, updated;
     empty.SetEmpty();
@@ -199,54 +220,59 @@ TEST(DaclUpdate, UpdateSecurityInfoOnServices)
     const ArrayOfAce open = {{true, admins, 0xF01FF}}, asIs = {{true, admins, 0xE01FD}};
     const std::vector<AceRow> opened = {{kAllowed, 0xF01FF, kSystem}, {kAllowed, 0xF01FF, kAdmins},
                                         {kDenied, 0x10000, kAdmins}, {kAllowed, 0x2008D, kInteractive}};
-    // The second service's DACL as it is set, with a callback ACE: no rewrite changes it.
-    const std::vector<AceRow> withCallback = {kProtectedRows[0], {9, 0xF01FF, kAdmins}, kProtectedRows[1],
-                                              kProtectedRows[2], kProtectedRows[3]};
+    // The second service's DACL holds a callback ACE, which every rewrite keeps in its place.
+    const std::vector<AceRow> withCallback = {kProtectedRows[0], {kCallbackDenied, 0xF01FF, kAdmins},
+                                              kProtectedRows[1], kProtectedRows[2], kProtectedRows[3]};
+    const std::vector<AceRow> openedWithCallback = {opened[0], withCallback[1], opened[1], opened[2], opened[3]};
     struct Case
     {
         const char* name;
         SecurityInfo info;
         HRESULT result;
-        std::vector<AceRow> first, third; // the first and third services' DACLs after the call
+        std::vector<AceRow> first, second, third; // the services' DACLs after the call
     };
     const Case cases[] = {
-        {"every DACL written", {{{u"SecFirst", SE_SERVICE}, open}, {{u"SecThird", SE_SERVICE}, open}}, kSuccess, opened,
-         opened},
-        {"a DACL with an ACE that cannot be rebuilt is left as it is",
-         {{{u"SecFirst", SE_SERVICE}, open}, {{u"secsecond", SE_SERVICE}, open}},
-         kNothingDone,
+        {"every DACL written",
+         {{{u"SecFirst", SE_SERVICE}, open}, {{u"SecThird", SE_SERVICE}, open}},
+         kSuccess,
          opened,
+         withCallback,
+         opened},
+        {"a DACL with a callback ACE is written with it",
+         {{{u"SecFirst", SE_SERVICE}, open}, {{u"secsecond", SE_SERVICE}, open}},
+         kSuccess,
+         opened,
+         openedWithCallback,
          kProtectedRows},
         {"every DACL as wanted already",
          {{{u"SecFirst", SE_SERVICE}, asIs}, {{u"SecSecond", SE_SERVICE}, asIs}},
          kNothingDone,
          kProtectedRows,
+         withCallback,
          kProtectedRows},
         {"a missing service among others",
          {{{u"NoSuchService", SE_SERVICE}, open}, {{u"SecFirst", SE_SERVICE}, open}},
          kNothingDone,
          opened,
+         withCallback,
          kProtectedRows},
         {"only a missing service",
          {{{u"NoSuchService", SE_SERVICE}, open}},
          kFailed,
          kProtectedRows,
+         withCallback,
          kProtectedRows},
-        {"nothing to change",
-         {},
-         kNothingFound,
-         kProtectedRows,
-         kProtectedRows},
+        {"nothing to change", {}, kNothingFound, kProtectedRows, withCallback, kProtectedRows},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         SetServiceDacl(u"SecFirst", kProtected);
-        SetServiceDacl(u"SecSecond", kProtected, CallbackAce(admins, 0xF01FF), 1);
+        SetServiceDacl(u"SecSecond", kProtected, CallbackAce(admins, 0xF01FF, kCallbackDenied), 1);
         SetServiceDacl(u"SecThird", kProtected);
         EXPECT_EQ(UpdateSecurityInfo(c.info, 0), c.result);
         EXPECT_EQ(ServiceRows(u"SecFirst"), c.first);
-        EXPECT_EQ(ServiceRows(u"SecSecond"), withCallback) << "never rewritten";
+        EXPECT_EQ(ServiceRows(u"SecSecond"), c.second);
         EXPECT_EQ(ServiceRows(u"SecThird"), c.third);
     }
 }

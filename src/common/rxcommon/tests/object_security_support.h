@@ -62,16 +62,18 @@ inline void CreateTestService(const char16_t* name)
     CloseServiceHandle(manager);
 }
 
-// An access-allowed callback ACE (a type the DACL rewrite does not know) of the SID.
-inline std::vector<BYTE> CallbackAce(const ATL::CSid& sid, DWORD mask)
+// A callback ACE (a type the DACL rewrite does not build), allowed unless another type is
+// given, of the SID, with four bytes of application data.
+inline std::vector<BYTE> CallbackAce(const ATL::CSid& sid, DWORD mask, BYTE type = 9 /* allowed callback */)
 {
-    const BYTE kCallbackAllowed = 9;
     std::vector<BYTE> ace(8 + sid.GetLength() + 4, 0); // header, mask, SID, 4 bytes of data
-    ace[0] = kCallbackAllowed;
+    ace[0] = type;
     WORD size = static_cast<WORD>(ace.size());
     std::memcpy(&ace[2], &size, 2);
     std::memcpy(&ace[4], &mask, 4);
     std::memcpy(&ace[8], sid.GetPSID(), sid.GetLength());
+    const BYTE data[] = {0xC0, 0xFF, 0xEE, 0x01};
+    std::memcpy(&ace[8 + sid.GetLength()], data, sizeof data);
     return ace;
 }
 
