@@ -79,10 +79,12 @@ HRESULT CRXMdCtApp::CheckUiInstanceExist(bool* pbExist)
     }
     DWORD dwLocalError = ERROR_SUCCESS, dwGlobalError = ERROR_SUCCESS;
     *pbExist = IsExistedRxUiInstanceLocal(&dwLocalError) || IsExistedRxUiInstanceGlobal(&dwGlobalError);
-    // Only a mutex that is not there means "not running"; an open that failed otherwise leaves
-    // the answer unknown.
+    // Only a mutex that cannot be there means "not running": none of the name, or an object of
+    // another kind holding it (ERROR_INVALID_HANDLE). An open that failed otherwise leaves the
+    // answer unknown.
     for (DWORD dwError : {dwLocalError, dwGlobalError})
-        if (!*pbExist && dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND)
+        if (!*pbExist && dwError != ERROR_SUCCESS && dwError != ERROR_FILE_NOT_FOUND &&
+            dwError != ERROR_INVALID_HANDLE)
         {
             KVTRACE(Level::Failure, u"*** CRXMdCtApp::CheckUiInstanceExist() - the mutex could not be tested. [0x%08x]",
                     dwError);

@@ -49,13 +49,14 @@ protected:
                          "/f"});
         ASSERT_EQ(r.status, 0) << r.output;
     }
-    std::unique_ptr<rxtest::BackgroundTool> Hold(const std::string& name, std::optional<int> session = {})
+    std::unique_ptr<rxtest::BackgroundTool> Hold(const std::string& name, std::optional<int> session = {},
+                                                 const std::string& kind = "mutex")
     {
-        std::vector<std::string> args = {"hold", "mutex", name};
+        std::vector<std::string> args = {"hold", kind, name};
         if (session)
             args.insert(args.end(), {"--session", std::to_string(*session)});
         auto holder = std::make_unique<rxtest::BackgroundTool>(BinDir(), m_prefix, args);
-        EXPECT_NE(holder->Line().find("holding mutex"), std::string::npos) << holder->Line();
+        EXPECT_NE(holder->Line().find("holding " + kind), std::string::npos) << holder->Line();
         return holder;
     }
 };
@@ -165,6 +166,35 @@ TEST_F(RXMdCt, CheckUiInstanceLooksInTheSessionAndMachineWide)
     auto global = Hold("Global\\ZARO_MUTEX_RXUI");
     ExpectExit({"/CheckUiInstance"}, 0);
     ExpectExit({"/CheckUiInstance"}, 0, {2, {}});
+}
+
+// A name the interface's mutex would take that another kind of object holds: the mutex
+// cannot exist (its open answers ERROR_INVALID_HANDLE), so the interface does not run.
+TEST_F(RXMdCt, CheckUiInstanceTakesANameHeldByAnEventAsNoInterface)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> held; // name, kind
+        uint32_t exit;
+    } cases[] = {
+        {"the machine-wide name an event's", {{"Global\\ZARO_MUTEX_RXUI", "event"}}, 1},
+        {"the session's name an event's", {{"Local\\ZARO_MUTEX_RXUI_Local", "event"}}, 1},
+        {"both names events'",
+         {{"Global\\ZARO_MUTEX_RXUI", "event"}, {"Local\\ZARO_MUTEX_RXUI_Local", "event"}},
+         1},
+        {"an event beside the session's mutex",
+         {{"Global\\ZARO_MUTEX_RXUI", "event"}, {"Local\\ZARO_MUTEX_RXUI_Local", "mutex"}},
+         0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<rxtest::BackgroundTool>> holders;
+        for (const auto& [name, kind] : c.held)
+            holders.push_back(Hold(name, 1, kind));
+        ExpectExit({"/CheckUiInstance"}, c.exit);
+    }
 }
 
 // The user interface of a standard user in another session: its mutex exists although the
