@@ -62,8 +62,9 @@ void Pool::WakeForStop()
     m_bStopping = true;
     if (m_bWoken)
         return;
-    WakeAll();
-    m_bWoken = true;
+    // Only a wake that went through counts: after one that failed, the next stop wakes again
+    // rather than waiting for workers nobody woke.
+    m_bWoken = WakeAll();
 }
 
 bool Pool::Uninitialize(const DWORD& timeout, const bool& pumpMessages)

@@ -1,6 +1,7 @@
 #include "KvComn_Exception.h"
 #include "KvComn_ThreadBaseEx.h"
 #include "KvComn_ThreadIocp.h"
+#include "thread_test_support.h"
 
 #include <gtest/gtest.h>
 #include <winsim/unique_handle.h>
@@ -15,23 +16,7 @@ namespace
 using KvCommon::AccessControl::SecurityAttributes;
 using KvCommon::Thread::BaseEx;
 using KvCommon::Thread::IOCompletionPort;
-
-
-// The code of the thread exception the call raises (deleting it), or 0 when it raises none.
-DWORD RaisedCode(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (KvCommon::Thread::Exception* e)
-    {
-        DWORD code = e->GetCode();
-        delete e;
-        return code;
-    }
-    return 0;
-}
+using thread_test::RaisedCode;
 
 std::atomic<int> g_ran{0};
 
