@@ -38,7 +38,7 @@ bool Failing(const char* exportName);
 bool ServerRunning();
 
 // The machine-wide exception list: HKLM\Software\WinSim\Standins\kvbmcli.dll\ExceptionList,
-// one value per process id.
+// one value per process id. Each change drops first the entries of processes that have ended.
 Status AddException(DWORD processId);
 Status RemoveException(DWORD processId);
 

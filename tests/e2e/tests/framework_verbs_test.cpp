@@ -4,6 +4,7 @@
 #include "product_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -134,6 +135,33 @@ TEST_F(FrameworkVerbs, StartStartsTheMainServiceAndExcludesTheProcessUntilItEnds
     EXPECT_NE(log.find("Current process [" + pid + "] is excluded."), std::string::npos) << log;
     EXPECT_NE(log.find("[Leave] CRXMdCtApp::ExitInstance()...[0x00040200]"), std::string::npos);
     EXPECT_EQ(log.find("is going to be removed from exception list"), std::string::npos);
+}
+
+// A run killed while excluded leaves its process id on the engine's list; the engine drops it
+// at the next change of the list, so that a later process given that id does not run excluded.
+// What still runs, or cannot be looked at, and what is no process id, stays.
+TEST_F(FrameworkVerbs, TheExclusionOfAProcessThatEndedIsDroppedByTheNextRun)
+{
+    const std::string list = std::string(kStandins) + "kvbmcli.dll\\ExceptionList";
+    const std::string kept = "    4    REG_DWORD    0x4\n"; // System: a process nobody may open
+    Start("KVBMServer");
+    WaitRunning("KVBMServer");
+    for (const char* verb : {"/Start", "/Stop"})
+    {
+        SCOPED_TRACE(verb);
+        for (const auto& [name, type, data] : std::vector<std::array<std::string, 3>>{
+                 {"4", "REG_DWORD", "4"},                 // runs
+                 {"4000000", "REG_DWORD", "4000000"},     // no process has the id: it ended
+                 {"Note", "REG_SZ", "not a process id"}}) // not the engine's entry
+        {
+            auto r = Winsim({"reg", "add", list, "/v", name, "/t", type, "/d", data, "/f"});
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        RunRXMdCt({verb});
+        EXPECT_EQ(Excluded(), kept);
+        EXPECT_NE(Winsim({"reg", "query", list, "/v", "Note"}).output.find("not a process id"), std::string::npos);
+        EXPECT_NE(JournalText().find("exclusion of ended process 4000000 dropped"), std::string::npos);
+    }
 }
 
 // The engine reports to the exclusion's context until the program ends: every run ends cleanly
