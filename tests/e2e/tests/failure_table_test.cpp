@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <set>
 
@@ -129,13 +130,26 @@ std::set<std::string> CalledExports(const std::filesystem::path& prefix)
     return calls;
 }
 
-class FailureTable : public ::testing::TestWithParam<const char*>
+// A road's rows, or every `of`-th of them from the `index`-th, for a road with many.
+struct Part
+{
+    const char* road;
+    unsigned index = 0;
+    unsigned of = 1;
+};
+
+void PrintTo(const Part& part, std::ostream* out)
+{
+    *out << part.road << " " << part.index + 1 << "/" << part.of;
+}
+
+class FailureTable : public ::testing::TestWithParam<Part>
 {
 };
 
 TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
 {
-    const auto& road = rxtest::FindRoad(GetParam());
+    const auto& road = rxtest::FindRoad(GetParam().road);
     const rxtest::RoadMachines machines(road);
     ASSERT_TRUE(machines.Ok());
     const auto rows = Rows(road.name);
@@ -156,8 +170,9 @@ TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
     const auto expected = rxtest::Below(machines.State(reference->Folder()), road.kept);
     reference.reset();
 
-    for (const auto& row : rows)
+    for (size_t at = GetParam().index; at < rows.size(); at += GetParam().of)
     {
+        const Failure& row = rows[at];
         std::string name;
         for (const auto& setting : row.settings)
             name += (name.empty() ? "" : ", ") + setting.key.substr(setting.key.rfind('\\') + 1) + " " + setting.name +
@@ -176,6 +191,12 @@ TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailureTable,
-                         ::testing::Values("Start", "Stop", "UpdateQDXDriver", "UpdateULVRADriver"),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::Values(Part{"Start"}, Part{"Stop"}, Part{"UpdateQDXDriver", 0, 2},
+                                           Part{"UpdateQDXDriver", 1, 2}, Part{"UpdateULVRADriver"}),
+                         [](const auto& info) {
+                             const Part& part = info.param;
+                             return std::string(part.road) + (part.of == 1 ? std::string()
+                                                                           : "_" + std::to_string(part.index + 1) +
+                                                                                 "of" + std::to_string(part.of));
+                         });
 } // namespace
