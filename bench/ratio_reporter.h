@@ -18,10 +18,22 @@ struct Ratio
     std::string denominator;
 };
 
+// A ratio a run took itself (a counter of it, such as its time beside a baseline's taken in
+// turn with it): "<label>: <counter>".
+struct CounterRatio
+{
+    std::string label;
+    std::string run;
+    std::string counter;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : m_ratios(std::move(ratios)) {}
+    explicit RatioReporter(std::vector<Ratio> ratios, std::vector<CounterRatio> counters = {})
+        : m_ratios(std::move(ratios)), m_counterRatios(std::move(counters))
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -29,10 +41,12 @@ public:
         // With --benchmark_repetitions, the median of a run's repetitions stands for it.
         for (const auto& run : runs)
         {
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.aggregate_name == "median")
-                m_medians[run.run_name.str()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type != Run::RT_Iteration && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            (median ? m_medians : m_times)[run.run_name.str()] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters)
+                (median ? m_medians : m_times)[run.run_name.str() + "#" + name] = counter.value;
         }
     }
 
@@ -45,10 +59,14 @@ public:
             if (n > 0 && d > 0)
                 std::printf("%s: %.2f\n", r.label.c_str(), n / d);
         }
+        for (const auto& r : m_counterRatios)
+            if (double value = Time(r.run + "#" + r.counter); value > 0)
+                std::printf("%s: %.2f\n", r.label.c_str(), value);
     }
 
 private:
-    // The run's time per iteration: its median when it was repeated; 0 when it did not run.
+    // The run's time per iteration (or "<run>#<counter>", its counter): its median when it
+    // was repeated; 0 when it did not run.
     double Time(const std::string& name) const
     {
         for (const auto* times : {&m_medians, &m_times})
@@ -58,6 +76,7 @@ private:
     }
 
     std::vector<Ratio> m_ratios;
+    std::vector<CounterRatio> m_counterRatios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
 };

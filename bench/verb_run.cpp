@@ -1,7 +1,8 @@
 // What a verb run costs with the machine server already up against one that starts it:
 // repeated whole-program runs of `winsim run RXMdCt.exe /Admin` on a provisioned machine,
 // cold (the server stopped before each run, outside the timing) and warm (the server still up
-// from the run before), beside runs of /bin/true, the cost of starting any program at all.
+// from the run before), each beside runs of /bin/true, the cost of starting any program at all,
+// taken in turn with it so that their ratio compares runs made at the same moment.
 // Also `winsim run` of a program of the machine that does nothing (the layer linked, main
 // returns), with the server up: what a run costs before the program does anything; and
 // `winsim ps`, the tool's own start with one request.
@@ -10,6 +11,7 @@
 #include "ratio_reporter.h"
 #include "programs.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -50,63 +52,92 @@ bool RunQuietly(const std::string& program, std::vector<std::string> args)
 }
 
 const std::string kVerb = "C:\\Program Files\\Korvalenti\\Brindlex\\RXMdCt.exe";
+const std::string kEmptyProgram = "C:\\Bench\\idle.exe";
+
+std::string Winsim()
+{
+    return (BinDir() / "winsim").string();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times `run` in each iteration, and /bin/true beside it, so that the row and its baseline are
+// taken at the same moments, under the same load. The row's time is its own wall time (manual
+// time: the iterations are counted by it, not by the CPU time of this process, which waits);
+// "per_true" is the ratio of the row's total to the baseline's. `before`, when given, runs
+// ahead of each iteration outside the timing.
+template <class Run, class Before = bool (*)()>
+void BesideTrue(benchmark::State& state, Run run, Before before = [] { return true; })
+{
+    double own = 0, baseline = 0;
+    for (auto _ : state)
+    {
+        if (!before())
+        {
+            state.SkipWithError("the preparation failed");
+            break;
+        }
+        auto start = std::chrono::steady_clock::now();
+        const bool ran = run();
+        const double seconds = SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        const bool based = RunQuietly("/bin/true", {});
+        baseline += SecondsSince(start);
+        if (!ran || !based)
+        {
+            state.SkipWithError(ran ? "/bin/true failed" : "the run failed");
+            break;
+        }
+        own += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (baseline > 0)
+        state.counters["per_true"] = own / baseline;
+}
 
 bool RunVerb()
 {
-    return RunQuietly((BinDir() / "winsim").string(), {"run", kVerb, "/Admin"});
+    return RunQuietly(Winsim(), {"run", kVerb, "/Admin"});
 }
 
 void VerbRunCold(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        bool stopped = RunQuietly((BinDir() / "winsim").string(), {"server", "--stop"});
-        state.ResumeTiming();
-        if (!stopped || !RunVerb())
-            state.SkipWithError("the verb run failed");
-    }
+    BesideTrue(state, RunVerb, [] { return RunQuietly(Winsim(), {"server", "--stop"}); });
 }
-BENCHMARK(VerbRunCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(VerbRunCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void VerbRunWarm(benchmark::State& state)
 {
     RunVerb(); // the server is up from here on
-    for (auto _ : state)
-        if (!RunVerb())
-            state.SkipWithError("the verb run failed");
+    BesideTrue(state, RunVerb);
 }
-BENCHMARK(VerbRunWarm)->Unit(benchmark::kMillisecond);
-
-const std::string kEmptyProgram = "C:\\Bench\\idle.exe";
+BENCHMARK(VerbRunWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void EmptyRunWarm(benchmark::State& state)
 {
-    const std::string winsim = (BinDir() / "winsim").string();
-    RunQuietly(winsim, {"run", kEmptyProgram}); // the server is up from here on
-    for (auto _ : state)
-        if (!RunQuietly(winsim, {"run", kEmptyProgram}))
-            state.SkipWithError("the empty program's run failed");
+    RunQuietly(Winsim(), {"run", kEmptyProgram}); // the server is up from here on
+    BesideTrue(state, [] { return RunQuietly(Winsim(), {"run", kEmptyProgram}); });
 }
-BENCHMARK(EmptyRunWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyRunWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ProcessListWarm(benchmark::State& state)
 {
-    const std::string winsim = (BinDir() / "winsim").string();
-    RunQuietly(winsim, {"ps"}); // the server is up from here on
-    for (auto _ : state)
-        if (!RunQuietly(winsim, {"ps"}))
-            state.SkipWithError("winsim ps failed");
+    RunQuietly(Winsim(), {"ps"}); // the server is up from here on
+    BesideTrue(state, [] { return RunQuietly(Winsim(), {"ps"}); });
 }
-BENCHMARK(ProcessListWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProcessListWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The baseline alone: what starting any program costs.
 void TrueRun(benchmark::State& state)
 {
     for (auto _ : state)
         if (!RunQuietly("/bin/true", {}))
             state.SkipWithError("/bin/true failed");
 }
-BENCHMARK(TrueRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrueRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 // A provisioned machine of its own in a temporary folder.
@@ -127,11 +158,13 @@ int main(int argc, char** argv)
         return 2;
 
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"verb run, server up / server started", "VerbRunWarm", "VerbRunCold"},
-                                   {"verb run, server started / /bin/true", "VerbRunCold", "TrueRun"},
-                                   {"verb run, server up / /bin/true", "VerbRunWarm", "TrueRun"},
-                                   {"empty program's run, server up / /bin/true", "EmptyRunWarm", "TrueRun"},
-                                   {"winsim ps, server up / /bin/true", "ProcessListWarm", "TrueRun"}});
+    // The rows against /bin/true are the ratios each row took beside it ("per_true").
+    bench::RatioReporter reporter(
+        {{"verb run, server up / server started", "VerbRunWarm/manual_time", "VerbRunCold/manual_time"}},
+        {{"verb run, server started / /bin/true", "VerbRunCold/manual_time", "per_true"},
+         {"verb run, server up / /bin/true", "VerbRunWarm/manual_time", "per_true"},
+         {"empty program's run, server up / /bin/true", "EmptyRunWarm/manual_time", "per_true"},
+         {"winsim ps, server up / /bin/true", "ProcessListWarm/manual_time", "per_true"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
