@@ -7,7 +7,6 @@
 #include "core/builtin_modules.h"
 #include "message_text/system_messages.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -94,9 +93,7 @@ DWORD Format(DWORD flags, LPCVOID source, DWORD id, LPWSTR buffer, DWORD size, v
     length = static_cast<DWORD>(out.size());
     if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER)
     {
-        // nSize is the least it allocates, in characters.
-        const size_t characters = std::max<size_t>(out.size() + 1, size);
-        auto allocated = static_cast<char16_t*>(::LocalAlloc(LMEM_ZEROINIT, characters * sizeof(char16_t)));
+        auto allocated = static_cast<char16_t*>(::LocalAlloc(0, (out.size() + 1) * sizeof(char16_t)));
         if (!allocated)
             return ERROR_NOT_ENOUGH_MEMORY;
         std::memcpy(allocated, out.c_str(), (out.size() + 1) * sizeof(char16_t));
