@@ -1,5 +1,7 @@
 // What `winsim init` writes for the accounts: the machine's SID and its first user
-// (--user NAME, default "User"; an administrator unless --no-admin).
+// (--user NAME, default "User"; an administrator unless --no-admin). On a machine made already
+// a first user of another name or kind is refused; the step runs before those that change a
+// made machine (the version's), so that the refusal leaves it as it was.
 #include "core/machine_init.h"
 #include "core/text.h"
 #include "security/account_store.h"
