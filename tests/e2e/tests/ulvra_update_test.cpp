@@ -209,7 +209,11 @@ TEST_F(UlvraUpdate, AnUninstallThatRemovedAServiceOwesTheRestore)
             for (const char* name : {"KVBMServer", "kvcomm", "kvactmon"})
             {
                 Winsim({"sc", "start", name}); // the engine's program runs already after an update
-                ASSERT_NE(Winsim({"sc", "query", name}).output.find("RUNNING"), std::string::npos) << name;
+                auto running = [&] { return Winsim({"sc", "query", name}).output.find("RUNNING") != std::string::npos; };
+                for (int i = 0; i < 500 && !running(); ++i) // start pending for a moment
+                {
+                }
+                ASSERT_TRUE(running()) << name;
             }
             Fail("KVAV_StopService");
         }
