@@ -166,6 +166,8 @@ HRESULT CStreamScanSwitchOffMark::FindOwedOnce(std::vector<SwitchOffRecording>& 
             return RX::Result::kSuccess;
         return Failed(u"FindOwed", u"EnumKeys", kRecordsKey, u"", dwError);
     }
+    if (names.empty()) // left by a run that ended between removing its mark and their key
+        Reg::DeleteSection(HKEY_LOCAL_MACHINE, kRecordsKey, 0, &dwError);
     for (const std::u16string& strName : names)
     {
         SwitchOffRecording recording;

@@ -348,5 +348,10 @@ TEST_F(StreamScanRecord, EachPartOfTheRecordingIsMadeOnceByALaterRun)
             EXPECT_EQ(Events().size(), events + 1);
             EXPECT_EQ(Warnings().size(), rows + 1);
         }
+    // A run that ended between removing its mark and the key of the marks left that key empty:
+    // the next run removes it.
+    ASSERT_EQ(Winsim({"reg", "add", records, "/f"}).status, 0);
+    EXPECT_EQ(RunRXMdCt({"/UpdateQDXDriver"}).value_or(0xFFFFFFFF), 0u);
+    EXPECT_NE(Winsim({"reg", "query", records}).status, 0) << "no key of the marks is left";
 }
 } // namespace
