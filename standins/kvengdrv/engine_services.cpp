@@ -4,7 +4,6 @@
 
 #include <winsim/unique_handle.h>
 
-#include <iterator>
 
 namespace kvengdrv
 {
@@ -61,9 +60,12 @@ const standin::Behaviour& Settings()
     return *behaviour;
 }
 
-bool ServiceExists(const char16_t* name)
+bool AnyServiceExists()
 {
-    return static_cast<bool>(Open(name, SERVICE_QUERY_STATUS));
+    for (const char16_t* name : kServices)
+        if (Open(name, SERVICE_QUERY_STATUS))
+            return true;
+    return false;
 }
 
 bool StopAll()
@@ -87,9 +89,10 @@ bool StopAll()
     return stopped;
 }
 
-bool DeleteAll(bool killAtLast)
+bool DeleteAll(DWORD killAfter)
 {
     bool deleted = true;
+    DWORD count = 0;
     for (const char16_t* name : kServices)
     {
         DWORD error = ERROR_SUCCESS;
@@ -100,7 +103,7 @@ bool DeleteAll(bool killAtLast)
             continue;
         }
         deleted = ::DeleteService(service.Get()) && deleted;
-        if (killAtLast && name == kServices[std::size(kServices) - 1])
+        if (++count == killAfter)
         {
             Settings().Journal("killed inside KVAV_UnInstallServiceEx");
             ::TerminateProcess(::GetCurrentProcess(), 9);
@@ -132,8 +135,18 @@ bool CreateAll(const std::u16string& serverPath, const std::u16string& driversFo
         winsim::UniqueScHandle service(::CreateServiceW(manager.Get(), s.name, s.name, SERVICE_ALL_ACCESS, s.type,
                                                         s.start, SERVICE_ERROR_NORMAL, s.image.c_str(), nullptr,
                                                         nullptr, nullptr, nullptr, nullptr));
+        // One left by an uninstall that was cut off is installed afresh like the others.
         if (!service && ::GetLastError() == ERROR_SERVICE_EXISTS)
-            continue; // left as it is
+        {
+            service.Reset(::OpenServiceW(manager.Get(), s.name, SERVICE_CHANGE_CONFIG));
+            if (service && !::ChangeServiceConfigW(service.Get(), s.type, s.start, SERVICE_ERROR_NORMAL, s.image.c_str(),
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr, s.name))
+            {
+                const DWORD error = ::GetLastError();
+                service.Close();
+                ::SetLastError(error);
+            }
+        }
         if (!service)
         {
             Settings().Journal("cannot create " + standin::Narrow(s.name) + ": " + std::to_string(::GetLastError()));

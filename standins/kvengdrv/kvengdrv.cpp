@@ -1,6 +1,6 @@
 // kvengdrv.dll: the engine's setup library. KVAV_SetKvBmSrvPath and KVAV_Configure remember
 // the engine's program and the drivers folder for the install; KVAV_QueryServiceInformation
-// answers whether "KVBMServer" exists; KVAV_StopService stops the engine's services;
+// answers whether any of the engine's services exists; KVAV_StopService stops the engine's services;
 // KVAV_UnInstallServiceEx deletes "KVBMServer", "kvcomm", "kvactmon" and "kvevtmgr" (their
 // registry keys go with them); KVAV_InstallServiceEx creates them again with fresh
 // "Parameters"; KVAV_StartServiceEx starts "KVBMServer". Every call is journalled with its
@@ -13,7 +13,9 @@
 //              (TerminateProcess, exit code 9), as if it were killed there
 //   KillInside REG_MULTI_SZ: the exports inside which it is ended so, with the service
 //              handles they opened still open (KVAV_UnInstallServiceEx: once it marked the
-//              last engine service for deletion)
+//              last engine service for deletion, or the "KillInsideAfter"-th when that is set)
+//   KillInsideAfter REG_DWORD: the number of services KVAV_UnInstallServiceEx deletes before
+//              it is ended inside it (an uninstall cut off half-way)
 #include "engine_services.h"
 #include "text.h"
 
@@ -100,7 +102,7 @@ BOOL KVAV_QueryServiceInformation(DWORD service, DWORD* installed, DWORD flags)
     return static_cast<BOOL>(Call("KVAV_QueryServiceInformation", arguments, FALSE, [&]() -> DWORD {
         if (!installed)
             return FALSE;
-        *installed = ServiceExists(kEngineServer) ? 1 : 0;
+        *installed = AnyServiceExists() ? 1 : 0;
         return TRUE;
     }));
 }
@@ -114,9 +116,9 @@ BOOL KVAV_UnInstallServiceEx(DWORD service, DWORD flags)
 {
     return static_cast<BOOL>(Call("KVAV_UnInstallServiceEx", Hex(service) + ", " + Hex(flags), FALSE,
                                   [] {
-                                      return DeleteAll(Settings().Lists(u"KillInside", u"KVAV_UnInstallServiceEx"))
-                                                 ? TRUE
-                                                 : FALSE;
+                                      const bool kill = Settings().Lists(u"KillInside", u"KVAV_UnInstallServiceEx");
+                                      return DeleteAll(kill ? Settings().Dword(u"KillInsideAfter", 4) : 0) ? TRUE
+                                                                                                          : FALSE;
                                   }));
 }
 

@@ -329,23 +329,31 @@ TEST_F(UlvraUpdate, ARunKilledOnTheWayIsCompletedByTheNextRun)
     SetUpSettings();
     struct Case
     {
-        const char* killedAfter;
+        const char* killed; // the export after which, or inside which, the run is killed
+        bool inside;
         bool freshOnly; // the engine keys hold only the fresh install's values afterwards
     } cases[] = {
-        {"KVAV_QueryServiceInformation", false}, // backed up, nothing uninstalled yet
-        {"KVAV_UnInstallServiceEx", false},      // uninstalled
-        {"KVAV_InstallServiceEx", true},         // installed, not restored
+        // First, while the services are as provisioned: cut off with two of four deleted.
+        {"KVAV_UnInstallServiceEx", true, false},
+        {"KVAV_QueryServiceInformation", false, false}, // backed up, nothing uninstalled yet
+        {"KVAV_UnInstallServiceEx", false, false},      // uninstalled
+        {"KVAV_InstallServiceEx", false, true},         // installed, not restored
     };
+    SetDword("HKLM\\Software\\WinSim\\Standins\\kvengdrv.dll", "KillInsideAfter", 2);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.killedAfter);
-        Behave("KillAfter", c.killedAfter);
+        SCOPED_TRACE(std::string(c.inside ? "inside " : "after ") + c.killed);
+        Behave(c.inside ? "KillInside" : "KillAfter", c.killed);
         ExpectExit(9);
         if (c.freshOnly)
             ExpectOnlyFreshParameters();
-        Behave("KillAfter", "none");
+        Behave(c.inside ? "KillInside" : "KillAfter", "none");
         ExpectExit(0);
         ExpectSettingsKept();
+        for (const char* name : kEngineServices) // each installed afresh
+            EXPECT_NE(Winsim({"sc", "qc", name}).output.find(std::string("DISPLAY_NAME       : ") + name + "\n"),
+                      std::string::npos)
+                << Winsim({"sc", "qc", name}).output;
     }
 }
 
