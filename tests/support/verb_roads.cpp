@@ -55,15 +55,18 @@ std::vector<Setting> AdministratorsSettings(bool beforeWindows6)
     return settings;
 }
 
-// Custom DACLs the administrator gave services: an entry more for the interactive users.
+// Custom DACLs the administrator gave services: an entry more for the interactive users, and
+// on a driver first an entry SDDL cannot write (a callback ACE denying Everyone the start).
 const struct
 {
     const char* service;
     const char* sddl;
+    bool callbackDenial;
 } kCustomDacls[] = {
-    {"kvcomm", "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)(A;;RP;;;AU)"},
-    {"KVBMServer", "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)(A;;LCRP;;;AU)"},
-    {"kvwfp", "D:P(A;;0xe01fd;;;BA)(A;;0xf01ff;;;SY)(A;;LC;;;IU)"},
+    {"kvcomm", "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)(A;;RP;;;AU)", false},
+    {"KVBMServer", "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)(A;;LCRP;;;AU)",
+     false},
+    {"kvwfp", "D:P(A;;0xe01fd;;;BA)(A;;0xf01ff;;;SY)(A;;LC;;;IU)", true},
 };
 
 std::vector<std::string> Firewall(bool beforeWindows6)
@@ -157,11 +160,15 @@ RoadMachines::RoadMachines(const VerbRoad& road) : m_road(road), m_template(std:
         !Apply(prefix, road.failure))
         return;
     for (const auto& dacl : kCustomDacls)
-        if (auto r = Winsim({"sc", "sdset", dacl.service, dacl.sddl}, prefix); r.status != 0)
+    {
+        auto r = dacl.callbackDenial ? rxtest::Run("e2e_service_dacl", {dacl.service, dacl.sddl, "0x10"}, prefix)
+                                     : Winsim({"sc", "sdset", dacl.service, dacl.sddl}, prefix);
+        if (r.status != 0)
         {
-            std::fprintf(stderr, "sc sdset %s: %s", dacl.service, r.output.c_str());
+            std::fprintf(stderr, "the DACL of %s: %s", dacl.service, r.output.c_str());
             return;
         }
+    }
     m_ok = m_template.Settle();
 }
 
