@@ -4,8 +4,10 @@
 // from the run before), each beside runs of /bin/true, the cost of starting any program at all,
 // taken in turn with it so that their ratio compares runs made at the same moment.
 // Also `winsim run` of a program of the machine that does nothing (the layer linked, main
-// returns), with the server up: what a run costs before the program does anything; and
-// `winsim ps`, the tool's own start with one request.
+// returns), with the server up: what a run costs before the program does anything;
+// `winsim ps`, the tool's own start with one request; and the verb run, server up, beside a
+// standard user's program that writes a large registry value and then a small one in a loop:
+// what another user's writes cost the administrator's verb.
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
@@ -30,8 +32,8 @@ std::filesystem::path BinDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-// Runs the program with its output thrown away; false when it did not end with status 0.
-bool RunQuietly(const std::string& program, std::vector<std::string> args)
+// Starts the program with its output thrown away: its pid, 0 when it did not start.
+pid_t StartQuietly(const std::string& program, std::vector<std::string> args)
 {
     std::vector<char*> argv;
     args.insert(args.begin(), program);
@@ -45,8 +47,15 @@ bool RunQuietly(const std::string& program, std::vector<std::string> args)
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+// Runs the program with its output thrown away; false when it did not end with status 0.
+bool RunQuietly(const std::string& program, std::vector<std::string> args)
+{
+    const pid_t pid = StartQuietly(program, std::move(args));
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid)
+    if (pid == 0 || waitpid(pid, &status, 0) != pid)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -130,6 +139,24 @@ void ProcessListWarm(benchmark::State& state)
 }
 BENCHMARK(ProcessListWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A standard user's writer: a 64 MB value under his HKCU, then a small value again and again.
+void VerbRunBesideAWriter(benchmark::State& state)
+{
+    const pid_t writer =
+        StartQuietly(Winsim(), {"run", "--user", "bob", "C:\\Bench\\probe.exe", "write-loop", "3600", "64"});
+    RunVerb(); // the server is up from here on
+    sleep(2);  // and the writer's large value written: the timing is of its steady small writes
+    if (writer)
+        BesideTrue(state, RunVerb);
+    else
+        state.SkipWithError("the writer did not start");
+    // The machine's processes end with its server.
+    RunQuietly(Winsim(), {"server", "--stop"});
+    if (writer)
+        waitpid(writer, nullptr, 0);
+}
+BENCHMARK(VerbRunBesideAWriter)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The baseline alone: what starting any program costs.
 void TrueRun(benchmark::State& state)
 {
@@ -154,17 +181,24 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(bench, ec);
     std::filesystem::copy_file(BinDir() / "bench_layer_idle", bench / "idle.exe",
                                std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
+    // The standard user's writer, as C:\Bench\probe.exe.
+    if (!ec)
+        std::filesystem::copy_file(BinDir() / "kernel_probe", bench / "probe.exe",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || !RunQuietly(Winsim(), {"user", "add", "bob"}))
         return 2;
 
     benchmark::Initialize(&argc, argv);
     // The rows against /bin/true are the ratios each row took beside it ("per_true").
     bench::RatioReporter reporter(
-        {{"verb run, server up / server started", "VerbRunWarm/manual_time", "VerbRunCold/manual_time"}},
+        {{"verb run, server up / server started", "VerbRunWarm/manual_time", "VerbRunCold/manual_time"},
+         {"verb run beside another user's writer / server up", "VerbRunBesideAWriter/manual_time",
+          "VerbRunWarm/manual_time"}},
         {{"verb run, server started / /bin/true", "VerbRunCold/manual_time", "per_true"},
          {"verb run, server up / /bin/true", "VerbRunWarm/manual_time", "per_true"},
          {"empty program's run, server up / /bin/true", "EmptyRunWarm/manual_time", "per_true"},
-         {"winsim ps, server up / /bin/true", "ProcessListWarm/manual_time", "per_true"}});
+         {"winsim ps, server up / /bin/true", "ProcessListWarm/manual_time", "per_true"},
+         {"verb run beside another user's writer / /bin/true", "VerbRunBesideAWriter/manual_time", "per_true"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
