@@ -147,7 +147,9 @@ RoadMachines::RoadMachines(const VerbRoad& road) : m_road(road), m_template(std:
     const auto& prefix = m_template.Folder();
     if (!m_template.Ok() || Provision(prefix) != 0)
         return;
-    if (road.beforeWindows6 && Winsim({"init", "--os", "xp"}, prefix).status != 0)
+    // Before Windows 6.0 the firewall has its one driver "KvCfw", which provisioning leaves to
+    // the first update to install.
+    if (road.beforeWindows6 && (Winsim({"init", "--os", "xp"}, prefix).status != 0 || Run(prefix).code != 0u))
         return;
     // A fast clock passes the verbs' waits in moments; a service process gets ten minutes of it
     // to connect.

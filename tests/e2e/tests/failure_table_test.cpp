@@ -76,8 +76,8 @@ std::vector<Failure> Rows(const std::string& road)
     }
     else if (road == "UpdateQDXDriverBeforeWindows6")
     {
-        // (Its one driver's removal failing leaves the driver: no fallback, as on Windows 6.0
-        // when both removals fail.)
+        // Its one driver's removal failing leaves the driver: no fallback, as on Windows 6.0 when
+        // both removals fail.
         add(DriverProgram("jxdi.exe", false));
         add({Fails("KvPfwApi.dll", "kvPfwIpv6Enable", kRemoved)});
     }
@@ -192,7 +192,8 @@ TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
 
 INSTANTIATE_TEST_SUITE_P(, FailureTable,
                          ::testing::Values(Part{"Start"}, Part{"Stop"}, Part{"UpdateQDXDriver", 0, 2},
-                                           Part{"UpdateQDXDriver", 1, 2}, Part{"UpdateULVRADriver"}),
+                                           Part{"UpdateQDXDriver", 1, 2}, Part{"UpdateQDXDriverBeforeWindows6"},
+                                           Part{"UpdateULVRADriver"}),
                          [](const auto& info) {
                              const Part& part = info.param;
                              return std::string(part.road) + (part.of == 1 ? std::string()

@@ -77,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(, KillSweep,
                          ::testing::Values(Shard{"Start", 0, 2}, Shard{"Start", 1, 2}, Shard{"UpdateQDXDriver", 0, 2},
                                            Shard{"UpdateQDXDriver", 1, 2},
                                            Shard{"UpdateQDXDriverBeforeWindows6", 0, 2},
-                                           Shard{"UpdateQDXDriverBeforeWindows6", 1, 2}),
+                                           Shard{"UpdateQDXDriverBeforeWindows6", 1, 2},
+                                           Shard{"UpdateQDXDriverFallback", 0, 3},
+                                           Shard{"UpdateQDXDriverFallback", 1, 3},
+                                           Shard{"UpdateQDXDriverFallback", 2, 3},
+                                           Shard{"UpdateULVRADriver", 0, 6}, Shard{"UpdateULVRADriver", 1, 6},
+                                           Shard{"UpdateULVRADriver", 2, 6}, Shard{"UpdateULVRADriver", 3, 6},
+                                           Shard{"UpdateULVRADriver", 4, 6}, Shard{"UpdateULVRADriver", 5, 6}),
                          [](const auto& info) {
                              return std::string(info.param.road) + "_" + std::to_string(info.param.index + 1) + "of" +
                                     std::to_string(info.param.of);
