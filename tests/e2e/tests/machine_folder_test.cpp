@@ -129,6 +129,8 @@ TEST_F(FullDiskTest, EachServiceCommandAnswersWhatHappened)
 {
     for (const char* name : {"Kept", "Doomed"})
         ASSERT_EQ(Winsim({"sc", "create", name, "binPath=", "C:\\x.exe"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "create", "Drv", "binPath=", "C:\\d.sys", "type=", "kernel"}).status, 0);
+    ASSERT_EQ(Winsim({"sc", "start", "Drv"}).status, 0);
     Fill();
     struct Case
     {
@@ -141,6 +143,7 @@ TEST_F(FullDiskTest, EachServiceCommandAnswersWhatHappened)
         {{"config", "Kept", "start=", "auto"}, 112, "[SC] ChangeServiceConfig FAILED 112:"},
         {{"sdset", "Kept", "D:(A;;GA;;;SY)"}, 112, "[SC] SetServiceObjectSecurity FAILED 112:"},
         {{"start", "Kept"}, 112, "[SC] StartService FAILED 112:"},
+        {{"stop", "Drv"}, 112, "[SC] ControlService FAILED 112:"},
         {{"delete", "Doomed"}, 0, "[SC] DeleteService SUCCESS"},
     };
     for (const Case& c : cases)
@@ -167,6 +170,8 @@ TEST_F(FullDiskTest, EachServiceCommandAnswersWhatHappened)
     EXPECT_NE(r.output.find("(A;;CCLCSWRPWPDTLOCRRC;;;SY)"), std::string::npos) << r.output;
     r = Winsim({"sc", "query", "Kept"});
     EXPECT_NE(r.output.find("STOPPED"), std::string::npos) << r.output;
+    r = Winsim({"sc", "query", "Drv"});
+    EXPECT_NE(r.output.find("RUNNING"), std::string::npos) << r.output;
 }
 
 // What a write put in the log is in the database once its process has gone: a machine at rest
