@@ -9,18 +9,17 @@
 #include "core/store_check.h"
 
 #include "core/machine.h"
+#include "core/machine_socket.h"
 #include "core/sqlite_library.h"
 #include "core/unique_fd.h"
 
 #include <winsim/unique_resource.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace winsim::machine
@@ -105,14 +104,12 @@ bool Settled(const Files& files)
 // is part of it, so that a database put in place of the one found sound is checked.
 std::string RunningServer(const std::filesystem::path& folder, const Files& files)
 {
-    const auto socketPath = folder / "server.sock";
     struct stat st{};
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (!files.ok || ::stat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-        socketPath.native().size() >= sizeof address.sun_path)
+    UniqueFd folderFd;
+    if (!files.ok || ::stat((folder / "server.sock").c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        !MachineSocketAddress(folder, address, folderFd))
         return {};
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size() + 1);
     UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!probe || ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};

@@ -1,6 +1,7 @@
 #include "server/rendezvous.h"
 
 #include "core/machine.h"
+#include "core/machine_socket.h"
 #include "core/unique_fd.h"
 #include "server/protocol.h"
 
@@ -18,30 +19,12 @@ namespace winsim::server
 {
 namespace
 {
-// Fills the address for the socket; a path too long for sun_path goes through the folder's
-// descriptor (/proc/self/fd/N/server.sock), which `dirFd` keeps open for the call.
-bool Address(sockaddr_un& address, UniqueFd& dirFd)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::string path = SocketPath().string();
-    if (path.size() >= sizeof address.sun_path)
-    {
-        dirFd.Reset(open(machine::Prefix().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!dirFd)
-            return false;
-        path = "/proc/self/fd/" + std::to_string(dirFd.Get()) + "/server.sock";
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // A socket bound (listening) or connected at the machine's address; none with errno.
 UniqueFd SocketAt(bool listening)
 {
     UniqueFd dir;
     sockaddr_un address;
-    if (!Address(address, dir))
+    if (!machine::MachineSocketAddress(machine::Prefix(), address, dir))
         return UniqueFd();
     UniqueFd socketFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!socketFd)
