@@ -24,8 +24,8 @@ constexpr DWORD kDefaultWaitTime = 1000;
 // The bounds of a wait the registry sets: a pause of at most a minute (0xFFFFFFFF would be
 // INFINITE to Sleep), and no more checks than fill an hour with that pause (a pause of 0
 // counting as 1 ms).
-constexpr DWORD kMaxWaitTime = 60 * 1000;
-constexpr DWORD kMaxWholeWait = 60 * 60 * 1000;
+constexpr DWORD kMaxWaitTime = 60 * 1000;           // the pause taken for INFINITE
+constexpr DWORD kMaxWholeWait = 24 * 60 * 60 * 1000; // longer than anyone means to wait
 constexpr DWORD kStartPendingChecks = 120;
 constexpr DWORD kStartPendingPause = 1000;
 
@@ -206,8 +206,11 @@ HRESULT WaitServiceStartCompletion(KvCommon::Synchronize::Event* cancel, bool fa
             u"ServiceStartWaitWaitTime", pause, timeError);
     if (checks == 0)
         checks = kDefaultRetryCount;
-    const DWORD boundedPause = std::min(pause, kMaxWaitTime);
-    const DWORD boundedChecks = std::min(checks, kMaxWholeWait / std::max<DWORD>(boundedPause, 1));
+    // Only what nobody can mean is bounded: a pause of INFINITE, and a whole wait beyond a day
+    // (at least one check is made).
+    const DWORD boundedPause = pause == INFINITE ? kMaxWaitTime : std::min(pause, kMaxWholeWait);
+    const DWORD boundedChecks =
+        std::max<DWORD>(1, std::min(checks, kMaxWholeWait / std::max<DWORD>(boundedPause, 1)));
     if (boundedPause != pause || boundedChecks != checks)
     {
         pause = boundedPause;

@@ -30,8 +30,9 @@ HRESULT WaitServiceStartCompletion(DWORD& checks, DWORD& pause, KvCommon::Synchr
                                    bool failWhenStopped);
 // The same with the checks and the pause from HKLM "Software\Korvalenti\Brindlex\2\RXSrv"
 // ("ServiceStartWaitRetryCount", 360 when missing or 0; "ServiceStartWaitWaitTime", 1000),
-// bounded: a pause of at most 60 s, and no more checks than that pause fills an hour with (a
-// pause of 0 counts as 1 ms).
+// bounded only where nobody can mean it: a pause of INFINITE counts as 60 s, and no more
+// checks are made than the pause fills a day with (a pause of 0 counts as 1 ms, a pause of
+// more than a day as a day with one check).
 HRESULT WaitServiceStartCompletion(KvCommon::Synchronize::Event* cancel, bool failWhenStopped);
 
 // Asks a running service to end: 0x00040200 when asked or when it was not running,

@@ -241,33 +241,64 @@ TEST_F(FrameworkVerbs, StartFailsWhenTheEngineOrTheMainServiceDoNotComeUp)
     EXPECT_TRUE(Journal("kvbmcli.dll").empty());
 }
 
-// A start wait the registry sets ends: a pause of 0xFFFFFFFF (INFINITE to Sleep) counts as a
-// minute, and 0xFFFFFFFF checks as those that fill an hour with it. The main service never
-// holds its mutex, so the whole bounded wait passes (in seconds, on a clock 6000 times fast).
-TEST_F(FrameworkVerbs, AStartWaitFromTheRegistryIsBounded)
+// A start wait the registry sets is kept as it is meant, and only what nobody can mean is
+// bounded: a pause of 0xFFFFFFFF (INFINITE to Sleep) counts as a minute, and no more checks
+// are made than the pause fills a day with. The main service never holds its mutex, so the
+// whole wait passes (in moments, on a clock 60000 times fast).
+TEST_F(FrameworkVerbs, AStartWaitFromTheRegistryIsBoundedOnlyWhereNobodyMeansIt)
 {
     EnableDebugLog();
-    SetDword("HKLM\\Software\\WinSim", "ClockRate", 6000);
-    SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 600000000);
+    SetDword("HKLM\\Software\\WinSim", "ClockRate", 60000);
+    SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 4000000000u);
     Behave("KVBXService", "NoMutex", 1);
     const std::string rxsrv = "HKLM\\Software\\Korvalenti\\Brindlex\\2\\RXSrv";
-    SetDword(rxsrv, "ServiceStartWaitWaitTime", 0xFFFFFFFF);
-    SetDword(rxsrv, "ServiceStartWaitRetryCount", 0xFFFFFFFF);
-    std::atomic<bool> done = false;
-    std::thread start([&] {
-        ExpectExit("/Start", 0x80040201);
-        done = true;
-    });
-    for (int i = 0; i < 600 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(done) << "the wait did not end";
-    if (!done)
-        if (int pid = ProcessOf("RXMdCt.exe"))
-            kill(pid, SIGKILL);
-    start.join();
-    const std::string log = DebugLog();
-    EXPECT_NE(log.find("the wait is bounded: 60 checks, 60000 ms."), std::string::npos);
-    EXPECT_NE(log.find("Retry to wait for rx service mutex. [59/60]"), std::string::npos);
+    const struct
+    {
+        const char* name;
+        uint32_t pause, checks;
+        const char* bounded; // the line of the bounded wait, none when null
+        const char* lastRetry;
+    } cases[] = {
+        {"a minute's pause, checked 360 times: six hours, as meant", 60000, 360, nullptr, "[359/360]"},
+        {"INFINITE pauses, INFINITE checks", 0xFFFFFFFF, 0xFFFFFFFF, "1440 checks, 60000 ms.", "[1439/1440]"},
+        {"a pause beyond a day", 100000000, 3, "1 checks, 86400000 ms.", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetDword(rxsrv, "ServiceStartWaitWaitTime", c.pause);
+        SetDword(rxsrv, "ServiceStartWaitRetryCount", c.checks);
+        Winsim({"sc", "stop", "KVBXService"}); // as the row before left it: started, without its mutex
+        for (int i = 0; i < 500 && State("KVBXService") != 1; ++i)
+        {
+        }
+        ASSERT_EQ(State("KVBXService"), 1);
+        std::atomic<bool> done = false;
+        std::thread start([&] {
+            ExpectExit("/Start", 0x80040201);
+            done = true;
+        });
+        for (int i = 0; i < 600 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(done) << "the wait did not end";
+        if (!done)
+            if (int pid = ProcessOf("RXMdCt.exe"))
+                kill(pid, SIGKILL);
+        start.join();
+        const std::string log = DebugLog(); // of every run so far: the first row bounds nothing
+        if (c.bounded)
+        {
+            EXPECT_NE(log.find(std::string("the wait is bounded: ") + c.bounded), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ(log.find("the wait is bounded"), std::string::npos);
+        }
+        if (c.lastRetry)
+        {
+            EXPECT_NE(log.find(std::string("Retry to wait for rx service mutex. ") + c.lastRetry), std::string::npos);
+        }
+    }
 }
 
 TEST_F(FrameworkVerbs, StopStopsBothServicesInOrderWhileTheProcessIsExcluded)
