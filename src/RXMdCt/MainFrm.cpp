@@ -72,7 +72,7 @@ LRESULT CMainFrame::OnMessageAsFramework(WPARAM wParam, LPARAM)
         else
         {
             KVTRACE(Level::Fact,
-                    u"*** CMainFrame::OnMessageAsFramework() - ::theApp.UpdateULVRADriver() succeeded. [0x%08x]", hr);
+                    u"CMainFrame::OnMessageAsFramework() - ::theApp.UpdateULVRADriver() succeeded. [0x%08x]", hr);
             hr = hr == RX::Result::kRestartNeeded ? hr : 0;
         }
         break;

@@ -16,8 +16,10 @@
 namespace Level = KvCommon::TraceLevel;
 namespace Reg = KvCommon::Storage::Reg;
 
-// The verb's action runs as the framework message's handler and traces as it.
-#define FRAMEWORK_HANDLER u"*** CMainFrame::OnMessageAsFramework() - "
+// The verb's action runs as the framework message's handler and traces as it; only its
+// failure lines carry the failure prefix.
+#define FRAMEWORK_HANDLER u"CMainFrame::OnMessageAsFramework() - "
+#define FRAMEWORK_HANDLER_FAILURE u"*** " FRAMEWORK_HANDLER
 
 namespace
 {
@@ -176,7 +178,7 @@ HRESULT CRXMdCtApp::UpdateQDXDriverAction()
         KVTRACE(Level::Fact, FRAMEWORK_HANDLER u"::theApp.UpdateQDXDriver() succeeded. [0x%08x]", hr);
         return hr == RX::Result::kRestartNeeded ? hr : 0;
     }
-    KVTRACE(Level::Failure, FRAMEWORK_HANDLER u"::theApp.UpdateQDXDriver() failed. [0x%08x]", hr);
+    KVTRACE(Level::Failure, FRAMEWORK_HANDLER_FAILURE u"::theApp.UpdateQDXDriver() failed. [0x%08x]", hr);
     if (!bFallback)
         return hr;
 
@@ -184,14 +186,14 @@ HRESULT CRXMdCtApp::UpdateQDXDriverAction()
     // this order; each step goes on after a failure of the one before.
     DWORD dwError = ERROR_SUCCESS;
     if (!Reg::StoreValue(HKEY_LOCAL_MACHINE, kManagedModeUpdateKey, u"ErrorCode", &kUpdateErrorCode, 0, &dwError))
-        KVTRACE(Level::Failure, FRAMEWORK_HANDLER u"KvCommon::Storage::Reg::StoreValue() failed. [0x%08x][%s][%s]", dwError,
-                kManagedModeUpdateKey, u"ErrorCode");
+        KVTRACE(Level::Failure, FRAMEWORK_HANDLER_FAILURE u"KvCommon::Storage::Reg::StoreValue() failed. [0x%08x][%s][%s]",
+                dwError, kManagedModeUpdateKey, u"ErrorCode");
     FILETIME ftNow{};
     ::GetSystemTimeAsFileTime(&ftNow);
     SwitchOffRecording recording;
     const HRESULT hrDisable = DisableQDXStreamScan(&ftNow, &recording);
     if (FAILED(hrDisable))
-        KVTRACE(Level::Failure, FRAMEWORK_HANDLER u"::theApp.DisableQDXStreamScan failed(). [0x%08x]", hrDisable);
+        KVTRACE(Level::Failure, FRAMEWORK_HANDLER_FAILURE u"::theApp.DisableQDXStreamScan failed(). [0x%08x]", hrDisable);
     else if (hrDisable != RX::Result::kNothingDone)
         RecordQDXStreamScanSwitchOff(recording, false);
     return RX::Result::kUpdateFailed;

@@ -150,6 +150,21 @@ TEST_F(RXMdCt, ServiceAnswersWhetherTheMainServiceExists)
     ExpectExit({"/Service"}, 1);
 }
 
+// Only failure lines begin with "*** ": a reader that counts them does not count a success.
+TEST_F(RXMdCt, AnUpdateThatSucceededIsNotLoggedAsAFailure)
+{
+    EnableDebugLog();
+    for (const char* verb : {"UpdateQDXDriver", "UpdateULVRADriver"})
+    {
+        SCOPED_TRACE(verb);
+        ExpectExit({std::string("/") + verb}, 0);
+        const std::string line = std::string("CMainFrame::OnMessageAsFramework() - ::theApp.") + verb + "() succeeded.";
+        const std::string log = DebugLog();
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("*** " + line), std::string::npos);
+    }
+}
+
 TEST_F(RXMdCt, CheckUiInstanceLooksInTheSessionAndMachineWide)
 {
     AddSession(2, 0, "User");
