@@ -1,12 +1,18 @@
 # Build helpers shared by every folder. Each folder globs its own sources, so adding a
 # file never means editing a list elsewhere.
 
+# __FILE__ never names a path of the machine that built it: a file is named relative to the
+# source or build tree, and one of our own targets' folder relative to that folder
+# (".\KvComn_Registry.cpp", below; the last map that matches wins).
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/= -fmacro-prefix-map=${CMAKE_BINARY_DIR}/=)
+
 # Warnings for our own code, as errors.
 add_library(rx_warnings INTERFACE)
 target_compile_options(rx_warnings INTERFACE
   -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers
   # GCC 12 reports false positives inside the standard string code when optimising.
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+  "-fmacro-prefix-map=$<TARGET_PROPERTY:SOURCE_DIR>/=.\\")
 
 # add_unit_tests(<target> <libraries...> [RUNS <programs...>]): tests/*.cpp of the current
 # folder become one GoogleTest program <target>, registered with CTest, linked with the

@@ -91,4 +91,25 @@ TEST(ThreadPool, AWakeThatFailedIsMadeAgainByTheNextStop)
             pool.Release();
     }
 }
+
+// What a failure raised by the library names as its place: the source file by its own name,
+// never a path of the machine that built it.
+TEST(ThreadPool, ARaisedFailureNamesItsSourceFileOnly)
+{
+    SecurityAttributes attributes(KvCommon::AccessControl::ObjectType::Thread, false);
+    EventPool pool(WakeFailure::None);
+    pool.Initialize(1, 0, attributes, THREAD_PRIORITY_NORMAL);
+    try
+    {
+        pool.Initialize(1, 0, attributes, THREAD_PRIORITY_NORMAL);
+        ADD_FAILURE() << "a second start is refused";
+    }
+    catch (KvCommon::Thread::Exception* e)
+    {
+        EXPECT_EQ(e->GetCode(), DWORD(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(e->GetFile(), u"\\KvComn_ThreadPool.cpp");
+        delete e;
+    }
+    pool.Uninitialize(INFINITE, false);
+}
 } // namespace
