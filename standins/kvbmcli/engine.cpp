@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "engine_exclusions.h"
 #include "reports.h"
 
 #include <winsim/unique_handle.h>
@@ -8,59 +9,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace kvbmcli
 {
 namespace
 {
-constexpr const char16_t* kExceptionList = u"Software\\WinSim\\Standins\\" STANDIN_FILE_NAME "\\ExceptionList";
-
-std::u16string Decimal(DWORD value)
-{
-    std::u16string text;
-    do
-    {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value);
-    return text;
-}
-
-// Whether the process has ended: no process has the id, or the one that has it has an exit
-// code. A process the caller may not open runs.
-bool Ended(DWORD processId)
-{
-    winsim::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process)
-        return ::GetLastError() == ERROR_INVALID_PARAMETER;
-    DWORD code = 0;
-    return ::GetExitCodeProcess(process.Get(), &code) && code != STILL_ACTIVE;
-}
-
-// An engine forgets the exclusion of a process that ended without readmitting itself (killed),
-// so that a later process given its id does not run excluded: every change of the list drops
-// such entries first. Values that are not a process id are left alone.
-void DropEndedProcesses(HKEY key)
-{
-    std::vector<std::pair<std::u16string, DWORD>> ended;
-    for (DWORD index = 0;; ++index)
-    {
-        char16_t name[32];
-        DWORD length = 32, type = 0, processId = 0, size = sizeof processId;
-        const LONG result =
-            ::RegEnumValueW(key, index, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(&processId), &size);
-        if (result == ERROR_MORE_DATA)
-            continue;
-        if (result != ERROR_SUCCESS)
-            break;
-        if (type == REG_DWORD && size == sizeof processId && name == Decimal(processId) && Ended(processId))
-            ended.emplace_back(name, processId);
-    }
-    for (const auto& [name, processId] : ended)
-        if (::RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS)
-            Settings().Journal("exclusion of ended process " + std::to_string(processId) + " dropped");
-}
+constexpr const char16_t* kExceptionList = standin::kEngineExceptionList;
 
 // One open context: the callback, and the thread that delivers its reports.
 class Context
@@ -196,8 +150,8 @@ Status AddException(DWORD processId)
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kExceptionList, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr,
                           key.Out(), nullptr) != ERROR_SUCCESS)
         return kAccess;
-    DropEndedProcesses(key.Get());
-    const LONG result = ::RegSetValueExW(key.Get(), Decimal(processId).c_str(), 0, REG_DWORD,
+    standin::DropEndedExclusions(key.Get(), Settings());
+    const LONG result = ::RegSetValueExW(key.Get(), standin::ExclusionName(processId).c_str(), 0, REG_DWORD,
                                          reinterpret_cast<const BYTE*>(&processId), sizeof processId);
     return result == ERROR_SUCCESS ? kOk : kAccess;
 }
@@ -211,8 +165,8 @@ Status RemoveException(DWORD processId)
         return kOk; // nothing is excluded
     if (opened != ERROR_SUCCESS)
         return kAccess;
-    DropEndedProcesses(key.Get());
-    const LONG result = ::RegDeleteValueW(key.Get(), Decimal(processId).c_str());
+    standin::DropEndedExclusions(key.Get(), Settings());
+    const LONG result = ::RegDeleteValueW(key.Get(), standin::ExclusionName(processId).c_str());
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? kOk : kAccess;
 }
 

@@ -138,17 +138,14 @@ TEST_F(FrameworkVerbs, StartStartsTheMainServiceAndExcludesTheProcessUntilItEnds
 }
 
 // A run killed while excluded leaves its process id on the engine's list; the engine drops it
-// at the next change of the list, so that a later process given that id does not run excluded.
-// What still runs, or cannot be looked at, and what is no process id, stays.
-TEST_F(FrameworkVerbs, TheExclusionOfAProcessThatEndedIsDroppedByTheNextRun)
+// once it sees the process ended, by itself while it runs and at the latest at the next change
+// of the list, so that a later process given that id does not run excluded. What still runs,
+// or cannot be looked at, and what is no process id, stays.
+TEST_F(FrameworkVerbs, TheExclusionOfAProcessThatEndedIsDropped)
 {
     const std::string list = std::string(kStandins) + "kvbmcli.dll\\ExceptionList";
     const std::string kept = "    4    REG_DWORD    0x4\n"; // System: a process nobody may open
-    Start("KVBMServer");
-    WaitRunning("KVBMServer");
-    for (const char* verb : {"/Start", "/Stop"})
-    {
-        SCOPED_TRACE(verb);
+    auto seed = [&] {
         for (const auto& [name, type, data] : std::vector<std::array<std::string, 3>>{
                  {"4", "REG_DWORD", "4"},                 // runs
                  {"4000000", "REG_DWORD", "4000000"},     // no process has the id: it ended
@@ -157,11 +154,25 @@ TEST_F(FrameworkVerbs, TheExclusionOfAProcessThatEndedIsDroppedByTheNextRun)
             auto r = Winsim({"reg", "add", list, "/v", name, "/t", type, "/d", data, "/f"});
             ASSERT_EQ(r.status, 0) << r.output;
         }
+    };
+    Start("KVBMServer");
+    WaitRunning("KVBMServer");
+    {
+        SCOPED_TRACE("the engine, while it runs, with no run of the program");
+        seed();
+        for (int i = 0; i < 100 && Excluded() != kept; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Excluded(), kept);
+    }
+    for (const char* verb : {"/Start", "/Stop"})
+    {
+        SCOPED_TRACE(verb);
+        seed();
         RunRXMdCt({verb});
         EXPECT_EQ(Excluded(), kept);
-        EXPECT_NE(Winsim({"reg", "query", list, "/v", "Note"}).output.find("not a process id"), std::string::npos);
-        EXPECT_NE(JournalText().find("exclusion of ended process 4000000 dropped"), std::string::npos);
     }
+    EXPECT_NE(Winsim({"reg", "query", list, "/v", "Note"}).output.find("not a process id"), std::string::npos);
+    EXPECT_NE(JournalText().find("exclusion of ended process 4000000 dropped"), std::string::npos);
 }
 
 // The engine reports to the exclusion's context until the program ends: every run ends cleanly
