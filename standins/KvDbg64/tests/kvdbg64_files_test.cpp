@@ -1,4 +1,4 @@
-// The trace library's files: names, UTF-8 lines, and two processes appending to one series
+// The trace library's files: names, UTF-8 lines, and four processes appending to one series
 // of files at once while it rolls over.
 #include "KvComn_DebugLog.h"
 
@@ -108,7 +108,8 @@ int Wait(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(KvDbg64Files, TwoProcessesShareOneSeriesOfFiles)
+// Four writers at once, the ordinary contention of a machine's programs: no line is lost.
+TEST(KvDbg64Files, FourProcessesShareOneSeriesOfFiles)
 {
     InstallLibrary();
     const std::u16string key = Configure(u"Shared", u"Shared", 0);
@@ -117,10 +118,12 @@ TEST(KvDbg64Files, TwoProcessesShareOneSeriesOfFiles)
     constexpr int kCount = 400;
     const std::string writer = (rxtest::BinDir() / "KvDbgWriter").string();
     const std::string keyText(key.begin(), key.end());
-    const pid_t first = Spawn({writer, "C:\\Product", keyText, "first", std::to_string(kCount)});
-    const pid_t second = Spawn({writer, "C:\\Product", keyText, "second", std::to_string(kCount)});
-    EXPECT_EQ(Wait(first), 0);
-    EXPECT_EQ(Wait(second), 0);
+    const std::vector<std::string> names = {"first", "second", "third", "fourth"};
+    std::vector<pid_t> writers;
+    for (const auto& name : names)
+        writers.push_back(Spawn({writer, "C:\\Product", keyText, name, std::to_string(kCount)}));
+    for (pid_t pid : writers)
+        EXPECT_EQ(Wait(pid), 0);
     SetDword(u"Software\\WinSim\\Standins\\KvDbg64.dll", u"MaxFileBytes", 0);
 
     // The series: qzt_Writer_trace.log, then .1.log, .2.log, ... with no gap.
@@ -138,8 +141,8 @@ TEST(KvDbg64Files, TwoProcessesShareOneSeriesOfFiles)
               series.size());
 
     const std::regex whole(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} [0-9a-f]{4,}:[0-9a-f]{4,} !!! <Writer> )"
-                           R"((first|second) (\d+) \.{64} - KvDbgWriter\.cpp\(\d+\)\r)");
-    std::map<std::string, int> next{{"first", 0}, {"second", 0}};
+                           R"((first|second|third|fourth) (\d+) \.{64} - KvDbgWriter\.cpp\(\d+\)\r)");
+    std::map<std::string, int> next;
     for (size_t i = 0; i < series.size(); ++i)
     {
         const auto size = fs::file_size(series[i]);
@@ -155,7 +158,7 @@ TEST(KvDbg64Files, TwoProcessesShareOneSeriesOfFiles)
             EXPECT_EQ(std::stoi(match[2]), next[match[1]]++) << line;
         }
     }
-    EXPECT_EQ(next["first"], kCount);
-    EXPECT_EQ(next["second"], kCount);
+    for (const auto& name : names)
+        EXPECT_EQ(next[name], kCount) << name << ": no line lost";
 }
 } // namespace
