@@ -172,7 +172,17 @@ MachineState ReadMachineState(const std::filesystem::path& prefix, const std::ve
     std::erase_if(state.keys, [&](const auto& key) {
         return std::none_of(keys.begin(), keys.end(), [&](const std::string& root) { return IsBelow(key.first, root); });
     });
-    ReadServices(prefix, state.services);
+    // A service a verb started or stopped on its way out may still be on its way (the engine's,
+    // started by its update): its state is read once it has settled.
+    for (int i = 0; i < 400; ++i)
+    {
+        state.services.clear();
+        ReadServices(prefix, state.services);
+        if (std::none_of(state.services.begin(), state.services.end(),
+                         [](const auto& service) { return service.second.find("_PENDING") != std::string::npos; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ReadEvents(prefix, state.events);
     ReadDatabase(prefix, state);
     return state;

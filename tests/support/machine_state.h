@@ -25,7 +25,8 @@ struct MachineState
 bool IsBelow(const std::string& key, const std::string& root);
 
 // Reads the state of the machine in `prefix`: the registry below each of `keys`; the values
-// named in `anyData` are read as there or not, whatever their data (a time stamp).
+// named in `anyData` are read as there or not, whatever their data (a time stamp); the
+// services' states once none is pending (for 20 s at most).
 MachineState ReadMachineState(const std::filesystem::path& prefix, const std::vector<std::string>& keys,
                               const std::set<std::string>& anyData = {});
 

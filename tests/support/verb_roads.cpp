@@ -182,8 +182,8 @@ std::unique_ptr<TemporaryMachine> RoadMachines::Fresh() const
     for (const auto& service : m_road.running)
         Winsim({"sc", "start", service}, copy->Folder());
     for (const auto& service : m_road.running)
-        for (int i = 0; i < 500 && ServiceState(copy->Folder(), service) != "RUNNING"; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 1000 && ServiceState(copy->Folder(), service) != "RUNNING"; ++i) // 20 s at most
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return copy;
 }
 
