@@ -229,7 +229,7 @@ void WaitForPrograms(const std::filesystem::path& prefix)
 {
     // A row of `winsim ps`: pid, parent, session, user, image (a machine path for its programs).
     const std::regex program("^\\s*\\d+\\s+\\d+\\s+([1-9]\\d*)\\s+.*\\s[A-Za-z]:\\\\");
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         const std::string list = Winsim({"ps"}, prefix).output;
         std::istringstream lines(list);

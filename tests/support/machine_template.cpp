@@ -15,7 +15,7 @@ bool MachineTemplate::Settle() const
         return false;
     // The server's end is the end of every program of the machine; the last of them may still
     // be closing the store when the stop is answered.
-    for (int i = 0; i < 100 && RunsOnMachine(Folder()); ++i)
+    for (int i = 0; i < 1000 && RunsOnMachine(Folder()); ++i) // 20 s at most
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return !RunsOnMachine(Folder());
 }

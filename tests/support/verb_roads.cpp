@@ -220,7 +220,7 @@ std::string RoadMachines::Finish(const std::filesystem::path& prefix, const std:
     return expect(m_road.success, "the run once nothing fails");
 }
 
-MachineState RoadMachines::State(const std::filesystem::path& prefix) const
+MachineState RoadMachines::State(const std::filesystem::path& prefix, const std::vector<std::string>* kept) const
 {
     MachineState state = ReadMachineState(prefix, StateKeys(), {"LastUpdateTimeOfEnable"});
     // A finished run's backup stays as that run took it, from whatever the keys held before it
@@ -229,7 +229,19 @@ MachineState RoadMachines::State(const std::filesystem::path& prefix) const
         return key.first.find("\\UlvraManager\\Backup\\") != std::string::npos ||
                key.first.find("\\Firewall\\DriverBackup\\") != std::string::npos;
     });
-    return state;
+    return kept ? Below(state, *kept) : state;
+}
+
+std::string RoadMachines::Settled(const MachineState& expected, const std::filesystem::path& prefix,
+                                  const std::vector<std::string>* kept) const
+{
+    std::string wrong = Differences(expected, State(prefix, kept));
+    for (int i = 0; i < 20 && !wrong.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        wrong = Differences(expected, State(prefix, kept));
+    }
+    return wrong;
 }
 
 MachineState Below(const MachineState& state, const std::vector<std::string>& keys)

@@ -70,8 +70,15 @@ public:
     // then (the failure removed, and `extra` with it) one that answers `success`. What went
     // wrong, or empty.
     std::string Finish(const std::filesystem::path& prefix, const std::vector<Setting>& extra = {}) const;
-    // What the machine holds, the time stamps' data aside.
-    MachineState State(const std::filesystem::path& prefix) const;
+    // What the machine holds, the time stamps' data aside; with `kept`, only what must be as a
+    // run without a failure leaves it (Below).
+    MachineState State(const std::filesystem::path& prefix, const std::vector<std::string>* kept = nullptr) const;
+    // What differs from `expected` once the machine has settled: after a run the services and
+    // the engine still act on their own for a moment (a service on its way, the engine
+    // forgetting a process that ended), so a difference is read again for a few seconds before
+    // it counts. Empty when none is left.
+    std::string Settled(const MachineState& expected, const std::filesystem::path& prefix,
+                        const std::vector<std::string>* kept = nullptr) const;
 
 private:
     VerbRoad m_road;

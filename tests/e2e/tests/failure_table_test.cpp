@@ -167,7 +167,7 @@ TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
         EXPECT_TRUE(covered) << road.name << " calls " << call << ": a row for its failure";
     }
     ASSERT_EQ(machines.Finish(reference->Folder()), "");
-    const auto expected = rxtest::Below(machines.State(reference->Folder()), road.kept);
+    const auto expected = machines.State(reference->Folder(), &road.kept);
     reference.reset();
 
     for (size_t at = GetParam().index; at < rows.size(); at += GetParam().of)
@@ -185,7 +185,7 @@ TEST_P(FailureTable, EachFailureAnswersItsCodeAndTheNextRunMendsIt)
         EXPECT_EQ(rxtest::Hex(run.code), rxtest::Hex(row.code)) << run.output;
         std::string wrong = machines.Finish(machine->Folder(), row.settings);
         if (wrong.empty())
-            wrong = rxtest::Differences(expected, rxtest::Below(machines.State(machine->Folder()), road.kept));
+            wrong = machines.Settled(expected, machine->Folder(), &road.kept);
         EXPECT_EQ(wrong, "");
     }
 }

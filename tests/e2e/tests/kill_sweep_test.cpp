@@ -63,7 +63,7 @@ TEST_P(KillSweep, EveryKilledRunIsCompletedByTheNext)
         ++points;
         std::string wrong = machines.Finish(machine->Folder());
         if (wrong.empty())
-            wrong = rxtest::Differences(expected, machines.State(machine->Folder()));
+            wrong = machines.Settled(expected, machine->Folder());
         if (!wrong.empty())
             ADD_FAILURE() << road.name << ", " << run.output << wrong;
     }
