@@ -74,7 +74,8 @@ TEST_P(KillSweep, EveryKilledRunIsCompletedByTheNext)
 
 // A road's shards: about 30 kills each, a few seconds.
 INSTANTIATE_TEST_SUITE_P(, KillSweep,
-                         ::testing::Values(Shard{"Start", 0, 2}, Shard{"Start", 1, 2}, Shard{"UpdateQDXDriver", 0, 2},
+                         ::testing::Values(Shard{"Start", 0, 2}, Shard{"Start", 1, 2}, Shard{"Stop", 0, 2},
+                                           Shard{"Stop", 1, 2}, Shard{"UpdateQDXDriver", 0, 2},
                                            Shard{"UpdateQDXDriver", 1, 2},
                                            Shard{"UpdateQDXDriverBeforeWindows6", 0, 2},
                                            Shard{"UpdateQDXDriverBeforeWindows6", 1, 2},
